@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Turns the colour texts stored in calendars and events (palette names or hex colours)
+// into colours, and picks a readable text colour for a coloured background.
+class ColorMapper {
+public:
+    static constexpr QRgb fallbackColor = 0xFF6F97B8; // "cerulean"
+    static constexpr QRgb darkTextColor = 0xFF374151;
+    static constexpr QRgb lightTextColor = 0xFFFFFFFF;
+
+    // The named palette, lower-case name to hex text, in its fixed order.
+    static const QList<QPair<QString, QString>>& colorMap();
+
+    // Never fails: an unknown or malformed text gives the fallback colour.
+    static QRgb parseColor(const QString& text);
+    static QRgb getContrastingTextColor(QRgb color);
+
+private:
+    // Fails (throws) on text that is not hexadecimal.
+    static QRgb hexToColor(const QString& text);
+};

@@ -1,0 +1,139 @@
+#include "snackbar_helper.h"
+
+#include "color_mapper.h"
+#include "theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// A rounded card in the notice's colour with the leading view and the message in a row.
+class NoticeCard : public QWidget {
+public:
+    NoticeCard(const QString& message, const QColor& background, QWidget* leading,
+               QWidget* parent)
+        : QWidget(parent)
+        , m_background(background) {
+        setObjectName(QStringLiteral("Notice"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 14, 16, 14);
+        row->setSpacing(12);
+        if (leading) {
+            leading->setParent(this);
+            row->addWidget(leading, 0, Qt::AlignVCenter);
+        }
+        m_label = new QLabel(message, this);
+        m_label->setWordWrap(true);
+        m_label->setFont(Theme::font(14));
+        QPalette p = m_label->palette();
+        p.setColor(QPalette::WindowText,
+                   QColor::fromRgba(ColorMapper::getContrastingTextColor(background.rgba())));
+        m_label->setPalette(p);
+        row->addWidget(m_label, 1);
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+    QString message() const { return m_label->text(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), NoticeQueue::radius, NoticeQueue::radius);
+        painter.fillPath(path, m_background);
+    }
+
+private:
+    QColor m_background;
+    QLabel* m_label;
+};
+
+} // namespace
+
+void showAppSnackBar(QWidget* context, const QString& message, const QColor& background,
+                     int durationMs, QWidget* leading) {
+    if (auto* queue = NoticeQueue::of(context))
+        queue->enqueue(message, background, durationMs, leading);
+}
+
+void showErrorSnackBar(QWidget* context, const QString& message) {
+    showAppSnackBar(context, message, QColor::fromRgba(NoticeQueue::errorBackground),
+                    NoticeQueue::errorDurationMs);
+}
+
+NoticeQueue* NoticeQueue::of(QWidget* context) {
+    if (!context)
+        return nullptr;
+    QWidget* window = context->window();
+    if (auto* existing = window->findChild<NoticeQueue*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new NoticeQueue(window);
+}
+
+NoticeQueue::NoticeQueue(QWidget* window)
+    : QObject(window)
+    , m_window(window)
+    , m_timer(new QTimer(this)) {
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (m_current)
+            m_current->deleteLater();
+        m_current = nullptr;
+        showNext();
+    });
+    window->installEventFilter(this);
+}
+
+void NoticeQueue::enqueue(const QString& message, const QColor& background, int durationMs,
+                          QWidget* leading) {
+    if (leading)
+        leading->hide();
+    m_pending.enqueue({message, background, durationMs, leading});
+    if (!m_current)
+        showNext();
+}
+
+QString NoticeQueue::currentMessage() const {
+    auto* card = static_cast<NoticeCard*>(m_current.data());
+    return card ? card->message() : QString();
+}
+
+int NoticeQueue::sideMargin(int windowWidth) {
+    return qBound(16, windowWidth - noticeWidth, qMax(16, windowWidth / 2 - noticeWidth / 2));
+}
+
+void NoticeQueue::showNext() {
+    if (m_pending.isEmpty())
+        return;
+    Notice notice = m_pending.dequeue();
+    m_current = new NoticeCard(notice.message, notice.background, notice.leading, m_window);
+    if (notice.leading)
+        notice.leading->show();
+    place();
+    m_current->show();
+    m_current->raise();
+    m_timer->start(notice.durationMs);
+}
+
+void NoticeQueue::place() {
+    if (!m_current)
+        return;
+    const int w = m_window->width();
+    const int margin = sideMargin(w);
+    const int width = w - 2 * margin;
+    const int height = m_current->heightForWidth(width) > 0 ? m_current->heightForWidth(width)
+                                                            : m_current->sizeHint().height();
+    m_current->setGeometry(margin, m_window->height() - bottomGap - height, width, height);
+}
+
+bool NoticeQueue::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::Resize)
+        place();
+    return QObject::eventFilter(watched, event);
+}

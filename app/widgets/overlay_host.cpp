@@ -1,0 +1,145 @@
+#include "overlay_host.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <qcoro/qcorosignal.h>
+
+OverlayRoute::OverlayRoute(QWidget* content, QColor barrier, Placement placement, QPoint at,
+                           QWidget* parent)
+    : QWidget(parent)
+    , m_content(content)
+    , m_barrier(barrier)
+    , m_placement(placement)
+    , m_at(at)
+    , m_previousFocus(QApplication::focusWidget()) {
+    content->setParent(this);
+    content->show();
+    setGeometry(parent->rect());
+    placeContent();
+}
+
+void OverlayRoute::close(const QVariant& result) {
+    if (!m_open)
+        return;
+    m_open = false;
+    m_result = result;
+    hide();
+    if (m_previousFocus)
+        m_previousFocus->setFocus(Qt::OtherFocusReason);
+    emit closed(result);
+    deleteLater();
+}
+
+QCoro::Task<QVariant> OverlayRoute::result() {
+    if (!m_open)
+        co_return m_result;
+    co_return co_await qCoro(this, &OverlayRoute::closed);
+}
+
+void OverlayRoute::paintEvent(QPaintEvent*) {
+    if (m_barrier.alpha() == 0)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), m_barrier);
+}
+
+void OverlayRoute::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (m_dismissible)
+        close();
+}
+
+void OverlayRoute::resizeEvent(QResizeEvent*) { placeContent(); }
+
+void OverlayRoute::placeContent() {
+    if (!m_content)
+        return;
+    m_content->adjustSize();
+    QSize size = m_content->size().boundedTo(this->size());
+    if (m_placement == Placement::Centered) {
+        QRect r(QPoint(), size);
+        r.moveCenter(rect().center());
+        m_content->setGeometry(r);
+    } else {
+        // Keep popups inside the window.
+        QPoint p(qBound(0, m_at.x(), qMax(0, width() - size.width())),
+                 qBound(0, m_at.y(), qMax(0, height() - size.height())));
+        m_content->setGeometry(QRect(p, size));
+    }
+}
+
+OverlayHost::OverlayHost(QWidget* root)
+    : QWidget(root) {
+    setObjectName(QStringLiteral("OverlayHost"));
+    setGeometry(root->rect());
+    root->installEventFilter(this);
+    hide();
+}
+
+OverlayHost* OverlayHost::of(const QWidget* widget) {
+    if (!widget)
+        return nullptr;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* host = w->findChild<OverlayHost*>(QStringLiteral("OverlayHost"),
+                                                     Qt::FindDirectChildrenOnly))
+            return host;
+        if (auto* host = qobject_cast<const OverlayHost*>(w))
+            return const_cast<OverlayHost*>(host);
+    }
+    return nullptr;
+}
+
+OverlayRoute* OverlayHost::showModal(QWidget* card, bool dismissible, QColor barrier) {
+    auto* route = new OverlayRoute(card, barrier, OverlayRoute::Placement::Centered, {}, this);
+    route->setDismissible(dismissible);
+    push(route);
+    card->setFocus(Qt::PopupFocusReason);
+    return route;
+}
+
+OverlayRoute* OverlayHost::showPopup(QWidget* popup, QPoint topLeft, bool dismissible) {
+    auto* route =
+        new OverlayRoute(popup, Qt::transparent, OverlayRoute::Placement::At, topLeft, this);
+    route->setDismissible(dismissible);
+    return push(route);
+}
+
+QList<OverlayRoute*> OverlayHost::routes() const {
+    QList<OverlayRoute*> open;
+    for (auto* route : findChildren<OverlayRoute*>(QString(), Qt::FindDirectChildrenOnly))
+        if (route->isOpen())
+            open.append(route);
+    return open;
+}
+
+OverlayRoute* OverlayHost::top() const {
+    const auto open = routes();
+    return open.isEmpty() ? nullptr : open.last();
+}
+
+OverlayRoute* OverlayHost::push(OverlayRoute* route) {
+    connect(route, &OverlayRoute::closed, this, [this, route] { routeClosed(route); });
+    route->show();
+    route->raise();
+    show();
+    raise();
+    return route;
+}
+
+void OverlayHost::routeClosed(OverlayRoute*) {
+    if (routes().isEmpty())
+        hide();
+}
+
+bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        for (auto* route : routes())
+            route->setGeometry(rect());
+    }
+    if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible())
+        raise();
+    return QWidget::eventFilter(watched, event);
+}

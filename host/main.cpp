@@ -1,0 +1,46 @@
+#include "main_window.h"
+#include "single_instance.h"
+
+#include <app/main.h>
+#include <app/services/plugin_registry.h>
+#include <app/utils/theme.h>
+#include <platform/backend.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lumera"));
+    QApplication::setOrganizationName(QStringLiteral("Lumera"));
+    QApplication::setApplicationVersion(QStringLiteral(LUMERA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("lumera"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Lumera: see your entire year at a glance."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
+                                     QStringLiteral("Keep the data in <folder>."),
+                                     QStringLiteral("folder"));
+    parser.addOption(dataDirOption);
+    parser.process(app);
+    const QString dataDir = QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption)
+                                                             : Backend::defaultDataDir())
+                                .absolutePath();
+
+    SingleInstance instance(dataDir);
+    if (instance.notifyRunningInstance())
+        return 0;
+    instance.listen();
+
+    Theme::apply(app);
+    PluginRegistry registry;
+    Backend backend(dataDir, registry);
+    MainWindow window(new MyApp(registry));
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::reopen);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <QDateTime>
+
+// Shared helpers of the test executables.
+namespace TestSupport {
+
+// Fixes the app's clock at a local date and time (the test's TZ applies).
+void fixClock(int year, int month, int day, int hour = 12, int minute = 0);
+
+// Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+} // namespace TestSupport
