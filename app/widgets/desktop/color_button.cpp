@@ -49,6 +49,7 @@ std::optional<quint64> readInteger(QStringView text) {
 
 ColorButton::ColorButton(QWidget* parent)
     : ChooserButton(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &ChooserButton::clicked, this, &ColorButton::togglePicker);
 }
 

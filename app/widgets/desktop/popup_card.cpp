@@ -3,6 +3,7 @@
 #include <app/utils/theme.h>
 
 #include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
 #include <QPainter>
 
 PopupCard::PopupCard(QWidget* parent)
@@ -20,4 +21,8 @@ void PopupCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Theme::withOpacity(Theme::outlineVariant, 0.6), 1));
     painter.setBrush(QColor::fromRgba(Theme::surfaceContainerLowest));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+void PopupCard::mousePressEvent(QMouseEvent* event) {
+    event->accept();
 }

@@ -12,4 +12,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Presses anywhere on the card stay here, so they never reach the covering layer
+    // behind it, which would close the popup.
+    void mousePressEvent(QMouseEvent* event) override;
 };

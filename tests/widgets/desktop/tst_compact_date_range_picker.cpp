@@ -289,6 +289,9 @@ private slots:
         clickDay(QDate(2025, 3, 3));
         clickTarget(DatePickerLayout::nextTarget);
         clickTarget(DatePickerLayout::nextTarget);
+        // A click on the card's own padding is not outside.
+        m_window->clickAt(m_picker->popup(), QPoint(4, 4));
+        QVERIFY(m_picker->popup());
         m_window->clickAt(&m_window->root(), where);
         QVERIFY(!m_picker->popup());
         QVERIFY(m_window->host().routes().isEmpty());
