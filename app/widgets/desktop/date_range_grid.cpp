@@ -6,6 +6,7 @@
 #include <app/widgets/desktop/chooser_icons.h>
 #include <app/widgets/desktop/date_range_selection.h>
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -30,6 +31,9 @@ DateRangeGrid::DateRangeGrid(const DateRangeSelection& selection, QColor accent,
 
 void DateRangeGrid::refresh() {
     m_layout = DatePickerLayout(m_selection.displayedMonth());
+    // Another month may put an empty cell under the pointer.
+    if (underMouse())
+        setHovered(m_layout.targetAt(mapFromGlobal(QCursor::pos())));
     update();
 }
 

@@ -27,7 +27,7 @@ DateRangePopup::DateRangePopup(QDate startDate, QDate endDate, QColor accent, QW
     setFixedWidth(Style::width);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Style::padding, Style::padding, Style::padding, Style::padding);
-    column->setSpacing(8);
+    column->setSpacing(Style::spacing);
 
     m_prompt = new QLabel(this);
     m_prompt->setFont(Theme::font(Style::promptFontSize, QFont::Medium));
@@ -74,7 +74,7 @@ QPushButton* DateRangePopup::quickButton(const QString& label, std::function<voi
     button->setFont(Theme::font(Style::buttonFontSize, QFont::Medium));
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
-                       "16px; padding: 0 14px; min-height: %3px; max-height: %3px; }"
+                       "15px; padding: 0 14px; min-height: %3px; max-height: %3px; }"
                        "QPushButton:hover { background: %4; }"
                        "QPushButton:pressed { background: %5; }")
             .arg(cssColor(QColor::fromRgba(Theme::surfaceContainer)),

@@ -17,10 +17,11 @@ class DateRangePopup : public PopupCard {
 public:
     struct Style {
         static constexpr int width = 280;
-        static constexpr int padding = 14;
+        static constexpr int padding = 12;
+        static constexpr int spacing = 6;
         static constexpr int promptFontSize = 12;
-        static constexpr int quickHeight = 32;
-        static constexpr int doneHeight = 40;
+        static constexpr int quickHeight = 30;
+        static constexpr int doneHeight = 38;
         static constexpr int buttonFontSize = 13;
     };
 
