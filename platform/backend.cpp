@@ -1,6 +1,7 @@
 #include "backend.h"
 
 #include "settings_preference_store.h"
+#include "sqlite_document_database.h"
 
 #include <app/services/app_info.h>
 #include <app/services/plugin_registry.h>
@@ -46,6 +47,8 @@ void Backend::registerPlugins(PluginRegistry& registry) {
         prepareDataDir(m_dataDir);
         // The document database, the accounts and the Google sign-in are registered
         // here, in that order, once they exist.
+        registry.registerPlugin(PluginRegistry::DocumentDatabaseName,
+                                new SqliteDocumentDatabase(databasePath(), this));
         registry.registerPlugin(PluginRegistry::BackendCoreName, this);
     } catch (const std::exception& e) {
         qCWarning(lcApp) << "backend could not be opened:" << errorText(e);
