@@ -17,22 +17,18 @@ SettingsPreferenceStore::~SettingsPreferenceStore() {
 }
 
 QCoro::Task<std::optional<QVariant>> SettingsPreferenceStore::read(QString key) {
-    // The jobs are named: GCC 12 destroys a capturing lambda written inside a co_await
-    // expression twice, which frees the settings under the worker.
-    auto job = [settings = m_settings, key]() -> std::optional<QVariant> {
+    co_return co_await m_worker.run([settings = m_settings, key]() -> std::optional<QVariant> {
         if (!settings->contains(key))
             return std::nullopt;
         return settings->value(key);
-    };
-    co_return co_await m_worker.run(std::move(job));
+    });
 }
 
 QCoro::Task<> SettingsPreferenceStore::write(QString key, QVariant value) {
-    auto job = [settings = m_settings, key, value] {
+    co_await m_worker.run([settings = m_settings, key, value] {
         settings->setValue(key, value);
         settings->sync();
         if (settings->status() != QSettings::NoError)
             throw AppError(QStringLiteral("Could not save the setting %1").arg(key));
-    };
-    co_await m_worker.run(std::move(job));
+    });
 }
