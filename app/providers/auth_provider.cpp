@@ -4,6 +4,8 @@
 #include <app/services/plugin_registry.h>
 #include <app/utils/errors.h>
 
+#include <QPointer>
+
 namespace {
 
 bool hasProvider(const std::optional<AuthUser>& user, const QString& providerId) {
@@ -15,22 +17,27 @@ bool hasProvider(const std::optional<AuthUser>& user, const QString& providerId)
 AuthProvider::AuthProvider(PluginRegistry& registry, QObject* parent)
     : QObject(parent)
     , m_auth(*registry.get<AuthService>(PluginRegistry::AuthName))
-    , m_google(registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName)) {
-    m_stateSubscription = m_auth.authStateChanges().listen([this](const std::optional<AuthUser>& user) {
-        m_user = user;
-        emit changed();
-    });
+    , m_google(registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName))
+    , m_service(registry) {
+    m_stateSubscription =
+        m_auth.authStateChanges().listen([this](const std::optional<AuthUser>& user) {
+            m_user = user;
+            emit changed();
+        });
 }
 
 QCoro::Task<> AuthProvider::busy(std::function<QCoro::Task<>()> body) {
+    QPointer<AuthProvider> self(this);
     setLoading(true);
     try {
         co_await body();
     } catch (...) {
-        setLoading(false);
+        if (self)
+            setLoading(false);
         throw;
     }
-    setLoading(false);
+    if (self)
+        setLoading(false);
 }
 
 void AuthProvider::setLoading(bool loading) {
@@ -85,4 +92,52 @@ bool AuthProvider::isGoogleUser() const {
 
 bool AuthProvider::isEmailPasswordUser() const {
     return hasProvider(m_auth.currentUser(), QStringLiteral("password"));
+}
+
+QCoro::Task<> AuthProvider::reauthenticateWithPassword(QString password) {
+    const std::optional<AuthUser> user = m_auth.currentUser();
+    if (!user || user->email.isEmpty())
+        throw AppError(QStringLiteral("No user signed in"));
+    co_await m_auth.reauthenticate(AuthCredential::emailPassword(user->email, password));
+}
+
+QCoro::Task<> AuthProvider::reauthenticateWithGoogle() {
+    QPointer<AuthProvider> self(this);
+    if (!m_auth.currentUser())
+        throw AppError(QStringLiteral("No user signed in"));
+    // Forget the last choice so that the chooser is shown again.
+    co_await googleSignIn().signOut();
+    if (!self)
+        co_return;
+    const std::optional<GoogleAccount> account = co_await googleSignIn().signIn();
+    if (!self)
+        co_return;
+    if (!account)
+        throw AppError(QStringLiteral("Re-authentication cancelled"));
+    co_await m_auth.reauthenticate(
+        AuthCredential::google(account->accessToken, account->idToken, account->nonce));
+}
+
+QCoro::Task<> AuthProvider::deleteAccount(std::optional<QString> password) {
+    co_await busy([this, password]() -> QCoro::Task<> {
+        QPointer<AuthProvider> self(this);
+        if (!m_auth.currentUser())
+            throw AppError(QStringLiteral("No user signed in"));
+        if (isEmailPasswordUser() && password)
+            co_await reauthenticateWithPassword(*password);
+        else if (isGoogleUser())
+            co_await reauthenticateWithGoogle();
+        if (!self)
+            co_return;
+        if (!m_auth.currentUser())
+            throw AppError(QStringLiteral("User lost after re-authentication"));
+        co_await m_service.deleteAllUserData();
+        if (!self)
+            co_return;
+        co_await m_auth.deleteCurrentUser();
+        if (!self)
+            co_return;
+        if (m_google)
+            co_await m_google->signOut();
+    });
 }
