@@ -110,8 +110,7 @@ QWidget* MyApp::buildStartupError(const QString& message) {
     detail->setAlignment(Qt::AlignCenter);
     detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* hint = new QLabel(
-        QStringLiteral(
-            "Nothing was changed. Quit Lumera, check the file or the folder, and start it again."),
+        QStringLiteral("Nothing was changed. Quit Lumera, check the file or the folder, and start it again."),
         view);
     hint->setFont(Theme::font(14));
     hint->setWordWrap(true);

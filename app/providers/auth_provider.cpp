@@ -19,11 +19,10 @@ AuthProvider::AuthProvider(PluginRegistry& registry, QObject* parent)
     , m_auth(*registry.get<AuthService>(PluginRegistry::AuthName))
     , m_google(registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName))
     , m_service(registry) {
-    m_stateSubscription =
-        m_auth.authStateChanges().listen([this](const std::optional<AuthUser>& user) {
-            m_user = user;
-            emit changed();
-        });
+    m_stateSubscription = m_auth.authStateChanges().listen([this](const std::optional<AuthUser>& user) {
+        m_user = user;
+        emit changed();
+    });
 }
 
 QCoro::Task<> AuthProvider::busy(std::function<QCoro::Task<>()> body) {
