@@ -26,10 +26,11 @@ AuthProvider::AuthProvider(PluginRegistry& registry, QObject* parent)
 }
 
 QCoro::Task<> AuthProvider::busy(std::function<QCoro::Task<>()> body) {
-    QPointer<AuthProvider> self(this);
+    QPointer self(this);
     setLoading(true);
     try {
-        co_await body();
+        auto running = body();
+        co_await running;
     } catch (...) {
         if (self)
             setLoading(false);
@@ -51,26 +52,34 @@ GoogleSignIn& AuthProvider::googleSignIn() const {
     return *m_google;
 }
 
+// Tasks are kept in variables before co_await: GCC 12 destroys the temporaries of a
+// co_await expression (arguments, lambda captures) twice.
 QCoro::Task<> AuthProvider::signInWithEmailAndPassword(QString email, QString password) {
-    co_await busy([this, email, password]() -> QCoro::Task<> {
-        co_await m_auth.signInWithEmailAndPassword(email, password);
-    });
+    auto task = busy(
+        [this, email, password] { return m_auth.signInWithEmailAndPassword(email, password); });
+    co_await task;
 }
 
 QCoro::Task<> AuthProvider::signUpWithEmailAndPassword(QString email, QString password) {
-    co_await busy([this, email, password]() -> QCoro::Task<> {
-        co_await m_auth.createUserWithEmailAndPassword(email, password);
-    });
+    auto task = busy(
+        [this, email, password] { return m_auth.createUserWithEmailAndPassword(email, password); });
+    co_await task;
 }
 
 QCoro::Task<> AuthProvider::signInWithGoogle() {
-    co_await busy([this]() -> QCoro::Task<> {
-        const std::optional<GoogleAccount> account = co_await googleSignIn().signIn();
+    auto task = busy([this]() -> QCoro::Task<> {
+        QPointer self(this);
+        auto chooser = googleSignIn().signIn();
+        const std::optional<GoogleAccount> account = co_await chooser;
+        if (!self)
+            co_return;
         if (!account)
             co_return; // cancelled in the chooser: not an error
-        co_await m_auth.signInWithCredential(
+        auto signIn = m_auth.signInWithCredential(
             AuthCredential::google(account->accessToken, account->idToken, account->nonce));
+        co_await signIn;
     });
+    co_await task;
 }
 
 QCoro::Task<> AuthProvider::signOut() {
@@ -97,46 +106,57 @@ QCoro::Task<> AuthProvider::reauthenticateWithPassword(QString password) {
     const std::optional<AuthUser> user = m_auth.currentUser();
     if (!user || user->email.isEmpty())
         throw AppError(QStringLiteral("No user signed in"));
-    co_await m_auth.reauthenticate(AuthCredential::emailPassword(user->email, password));
+    auto reauthenticate =
+        m_auth.reauthenticate(AuthCredential::emailPassword(user->email, password));
+    co_await reauthenticate;
 }
 
 QCoro::Task<> AuthProvider::reauthenticateWithGoogle() {
-    QPointer<AuthProvider> self(this);
+    QPointer self(this);
     if (!m_auth.currentUser())
         throw AppError(QStringLiteral("No user signed in"));
     // Forget the last choice so that the chooser is shown again.
-    co_await googleSignIn().signOut();
+    auto forget = googleSignIn().signOut();
+    co_await forget;
     if (!self)
         co_return;
-    const std::optional<GoogleAccount> account = co_await googleSignIn().signIn();
+    auto chooser = googleSignIn().signIn();
+    const std::optional<GoogleAccount> account = co_await chooser;
     if (!self)
         co_return;
     if (!account)
         throw AppError(QStringLiteral("Re-authentication cancelled"));
-    co_await m_auth.reauthenticate(
+    auto reauthenticate = m_auth.reauthenticate(
         AuthCredential::google(account->accessToken, account->idToken, account->nonce));
+    co_await reauthenticate;
 }
 
 QCoro::Task<> AuthProvider::deleteAccount(std::optional<QString> password) {
-    co_await busy([this, password]() -> QCoro::Task<> {
-        QPointer<AuthProvider> self(this);
+    auto task = busy([this, password]() -> QCoro::Task<> {
+        QPointer self(this);
         if (!m_auth.currentUser())
             throw AppError(QStringLiteral("No user signed in"));
-        if (isEmailPasswordUser() && password)
-            co_await reauthenticateWithPassword(*password);
-        else if (isGoogleUser())
-            co_await reauthenticateWithGoogle();
+        if (isEmailPasswordUser() && password) {
+            auto reauthenticate = reauthenticateWithPassword(*password);
+            co_await reauthenticate;
+        } else if (isGoogleUser()) {
+            auto reauthenticate = reauthenticateWithGoogle();
+            co_await reauthenticate;
+        }
         if (!self)
             co_return;
         if (!m_auth.currentUser())
             throw AppError(QStringLiteral("User lost after re-authentication"));
-        co_await m_service.deleteAllUserData();
+        auto deleteData = m_service.deleteAllUserData();
+        co_await deleteData;
         if (!self)
             co_return;
-        co_await m_auth.deleteCurrentUser();
-        if (!self)
+        auto deleteUser = m_auth.deleteCurrentUser();
+        co_await deleteUser;
+        if (!self || !m_google)
             co_return;
-        if (m_google)
-            co_await m_google->signOut();
+        auto forget = m_google->signOut();
+        co_await forget;
     });
+    co_await task;
 }
