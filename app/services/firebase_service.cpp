@@ -70,47 +70,54 @@ Stream<QList<EventModel>> FirebaseService::getEventsStream() const {
 }
 
 // The coroutines below take what they need from `this` before their first suspension:
-// the store that owns this service may be gone when they resume.
+// the store that owns this service may be gone when they resume. Tasks are kept in
+// variables before co_await, as elsewhere (GCC 12 destroys co_await temporaries twice).
 
 QCoro::Task<QString> FirebaseService::createCalendar(CalendarModel calendar) {
     requireUserId();
-    co_return co_await database().add(CalendarModel::collection, calendar.toMap());
+    auto add = database().add(CalendarModel::collection, calendar.toMap());
+    co_return co_await add;
 }
 
 QCoro::Task<> FirebaseService::updateCalendar(QString id, CalendarModel calendar) {
     requireUserId();
-    co_await database().update(CalendarModel::collection, id, calendar.toMap());
+    auto update = database().update(CalendarModel::collection, id, calendar.toMap());
+    co_await update;
 }
 
 QCoro::Task<> FirebaseService::deleteCalendar(QString id) {
-    const QString userId = requireUserId();
+    const Value owner(requireUserId());
     DocumentDatabase& db = database();
     // Only this user's events go with the calendar: other accounts may use the same
     // calendar id (every user's primary calendar is "general").
-    const QList<DocumentSnapshot> events =
-        co_await db.get(Query{EventModel::collection, QStringLiteral("calendarId"), id});
+    auto query = db.get(Query{EventModel::collection, QStringLiteral("calendarId"), id});
+    const QList<DocumentSnapshot> events = co_await query;
     WriteBatch batch;
     for (const DocumentSnapshot& event : events) {
-        if (event.data.value(eventsOwnerField) == Value(userId))
+        if (event.data.value(eventsOwnerField) == owner)
             batch.deleteDocument(EventModel::collection, event.id);
     }
     batch.deleteDocument(CalendarModel::collection, id);
-    co_await db.commit(std::move(batch));
+    auto commit = db.commit(std::move(batch));
+    co_await commit;
 }
 
 QCoro::Task<QString> FirebaseService::createEvent(EventModel event) {
     requireUserId();
-    co_return co_await database().add(EventModel::collection, event.toMap());
+    auto add = database().add(EventModel::collection, event.toMap());
+    co_return co_await add;
 }
 
 QCoro::Task<> FirebaseService::updateEvent(QString id, EventModel event) {
     requireUserId();
-    co_await database().update(EventModel::collection, id, event.toMap());
+    auto update = database().update(EventModel::collection, id, event.toMap());
+    co_await update;
 }
 
 QCoro::Task<> FirebaseService::deleteEvent(QString id) {
     requireUserId();
-    co_await database().remove(EventModel::collection, id);
+    auto remove = database().remove(EventModel::collection, id);
+    co_await remove;
 }
 
 QCoro::Task<> FirebaseService::deleteAllUserData() {
@@ -119,10 +126,12 @@ QCoro::Task<> FirebaseService::deleteAllUserData() {
         co_return;
     DocumentDatabase& db = database();
     // Events before calendars; each set in one batch, never split.
-    const QList<DocumentSnapshot> events =
-        co_await db.get(Query{EventModel::collection, eventsOwnerField, *userId});
-    co_await db.commit(deleteAll(EventModel::collection, events));
-    const QList<DocumentSnapshot> calendars =
-        co_await db.get(Query{CalendarModel::collection, calendarsOwnerField, *userId});
-    co_await db.commit(deleteAll(CalendarModel::collection, calendars));
+    auto eventsQuery = db.get(Query{EventModel::collection, eventsOwnerField, *userId});
+    const QList<DocumentSnapshot> events = co_await eventsQuery;
+    auto eventsCommit = db.commit(deleteAll(EventModel::collection, events));
+    co_await eventsCommit;
+    auto calendarsQuery = db.get(Query{CalendarModel::collection, calendarsOwnerField, *userId});
+    const QList<DocumentSnapshot> calendars = co_await calendarsQuery;
+    auto calendarsCommit = db.commit(deleteAll(CalendarModel::collection, calendars));
+    co_await calendarsCommit;
 }
