@@ -1,6 +1,7 @@
 #include <app/providers/settings_provider.h>
 #include <app/services/plugin_registry.h>
 #include <platform/settings_preference_store.h>
+#include <tests/support/test_support.h>
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -45,7 +46,7 @@ void TestSettingsProvider::settingNotifiesAtOnceAndSurvivesARestart() {
         auto write = settings.setWeekStartsOnMonday(true);
         QCOMPARE(changed.count(), 2); // before the value is stored
         QVERIFY(settings.weekStartsOnMonday());
-        QCoro::waitFor(write);
+        TestSupport::await(std::move(write));
     }
     QCOMPARE(QSettings(preferencesPath(), QSettings::IniFormat).value("week_start_monday").toBool(), true);
     PluginRegistry registry;

@@ -1,4 +1,5 @@
 #include <app/widgets/overlay_host.h>
+#include <tests/support/test_support.h>
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -77,7 +78,7 @@ void TestOverlayHost::clickOnTheCardDoesNotClose() {
 void TestOverlayHost::resultCompletesWithTheClosingValue() {
     OverlayRoute* route = m_host->showModal(card());
     QTimer::singleShot(0, route, [route] { route->close(QStringLiteral("saved")); });
-    QCOMPARE(QCoro::waitFor(route->result()).toString(), QStringLiteral("saved"));
+    QCOMPARE(TestSupport::await(route->result()).toString(), QStringLiteral("saved"));
 }
 
 void TestOverlayHost::popupsStackAboveModals() {
