@@ -4,15 +4,20 @@
 #include <app/services/document_database.h>
 #include <app/services/google_sign_in.h>
 #include <tests/support/backend_fixture.h>
-#include <tests/support/task_outcome.h>
+#include <tests/support/failure_text.h>
 #include <tests/support/test_support.h>
 
 #include <QTest>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
-using TestSupport::waitForTask;
+using TestSupport::await;
+using TestSupport::failureText;
 using TestSupport::waitUntil;
 
 namespace {
+
+const QString myEmail = QStringLiteral("me@example.com");
 
 // The account chooser closed without a choice, every time.
 class CancelledGoogleSignIn : public GoogleSignIn {
@@ -28,27 +33,20 @@ public:
     QStringList calls;
 };
 
-// The real accounts, with the signed-in user's linked sign-in methods replaced where a test
-// needs another set: local accounts always have a password and no Google link. Records the
-// kind of every re-authentication; can also lose the user right after one.
-class LinkedAccounts : public AuthService {
+// The real accounts service, watched: records the kind of every re-authentication, and can
+// sign the user out right after one.
+class WatchedAccounts : public AuthService {
 public:
-    explicit LinkedAccounts(AuthService& inner)
+    explicit WatchedAccounts(AuthService& inner)
         : m_inner(inner) {}
 
-    std::optional<QStringList> providerIds; // none: the real ones
-    bool signOutAfterReauthentication = false;
     QStringList reauthentications; // "password" or "google"
+    bool signOutAfterReauthentication = false;
 
     Stream<std::optional<AuthUser>> authStateChanges() override {
         return m_inner.authStateChanges();
     }
-    std::optional<AuthUser> currentUser() const override {
-        std::optional<AuthUser> user = m_inner.currentUser();
-        if (user && providerIds)
-            user->providerIds = *providerIds;
-        return user;
-    }
+    std::optional<AuthUser> currentUser() const override { return m_inner.currentUser(); }
     QCoro::Task<> signInWithEmailAndPassword(QString email, QString password) override {
         return m_inner.signInWithEmailAndPassword(email, password);
     }
@@ -60,11 +58,14 @@ public:
     }
     QCoro::Task<> signOut() override { return m_inner.signOut(); }
     QCoro::Task<> reauthenticate(AuthCredential credential) override {
-        reauthentications.append(credential.kind == AuthCredential::Kind::Google ? "google"
-                                                                                 : "password");
-        co_await m_inner.reauthenticate(credential);
-        if (signOutAfterReauthentication)
-            co_await m_inner.signOut();
+        const bool google = credential.kind == AuthCredential::Kind::Google;
+        reauthentications.append(google ? "google" : "password");
+        auto reauthenticate = m_inner.reauthenticate(credential);
+        co_await reauthenticate;
+        if (signOutAfterReauthentication) {
+            auto signOut = m_inner.signOut();
+            co_await signOut;
+        }
     }
     QCoro::Task<> deleteCurrentUser() override { return m_inner.deleteCurrentUser(); }
 
@@ -72,7 +73,20 @@ private:
     AuthService& m_inner;
 };
 
-const QString myEmail = QStringLiteral("me@example.com");
+// Links the account to exactly these sign-in methods in the accounts file.
+void setProviders(const QString& accountsPath, const QString& uid, const QStringList& providers) {
+    SQLite::Database db(accountsPath.toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Statement clear(db, "DELETE FROM account_providers WHERE uid = ?");
+    clear.bind(1, uid.toStdString());
+    clear.exec();
+    for (const QString& provider : providers) {
+        SQLite::Statement link(db,
+                               "INSERT INTO account_providers (uid, provider_id) VALUES (?, ?)");
+        link.bind(1, uid.toStdString());
+        link.bind(2, provider.toStdString());
+        link.exec();
+    }
+}
 
 } // namespace
 
@@ -89,11 +103,13 @@ private slots:
     void userLostAfterReauthentication();
 
 private:
-    int storedCount(const QString& collection, const QString& field, const QString& user);
+    // The store over the accounts, the signed-in user linked to `providers` (none: as made).
+    void open(const std::optional<QStringList>& providers = std::nullopt);
+    int stored(const QString& collection, const QString& field, const QString& user);
     QStringList loadingAtEachNotice(const std::function<void()>& run);
 
     std::unique_ptr<BackendFixture> m_backend;
-    std::unique_ptr<LinkedAccounts> m_accounts;
+    std::unique_ptr<WatchedAccounts> m_accounts;
     std::unique_ptr<CancelledGoogleSignIn> m_google;
     std::unique_ptr<AuthProvider> m_store;
     QString m_me;
@@ -102,11 +118,6 @@ private:
 
 void TestAccountRemoval::init() {
     m_backend = std::make_unique<BackendFixture>();
-    m_accounts = std::make_unique<LinkedAccounts>(m_backend->auth());
-    m_google = std::make_unique<CancelledGoogleSignIn>();
-    m_backend->registry().registerPlugin(PluginRegistry::AuthName, m_accounts.get());
-    m_backend->registry().registerPlugin(PluginRegistry::GoogleSignInName, m_google.get());
-
     m_other = m_backend->signUp("other@example.com");
     m_backend->signOut();
     m_me = m_backend->signUp(myEmail);
@@ -117,23 +128,35 @@ void TestAccountRemoval::init() {
         EventModel event;
         event.userId = user;
         event.title = "Meeting";
-        QVERIFY(!waitForTask(m_backend->storage().add("calendars", calendar.toMap())).failed);
-        QVERIFY(!waitForTask(m_backend->storage().add("events", event.toMap())).failed);
+        await(m_backend->storage().add("calendars", calendar.toMap()));
+        await(m_backend->storage().add("events", event.toMap()));
     }
+}
+
+void TestAccountRemoval::open(const std::optional<QStringList>& providers) {
+    if (providers) {
+        setProviders(m_backend->accountsPath(), m_me, *providers);
+        m_backend->reopenAccounts();
+        QCOMPARE(m_backend->auth().currentUser()->providerIds, *providers);
+    }
+    m_accounts = std::make_unique<WatchedAccounts>(m_backend->auth());
+    m_google = std::make_unique<CancelledGoogleSignIn>();
+    m_backend->registry().registerPlugin(PluginRegistry::AuthName, m_accounts.get());
+    m_backend->registry().registerPlugin(PluginRegistry::GoogleSignInName, m_google.get());
     m_store = std::make_unique<AuthProvider>(m_backend->registry());
     QVERIFY(waitUntil([&] { return m_store->user().has_value(); }));
 }
 
 void TestAccountRemoval::cleanup() {
     m_store.reset();
-    m_backend.reset();
     m_google.reset();
     m_accounts.reset();
+    m_backend.reset();
 }
 
-int TestAccountRemoval::storedCount(const QString& collection, const QString& field,
-                                    const QString& user) {
-    return int(waitForTask(m_backend->storage().get(Query{collection, field, user})).value.size());
+int TestAccountRemoval::stored(const QString& collection, const QString& field,
+                               const QString& user) {
+    return int(await(m_backend->storage().get(Query{collection, field, user})).size());
 }
 
 QStringList TestAccountRemoval::loadingAtEachNotice(const std::function<void()>& run) {
@@ -146,90 +169,96 @@ QStringList TestAccountRemoval::loadingAtEachNotice(const std::function<void()>&
 }
 
 void TestAccountRemoval::nothingWithoutUser() {
+    open();
     m_backend->signOut();
     QVERIFY(waitUntil([&] { return !m_store->user(); }));
 
-    TaskOutcome<void> outcome;
+    QString failure;
     const QStringList notices = loadingAtEachNotice(
-        [&] { outcome = waitForTask(m_store->deleteAccount(BackendFixture::password)); });
-    QCOMPARE(outcome.error, "No user signed in");
+        [&] { failure = failureText(m_store->deleteAccount(BackendFixture::password)); });
+    QCOMPARE(failure, "No user signed in");
     QCOMPARE(notices, QStringList({"busy", "idle"}));
-    QCOMPARE(waitForTask(m_store->reauthenticateWithPassword(BackendFixture::password)).error,
+    QCOMPARE(failureText(m_store->reauthenticateWithPassword(BackendFixture::password)),
              "No user signed in");
-    QCOMPARE(waitForTask(m_store->reauthenticateWithGoogle()).error, "No user signed in");
+    QCOMPARE(failureText(m_store->reauthenticateWithGoogle()), "No user signed in");
     QVERIFY(m_google->calls.isEmpty());
-    QCOMPARE(storedCount("events", "userId", m_me), 1);
+    QVERIFY(m_accounts->reauthentications.isEmpty());
+    QCOMPARE(stored("events", "userId", m_me), 1);
 }
 
 void TestAccountRemoval::deleteAccount_data() {
-    QTest::addColumn<QStringList>("providers"); // ["real"]: the account's own
-    QTest::addColumn<QString>("password");      // "-": none passed
+    QTest::addColumn<QStringList>("providers");
+    QTest::addColumn<QString>("password"); // "-": none passed
     QTest::addColumn<QStringList>("reauthentications");
-    QTest::addColumn<QString>("error"); // the start of the error's text; empty: success
+    QTest::addColumn<QStringList>("googleCalls");
+    QTest::addColumn<QString>("error"); // the start of the error's text; empty: deleted
 
-    const QStringList real{"real"};
+    const QStringList password{"password"};
     const QStringList both{"password", "google.com"};
     const QString right = BackendFixture::password;
-    QTest::newRow("password user, password") << real << right << QStringList{"password"} << "";
+    const QStringList chooser{"signOut", "signIn"}; // asks again, never the remembered choice
+    const QStringList forget{"signOut"};            // after the deletion
+    QTest::newRow("password user, password") << password << right << password << forget << "";
     QTest::newRow("password user, wrong password")
-        << real << "wrong" << QStringList{"password"} << "[auth/";
-    QTest::newRow("password user, no password") << real << "-" << QStringList{} << "";
-    QTest::newRow("no provider") << QStringList{} << right << QStringList{} << "";
+        << password << "wrong" << password << QStringList{} << "[auth/wrong-password]";
+    QTest::newRow("password user, no password: no re-authentication")
+        << password << "-" << QStringList{} << forget << "";
+    QTest::newRow("no provider: no re-authentication")
+        << QStringList{} << right << QStringList{} << forget << "";
     QTest::newRow("both, no password: Google, cancelled")
-        << both << "-" << QStringList{} << "Re-authentication cancelled";
-    QTest::newRow("both, password: the password only")
-        << both << right << QStringList{"password"} << "";
+        << both << "-" << QStringList{} << chooser << "Re-authentication cancelled";
+    QTest::newRow("both, password: the password only") << both << right << password << forget << "";
     QTest::newRow("Google only, password: Google, cancelled")
-        << QStringList{"google.com"} << right << QStringList{} << "Re-authentication cancelled";
+        << QStringList{"google.com"} << right << QStringList{} << chooser
+        << "Re-authentication cancelled";
 }
 
 void TestAccountRemoval::deleteAccount() {
     QFETCH(QStringList, providers);
     QFETCH(QString, password);
     QFETCH(QStringList, reauthentications);
+    QFETCH(QStringList, googleCalls);
     QFETCH(QString, error);
-    if (providers != QStringList{"real"})
-        m_accounts->providerIds = providers;
-    const bool viaGoogle = error == "Re-authentication cancelled";
+    open(providers);
 
-    TaskOutcome<void> outcome;
+    QString failure;
     const QStringList notices = loadingAtEachNotice([&] {
-        outcome = waitForTask(m_store->deleteAccount(
+        failure = failureText(m_store->deleteAccount(
             password == "-" ? std::nullopt : std::optional<QString>(password)));
     });
 
     QCOMPARE(m_accounts->reauthentications, reauthentications);
+    QCOMPARE(m_google->calls, googleCalls);
     QCOMPARE(notices.first(), "busy");
     QCOMPARE(notices.last(), "idle");
     QVERIFY(!m_store->isLoading());
-    QCOMPARE(storedCount("events", "userId", m_other), 1);
-    QCOMPARE(storedCount("calendars", "ownerId", m_other), 1);
+    QCOMPARE(stored("events", "userId", m_other), 1);
+    QCOMPARE(stored("calendars", "ownerId", m_other), 1);
     if (!error.isEmpty()) {
-        QVERIFY2(outcome.error.startsWith(error), qPrintable(outcome.error));
-        QCOMPARE(m_google->calls, viaGoogle ? QStringList({"signOut", "signIn"}) : QStringList{});
-        QCOMPARE(storedCount("events", "userId", m_me), 1);
-        QCOMPARE(storedCount("calendars", "ownerId", m_me), 1);
+        QVERIFY2(failure.startsWith(error), qPrintable(failure));
+        QCOMPARE(stored("events", "userId", m_me), 1);
+        QCOMPARE(stored("calendars", "ownerId", m_me), 1);
         QCOMPARE(m_backend->auth().currentUser()->uid, m_me);
         return;
     }
-    QVERIFY2(!outcome.failed, qPrintable(outcome.error));
-    QCOMPARE(m_google->calls, QStringList{"signOut"}); // forgets the Google choice at the end
-    QCOMPARE(storedCount("events", "userId", m_me), 0);
-    QCOMPARE(storedCount("calendars", "ownerId", m_me), 0);
+    QCOMPARE(failure, QString());
+    QCOMPARE(stored("events", "userId", m_me), 0);
+    QCOMPARE(stored("calendars", "ownerId", m_me), 0);
     QVERIFY(!m_backend->auth().currentUser());
     QVERIFY(waitUntil([&] { return !m_store->user(); }));
-    QVERIFY(
-        waitForTask(m_backend->auth().signInWithEmailAndPassword(myEmail, BackendFixture::password))
-            .failed);
+    const QString signIn = failureText(
+        m_backend->auth().signInWithEmailAndPassword(myEmail, BackendFixture::password));
+    QVERIFY2(signIn.startsWith("[auth/user-not-found]"), qPrintable(signIn));
 }
 
 void TestAccountRemoval::userLostAfterReauthentication() {
+    open();
     m_accounts->signOutAfterReauthentication = true;
-    const TaskOutcome<void> outcome = waitForTask(m_store->deleteAccount(BackendFixture::password));
-    QCOMPARE(outcome.error, "User lost after re-authentication");
+    QCOMPARE(failureText(m_store->deleteAccount(BackendFixture::password)),
+             "User lost after re-authentication");
     QVERIFY(!m_store->isLoading());
-    QCOMPARE(storedCount("events", "userId", m_me), 1);
-    QCOMPARE(storedCount("calendars", "ownerId", m_me), 1);
+    QCOMPARE(stored("events", "userId", m_me), 1);
+    QCOMPARE(stored("calendars", "ownerId", m_me), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAccountRemoval)

@@ -1,14 +1,15 @@
 #include <app/providers/calendars_provider.h>
 #include <app/services/document_database.h>
 #include <tests/support/backend_fixture.h>
+#include <tests/support/failure_text.h>
 #include <tests/support/log_capture.h>
-#include <tests/support/task_outcome.h>
 #include <tests/support/test_support.h>
 
 #include <QSignalSpy>
 #include <QTest>
 
-using TestSupport::waitForTask;
+using TestSupport::await;
+using TestSupport::failureText;
 using TestSupport::waitUntil;
 
 namespace {
@@ -66,8 +67,7 @@ void TestCalendarsProvider::cleanup() {
 }
 
 QString TestCalendarsProvider::addStored(const QString& name, qint64 order) {
-    return waitForTask(m_backend->storage().add("calendars", calendarDocument(m_user, name, order)))
-        .value;
+    return await(m_backend->storage().add("calendars", calendarDocument(m_user, name, order)));
 }
 
 void TestCalendarsProvider::firstEmptyResultGivesThePrimaryCalendar() {
@@ -138,9 +138,8 @@ void TestCalendarsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
 
     LogCapture log("lumera.stores");
     QSignalSpy changed(m_store.get(), &CalendarsProvider::changed);
-    const QString bad = waitForTask(m_backend->storage().add(
-                                        "calendars", ValueMap{{"ownerId", m_user}, {"name", 7}}))
-                            .value;
+    const QString bad =
+        await(m_backend->storage().add("calendars", ValueMap{{"ownerId", m_user}, {"name", 7}}));
     QVERIFY(changed.wait());
     QCOMPARE(m_store->calendars(), before);
     QCOMPARE(log.messages().size(), 1);
@@ -149,7 +148,7 @@ void TestCalendarsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
 
     // The listen goes on: once the bad document is gone, the next result is listed. Results
     // arrive in order, so a second notice of the error would have come before it.
-    QVERIFY(!waitForTask(m_backend->storage().remove("calendars", bad)).failed);
+    QCOMPARE(failureText(m_backend->storage().remove("calendars", bad)), QString());
     addStored("Home", 1);
     QVERIFY(waitUntil([&] { return m_store->calendars().size() == 3; }));
     QCOMPARE(names(m_store->calendars()), QStringList({"Primary", "Work", "Home"}));
@@ -191,18 +190,18 @@ void TestCalendarsProvider::writesGoToTheDatabaseAndComeBackThroughTheList() {
     calendar.ownerId = m_user;
     calendar.name = "Travel";
     calendar.emoji = "✈️";
-    const QString id = waitForTask(m_store->createCalendar(calendar)).value;
+    const QString id = await(m_store->createCalendar(calendar));
     QVERIFY(waitUntil([&] { return m_store->calendars().size() == 2; }));
     QCOMPARE(m_store->calendars().at(1).id, id);
 
     calendar.name = "Trips";
-    QVERIFY(!waitForTask(m_store->updateCalendar(id, calendar)).failed);
+    QCOMPARE(failureText(m_store->updateCalendar(id, calendar)), QString());
     QVERIFY(waitUntil([&] { return m_store->calendars().at(1).name == "Trips"; }));
 
-    const TaskOutcome<void> missing = waitForTask(m_store->updateCalendar("missing", calendar));
-    QVERIFY2(missing.error.contains("not-found"), qPrintable(missing.error));
+    const QString missing = failureText(m_store->updateCalendar("missing", calendar));
+    QVERIFY2(missing.startsWith("[database/not-found]"), qPrintable(missing));
 
-    QVERIFY(!waitForTask(m_store->deleteCalendar(id)).failed);
+    QCOMPARE(failureText(m_store->deleteCalendar(id)), QString());
     QVERIFY(waitUntil([&] { return m_store->calendars().size() == 1; }));
 }
 

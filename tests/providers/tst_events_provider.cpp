@@ -1,14 +1,15 @@
 #include <app/providers/events_provider.h>
 #include <app/services/document_database.h>
 #include <tests/support/backend_fixture.h>
+#include <tests/support/failure_text.h>
 #include <tests/support/log_capture.h>
-#include <tests/support/task_outcome.h>
 #include <tests/support/test_support.h>
 
 #include <QSignalSpy>
 #include <QTest>
 
-using TestSupport::waitForTask;
+using TestSupport::await;
+using TestSupport::failureText;
 using TestSupport::waitUntil;
 
 namespace {
@@ -86,7 +87,7 @@ void TestEventsProvider::cleanup() {
 }
 
 QString TestEventsProvider::addStored(const EventModel& event) {
-    return waitForTask(m_backend->storage().add("events", event.toMap())).value;
+    return await(m_backend->storage().add("events", event.toMap()));
 }
 
 void TestEventsProvider::selectionRules_data() {
@@ -145,19 +146,20 @@ void TestEventsProvider::eventsFollowTheLiveQueryUnsorted() {
     QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
     QStringList delivered;
     for (const DocumentSnapshot& document :
-         waitForTask(m_backend->storage().get(Query{"events", "userId", m_user})).value)
+         await(m_backend->storage().get(Query{"events", "userId", m_user})))
         delivered.append(document.data.value("title").toString());
     QCOMPARE(titles(m_store->events()), delivered); // as the database gave them, no sorting
 
-    const QString id = waitForTask(m_store->createEvent(eventNamed(m_user, "New", "work"))).value;
+    const QString id = await(m_store->createEvent(eventNamed(m_user, "New", "work")));
     QVERIFY(waitUntil([&] { return m_store->events().size() == 3; }));
     QVERIFY(titles(m_store->events()).contains("New"));
-    QVERIFY(!waitForTask(m_store->updateEvent(id, eventNamed(m_user, "Renamed", "work"))).failed);
+    QCOMPARE(failureText(m_store->updateEvent(id, eventNamed(m_user, "Renamed", "work"))),
+             QString());
     QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Renamed"); }));
-    QVERIFY(!waitForTask(m_store->deleteEvent(late)).failed);
+    QCOMPARE(failureText(m_store->deleteEvent(late)), QString());
     QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
     QVERIFY(!titles(m_store->events()).contains("Late"));
-    QVERIFY(!waitForTask(m_store->deleteEvent(id)).failed);
+    QCOMPARE(failureText(m_store->deleteEvent(id)), QString());
     QVERIFY(waitUntil([&] { return titles(m_store->events()) == QStringList{"Early"}; }));
 }
 
@@ -181,7 +183,7 @@ void TestEventsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
     QSignalSpy changed(m_store.get(), &EventsProvider::changed);
     ValueMap bad = eventNamed(m_user, "Bad", "general").toMap();
     bad.insert("todos", ValueList{"not a map"});
-    const QString badId = waitForTask(m_backend->storage().add("events", bad)).value;
+    const QString badId = await(m_backend->storage().add("events", bad));
     QVERIFY(changed.wait());
     QCOMPARE(m_store->events(), before);
     QCOMPARE(log.messages().size(), 1);
@@ -189,7 +191,7 @@ void TestEventsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
              qPrintable(log.messages().first()));
 
     // Results arrive in order: the next good one shows that the error came only once.
-    QVERIFY(!waitForTask(m_backend->storage().remove("events", badId)).failed);
+    QCOMPARE(failureText(m_backend->storage().remove("events", badId)), QString());
     addStored(eventNamed(m_user, "Also good", "general"));
     QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
     QCOMPARE(log.messages().size(), 1);

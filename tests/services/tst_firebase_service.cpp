@@ -2,12 +2,13 @@
 #include <app/services/firebase_service.h>
 #include <app/utils/errors.h>
 #include <tests/support/backend_fixture.h>
-#include <tests/support/task_outcome.h>
+#include <tests/support/failure_text.h>
 #include <tests/support/test_support.h>
 
 #include <QTest>
 
-using TestSupport::waitForTask;
+using TestSupport::await;
+using TestSupport::failureText;
 
 namespace {
 
@@ -34,8 +35,7 @@ EventModel eventIn(const QString& userId, const QString& calendarId, const QStri
 QStringList storedIds(DocumentDatabase& db, const QString& collection, const QString& field,
                       const QString& value) {
     QStringList ids;
-    for (const DocumentSnapshot& document :
-         waitForTask(db.get(Query{collection, field, value})).value)
+    for (const DocumentSnapshot& document : await(db.get(Query{collection, field, value})))
         ids.append(document.id);
     ids.sort();
     return ids;
@@ -122,8 +122,8 @@ void TestFirebaseService::noUserStreamsDeliverOneEmptyListThenEnd() {
 
 void TestFirebaseService::streamsDeliverOnlyTheUsersRecords() {
     const QString other = m_backend->signUp("other@example.com");
-    QVERIFY(!waitForTask(m_service->createCalendar(calendarNamed(other, "Theirs"))).failed);
-    QVERIFY(!waitForTask(m_service->createEvent(eventIn(other, "general", "Theirs"))).failed);
+    QCOMPARE(failureText(m_service->createCalendar(calendarNamed(other, "Theirs"))), QString());
+    QCOMPARE(failureText(m_service->createEvent(eventIn(other, "general", "Theirs"))), QString());
     m_backend->signOut();
     const QString me = m_backend->signUp("me@example.com");
     QCOMPARE(m_service->currentUserId(), me);
@@ -137,7 +137,7 @@ void TestFirebaseService::streamsDeliverOnlyTheUsersRecords() {
     QVERIFY(calendars.lists.last().isEmpty());
     QVERIFY(events.lists.last().isEmpty());
 
-    const QString id = waitForTask(m_service->createCalendar(calendarNamed(me, "Mine", 4))).value;
+    const QString id = await(m_service->createCalendar(calendarNamed(me, "Mine", 4)));
     QVERIFY(TestSupport::waitUntil([&] { return !calendars.lists.last().isEmpty(); }));
     QCOMPARE(calendars.lists.last().size(), 1);
     const CalendarModel mine = calendars.lists.last().first();
@@ -147,8 +147,8 @@ void TestFirebaseService::streamsDeliverOnlyTheUsersRecords() {
 
     // A stream is bound to the user it was requested for, also after a sign-out.
     m_backend->signOut();
-    QVERIFY(!waitForTask(m_backend->storage().add("calendars", calendarNamed(me, "Later").toMap()))
-                 .failed);
+    QCOMPARE(failureText(m_backend->storage().add("calendars", calendarNamed(me, "Later").toMap())),
+             QString());
     QVERIFY(TestSupport::waitUntil([&] { return calendars.lists.last().size() == 2; }));
     QVERIFY(calendars.errors.isEmpty());
     QVERIFY(!calendars.ended);
@@ -160,17 +160,14 @@ void TestFirebaseService::badDocumentMakesTheResultAnErrorAndTheStreamGoesOn() {
     auto subscription = collect(m_service->getCalendarsStream(), calendars);
     QVERIFY(TestSupport::waitUntil([&] { return calendars.lists.size() == 1; }));
 
-    const QString bad =
-        waitForTask(
-            m_backend->storage().add(
-                "calendars", ValueMap{{"ownerId", me}, {"name", "Bad"}, {"order", "first"}}))
-            .value;
+    const QString bad = await(m_backend->storage().add(
+        "calendars", ValueMap{{"ownerId", me}, {"name", "Bad"}, {"order", "first"}}));
     QVERIFY(TestSupport::waitUntil([&] { return !calendars.errors.isEmpty(); }));
     QVERIFY2(calendars.errors.first().contains("'order'"), qPrintable(calendars.errors.first()));
     QCOMPARE(calendars.lists.size(), 1);
 
-    QVERIFY(!waitForTask(m_backend->storage().remove("calendars", bad)).failed);
-    QVERIFY(!waitForTask(m_service->createCalendar(calendarNamed(me, "Good"))).failed);
+    QCOMPARE(failureText(m_backend->storage().remove("calendars", bad)), QString());
+    QCOMPARE(failureText(m_service->createCalendar(calendarNamed(me, "Good"))), QString());
     QVERIFY(TestSupport::waitUntil([&] {
         return !calendars.lists.last().isEmpty() && calendars.lists.last().first().name == "Good";
     }));
@@ -181,8 +178,8 @@ void TestFirebaseService::createIgnoresTheRecordsId() {
     const QString me = m_backend->signUp("me@example.com");
     CalendarModel calendar = calendarNamed(me, "Work");
     calendar.id = "chosen-by-me";
-    const QString first = waitForTask(m_service->createCalendar(calendar)).value;
-    const QString second = waitForTask(m_service->createCalendar(calendar)).value;
+    const QString first = await(m_service->createCalendar(calendar));
+    const QString second = await(m_service->createCalendar(calendar));
     QVERIFY(!first.isEmpty());
     QVERIFY(first != "chosen-by-me");
     QVERIFY(second != first);
@@ -190,7 +187,7 @@ void TestFirebaseService::createIgnoresTheRecordsId() {
 
     EventModel event = eventIn(me, first, "Standup");
     event.id = "chosen-by-me";
-    const QString eventId = waitForTask(m_service->createEvent(event)).value;
+    const QString eventId = await(m_service->createEvent(event));
     QVERIFY(!eventId.isEmpty() && eventId != "chosen-by-me");
     QCOMPARE(storedIds(m_backend->storage(), "events", "userId", me), QStringList{eventId});
 }
@@ -199,24 +196,23 @@ void TestFirebaseService::updateKeepsKeysLeftOutAndFailsForMissingDocuments() {
     const QString me = m_backend->signUp("me@example.com");
     EventModel event = eventIn(me, "general", "Draft");
     event.updatedAt = "2025-03-01";
-    const QString id = waitForTask(m_service->createEvent(event)).value;
+    const QString id = await(m_service->createEvent(event));
 
     // The event dialog saves without updatedAt: the stored one stays.
     EventModel edited = eventIn(me, "general", "Final");
-    QVERIFY(!waitForTask(m_service->updateEvent(id, edited)).failed);
+    QCOMPARE(failureText(m_service->updateEvent(id, edited)), QString());
     const QList<DocumentSnapshot> stored =
-        waitForTask(m_backend->storage().get(Query{"events", "userId", me})).value;
+        await(m_backend->storage().get(Query{"events", "userId", me}));
     QCOMPARE(stored.size(), 1);
     const EventModel back = EventModel::fromFirestore(stored.first());
     QCOMPARE(back.title, "Final");
     QCOMPARE(back.updatedAt, QString("2025-03-01"));
 
-    const TaskOutcome<void> missing = waitForTask(m_service->updateEvent("no-such-id", edited));
-    QVERIFY(missing.failed);
-    QVERIFY2(missing.error.contains("not-found"), qPrintable(missing.error));
-    const TaskOutcome<void> missingCalendar =
-        waitForTask(m_service->updateCalendar("no-such-id", calendarNamed(me, "X")));
-    QVERIFY2(missingCalendar.error.contains("not-found"), qPrintable(missingCalendar.error));
+    const QString missing = failureText(m_service->updateEvent("no-such-id", edited));
+    QVERIFY2(missing.startsWith("[database/not-found]"), qPrintable(missing));
+    const QString missingCalendar =
+        failureText(m_service->updateCalendar("no-such-id", calendarNamed(me, "X")));
+    QVERIFY2(missingCalendar.startsWith("[database/not-found]"), qPrintable(missingCalendar));
 }
 
 void TestFirebaseService::writesWithoutUserAreRefused_data() {
@@ -230,41 +226,32 @@ void TestFirebaseService::writesWithoutUserAreRefused_data() {
 void TestFirebaseService::writesWithoutUserAreRefused() {
     QFETCH(int, operation);
     const QString me = m_backend->signUp("me@example.com");
-    const QString calendarId =
-        waitForTask(m_service->createCalendar(calendarNamed(me, "Work"))).value;
-    const QString eventId =
-        waitForTask(m_service->createEvent(eventIn(me, calendarId, "Trip"))).value;
+    const QString calendarId = await(m_service->createCalendar(calendarNamed(me, "Work")));
+    const QString eventId = await(m_service->createEvent(eventIn(me, calendarId, "Trip")));
     m_backend->signOut();
 
-    auto run = [&]() -> TaskOutcome<void> {
+    auto run = [&]() -> QString {
         switch (operation) {
-        case 0: {
-            const auto created = waitForTask(m_service->createCalendar(calendarNamed(me, "New")));
-            return {created.failed, created.error};
-        }
+        case 0:
+            return failureText(m_service->createCalendar(calendarNamed(me, "New")));
         case 1:
-            return waitForTask(m_service->updateCalendar(calendarId, calendarNamed(me, "Renamed")));
+            return failureText(m_service->updateCalendar(calendarId, calendarNamed(me, "Renamed")));
         case 2:
-            return waitForTask(m_service->deleteCalendar(calendarId));
-        case 3: {
-            const auto created =
-                waitForTask(m_service->createEvent(eventIn(me, calendarId, "New")));
-            return {created.failed, created.error};
-        }
+            return failureText(m_service->deleteCalendar(calendarId));
+        case 3:
+            return failureText(m_service->createEvent(eventIn(me, calendarId, "New")));
         case 4:
-            return waitForTask(m_service->updateEvent(eventId, eventIn(me, calendarId, "Renamed")));
+            return failureText(m_service->updateEvent(eventId, eventIn(me, calendarId, "Renamed")));
         default:
-            return waitForTask(m_service->deleteEvent(eventId));
+            return failureText(m_service->deleteEvent(eventId));
         }
     };
-    const TaskOutcome<void> outcome = run();
-    QVERIFY(outcome.failed);
-    QCOMPARE(outcome.error, "No user signed in");
+    QCOMPARE(run(), "No user signed in");
 
     const QList<DocumentSnapshot> calendars =
-        waitForTask(m_backend->storage().get(Query{"calendars", "ownerId", me})).value;
+        await(m_backend->storage().get(Query{"calendars", "ownerId", me}));
     const QList<DocumentSnapshot> events =
-        waitForTask(m_backend->storage().get(Query{"events", "userId", me})).value;
+        await(m_backend->storage().get(Query{"events", "userId", me}));
     QCOMPARE(calendars.size(), 1);
     QCOMPARE(CalendarModel::fromFirestore(calendars.first()).name, "Work");
     QCOMPARE(events.size(), 1);
@@ -283,20 +270,18 @@ void TestFirebaseService::deleteCalendarRemovesOnlyThisUsersEventsInOneBatch() {
     QFETCH(bool, primary);
     const QString other = m_backend->signUp("other@example.com");
     const QString me = m_backend->signUp("me@example.com");
-    const QString doomed =
-        primary ? QString("general")
-                : waitForTask(m_service->createCalendar(calendarNamed(me, "Doomed"))).value;
-    const QString kept = waitForTask(m_service->createCalendar(calendarNamed(me, "Kept"))).value;
-    const QString e1 = waitForTask(m_service->createEvent(eventIn(me, doomed, "One"))).value;
-    const QString e2 = waitForTask(m_service->createEvent(eventIn(me, doomed, "Two"))).value;
-    const QString e3 = waitForTask(m_service->createEvent(eventIn(me, kept, "Three"))).value;
+    const QString doomed = primary ? QString("general")
+                                   : await(m_service->createCalendar(calendarNamed(me, "Doomed")));
+    const QString kept = await(m_service->createCalendar(calendarNamed(me, "Kept")));
+    const QString e1 = await(m_service->createEvent(eventIn(me, doomed, "One")));
+    const QString e2 = await(m_service->createEvent(eventIn(me, doomed, "Two")));
+    const QString e3 = await(m_service->createEvent(eventIn(me, kept, "Three")));
     // Another account's event that names the same calendar id.
     const QString theirs =
-        waitForTask(m_backend->storage().add("events", eventIn(other, doomed, "Theirs").toMap()))
-            .value;
+        await(m_backend->storage().add("events", eventIn(other, doomed, "Theirs").toMap()));
     m_backend->database().clearCommits();
 
-    QVERIFY(!waitForTask(m_service->deleteCalendar(doomed)).failed);
+    QCOMPARE(failureText(m_service->deleteCalendar(doomed)), QString());
 
     QCOMPARE(m_backend->database().commits().size(), 1);
     const WriteBatch& batch = m_backend->database().commits().first();
@@ -309,8 +294,8 @@ void TestFirebaseService::deleteCalendarRemovesOnlyThisUsersEventsInOneBatch() {
 
 void TestFirebaseService::deleteCalendarWithoutEventsCommitsOneDelete() {
     const QString me = m_backend->signUp("me@example.com");
-    const QString id = waitForTask(m_service->createCalendar(calendarNamed(me, "Empty"))).value;
-    QVERIFY(!waitForTask(m_service->deleteCalendar(id)).failed);
+    const QString id = await(m_service->createCalendar(calendarNamed(me, "Empty")));
+    QCOMPARE(failureText(m_service->deleteCalendar(id)), QString());
     QCOMPARE(m_backend->database().commits().size(), 1);
     QCOMPARE(m_backend->database().commits().first().deletes().size(), 1);
     QVERIFY(storedIds(m_backend->storage(), "calendars", "ownerId", me).isEmpty());
@@ -318,18 +303,17 @@ void TestFirebaseService::deleteCalendarWithoutEventsCommitsOneDelete() {
 
 void TestFirebaseService::deleteAllUserDataDeletesEventsThenCalendars() {
     const QString other = m_backend->signUp("other@example.com");
-    const QString theirCalendar =
-        waitForTask(m_service->createCalendar(calendarNamed(other, "Theirs"))).value;
+    const QString theirCalendar = await(m_service->createCalendar(calendarNamed(other, "Theirs")));
     const QString theirEvent =
-        waitForTask(m_service->createEvent(eventIn(other, theirCalendar, "Theirs"))).value;
+        await(m_service->createEvent(eventIn(other, theirCalendar, "Theirs")));
     m_backend->signOut();
     const QString me = m_backend->signUp("me@example.com");
-    const QString c1 = waitForTask(m_service->createCalendar(calendarNamed(me, "A"))).value;
-    const QString c2 = waitForTask(m_service->createCalendar(calendarNamed(me, "B"))).value;
-    const QString e1 = waitForTask(m_service->createEvent(eventIn(me, c1, "One"))).value;
-    const QString e2 = waitForTask(m_service->createEvent(eventIn(me, "general", "Two"))).value;
+    const QString c1 = await(m_service->createCalendar(calendarNamed(me, "A")));
+    const QString c2 = await(m_service->createCalendar(calendarNamed(me, "B")));
+    const QString e1 = await(m_service->createEvent(eventIn(me, c1, "One")));
+    const QString e2 = await(m_service->createEvent(eventIn(me, "general", "Two")));
 
-    QVERIFY(!waitForTask(m_service->deleteAllUserData()).failed);
+    QCOMPARE(failureText(m_service->deleteAllUserData()), QString());
 
     const QList<WriteBatch>& commits = m_backend->database().commits();
     QCOMPARE(commits.size(), 2);
@@ -345,16 +329,16 @@ void TestFirebaseService::deleteAllUserDataDeletesEventsThenCalendars() {
 
     // Nothing left: two empty batches.
     m_backend->database().clearCommits();
-    QVERIFY(!waitForTask(m_service->deleteAllUserData()).failed);
+    QCOMPARE(failureText(m_service->deleteAllUserData()), QString());
     QCOMPARE(m_backend->database().commits().size(), 2);
     QVERIFY(m_backend->database().commits().at(0).deletes().isEmpty());
 }
 
 void TestFirebaseService::deleteAllUserDataWithoutUserWritesNothing() {
     const QString me = m_backend->signUp("me@example.com");
-    QVERIFY(!waitForTask(m_service->createCalendar(calendarNamed(me, "Work"))).failed);
+    QCOMPARE(failureText(m_service->createCalendar(calendarNamed(me, "Work"))), QString());
     m_backend->signOut();
-    QVERIFY(!waitForTask(m_service->deleteAllUserData()).failed);
+    QCOMPARE(failureText(m_service->deleteAllUserData()), QString());
     QVERIFY(m_backend->database().commits().isEmpty());
     QCOMPARE(storedIds(m_backend->storage(), "calendars", "ownerId", me).size(), 1);
 }

@@ -1,28 +1,17 @@
 #include "backend_fixture.h"
 
-#include "task_outcome.h"
+#include "test_support.h"
 
 #include <platform/local_auth_service.h>
 #include <platform/settings_preference_store.h>
 #include <platform/sqlite_document_database.h>
 
-namespace {
-
-// Setting up the backend must not fail; a failure here is a fault of the backend.
-void require(const TaskOutcome<void>& outcome, const char* step) {
-    if (outcome.failed)
-        qFatal("%s failed: %s", step, qPrintable(outcome.error));
-}
-
-} // namespace
-
 BackendFixture::BackendFixture()
     : m_database(std::make_unique<SqliteDocumentDatabase>(m_dir.filePath("lumera.db")))
     , m_recorder(std::make_unique<RecordingDatabase>(*m_database))
-    , m_auth(std::make_unique<LocalAuthService>(m_dir.filePath("accounts.db")))
     , m_preferences(std::make_unique<SettingsPreferenceStore>(m_dir.filePath("preferences.ini"))) {
     m_registry.registerPlugin(PluginRegistry::DocumentDatabaseName, m_recorder.get());
-    m_registry.registerPlugin(PluginRegistry::AuthName, m_auth.get());
+    reopenAccounts();
     m_registry.registerPlugin(PluginRegistry::PreferencesName, m_preferences.get());
 }
 
@@ -37,16 +26,24 @@ AuthService& BackendFixture::auth() {
 }
 
 QString BackendFixture::signUp(const QString& email) {
-    require(TestSupport::waitForTask(m_auth->createUserWithEmailAndPassword(email, password)),
-            "sign-up");
+    TestSupport::await(m_auth->createUserWithEmailAndPassword(email, password));
     return m_auth->currentUser()->uid;
 }
 
 void BackendFixture::signIn(const QString& email) {
-    require(TestSupport::waitForTask(m_auth->signInWithEmailAndPassword(email, password)),
-            "sign-in");
+    TestSupport::await(m_auth->signInWithEmailAndPassword(email, password));
 }
 
 void BackendFixture::signOut() {
-    require(TestSupport::waitForTask(m_auth->signOut()), "sign-out");
+    TestSupport::await(m_auth->signOut());
+}
+
+QString BackendFixture::accountsPath() const {
+    return m_dir.filePath("accounts.db");
+}
+
+void BackendFixture::reopenAccounts() {
+    m_auth.reset();
+    m_auth = std::make_unique<LocalAuthService>(accountsPath());
+    m_registry.registerPlugin(PluginRegistry::AuthName, m_auth.get());
 }

@@ -30,10 +30,15 @@ public:
     DocumentDatabase& storage();
     AuthService& auth();
 
-    // Creates the account, which signs it in, and gives its user id.
+    // Creates the account with `password`, which signs it in, and gives its user id.
     QString signUp(const QString& email);
     void signIn(const QString& email);
     void signOut();
+
+    // The accounts file, and the accounts service opened anew over it (as after a restart),
+    // for tests that change an account in the file.
+    QString accountsPath() const;
+    void reopenAccounts();
 
 private:
     QTemporaryDir m_dir;
