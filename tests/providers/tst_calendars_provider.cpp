@@ -146,10 +146,10 @@ void TestCalendarsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
     QVERIFY2(log.messages().first().startsWith("Calendars stream error: Type error: 'name'"),
              qPrintable(log.messages().first()));
 
-    // The listen goes on: once the bad document is gone, the next result is listed. Results
+    // The listen goes on: once the document is repaired, the next result is listed. Results
     // arrive in order, so a second notice of the error would have come before it.
-    QCOMPARE(failureText(m_backend->storage().remove("calendars", bad)), QString());
-    addStored("Home", 1);
+    QCOMPARE(failureText(m_backend->storage().update("calendars", bad, {{"name", "Home"}})),
+             QString());
     QVERIFY(waitUntil([&] { return m_store->calendars().size() == 3; }));
     QCOMPARE(names(m_store->calendars()), QStringList({"Primary", "Work", "Home"}));
     QCOMPARE(log.messages().size(), 1);

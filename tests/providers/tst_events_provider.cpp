@@ -191,8 +191,8 @@ void TestEventsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
              qPrintable(log.messages().first()));
 
     // Results arrive in order: the next good one shows that the error came only once.
-    QCOMPARE(failureText(m_backend->storage().remove("events", badId)), QString());
-    addStored(eventNamed(m_user, "Also good", "general"));
+    QCOMPARE(failureText(m_backend->storage().update("events", badId, {{"todos", ValueList{}}})),
+             QString());
     QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
     QCOMPARE(log.messages().size(), 1);
     QCOMPARE(changed.size(), 2);
