@@ -13,6 +13,7 @@
 #include <app/utils/theme.h>
 #include <app/widgets/alert_dialog.h>
 #include <app/widgets/desktop/calendar_dialog_parts.h>
+#include <app/widgets/emoji_picker.h>
 #include <app/widgets/emoji_picker_dialog.h>
 #include <app/widgets/icon_button.h>
 #include <app/widgets/overlay_host.h>
