@@ -19,27 +19,7 @@ struct Timestamp {
 class Value;
 using ValueList = std::vector<Value>;
 
-// A map with string keys that keeps its keys in insertion order.
-class ValueMap {
-public:
-    ValueMap() = default;
-    ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
-
-    bool contains(const QString& key) const;
-    const Value* find(const QString& key) const; // nullptr when missing
-    Value value(const QString& key) const;         // null when missing
-    void insert(const QString& key, Value value);  // replaces in place, or appends
-    void remove(const QString& key);
-    qsizetype size() const { return qsizetype(m_entries.size()); }
-    bool isEmpty() const { return m_entries.empty(); }
-    const std::vector<std::pair<QString, Value>>& entries() const { return m_entries; }
-    QStringList keys() const;
-
-    friend bool operator==(const ValueMap& a, const ValueMap& b);
-
-private:
-    std::vector<std::pair<QString, Value>> m_entries;
-};
+class ValueMap;
 
 // One stored value of a document. Equality is typed: true is not 1 and "1" is not 1.
 class Value {
@@ -79,4 +59,26 @@ private:
     Timestamp m_timestamp;
     std::shared_ptr<const ValueList> m_list;
     std::shared_ptr<const ValueMap> m_map;
+};
+
+// A map with string keys that keeps its keys in insertion order.
+class ValueMap {
+public:
+    ValueMap() = default;
+    ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
+
+    bool contains(const QString& key) const;
+    const Value* find(const QString& key) const; // nullptr when missing
+    Value value(const QString& key) const;         // null when missing
+    void insert(const QString& key, Value value);  // replaces in place, or appends
+    void remove(const QString& key);
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    const std::vector<std::pair<QString, Value>>& entries() const { return m_entries; }
+    QStringList keys() const;
+
+    friend bool operator==(const ValueMap& a, const ValueMap& b);
+
+private:
+    std::vector<std::pair<QString, Value>> m_entries;
 };
