@@ -77,7 +77,24 @@ void drawLetterG(QPainter& p) {
     p.drawText(QRectF(0, 0, grid, grid), Qt::AlignCenter, QStringLiteral("G"));
 }
 
-class GlyphEngine : public QIconEngine {
+// Renders into transparent pixmaps at the requested pixel ratio.
+class VectorEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        QPixmap pixmap(size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+};
+
+class GlyphEngine : public VectorEngine {
 public:
     GlyphEngine(AuthIcons::Glyph glyph, QColor color)
         : m_glyph(glyph)
@@ -97,7 +114,7 @@ private:
     QColor m_color;
 };
 
-class SvgEngine : public QIconEngine {
+class SvgEngine : public VectorEngine {
 public:
     explicit SvgEngine(std::shared_ptr<QSvgRenderer> renderer)
         : m_renderer(std::move(renderer)) {}

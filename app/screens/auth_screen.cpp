@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
@@ -91,6 +92,17 @@ QPixmap roundedAppIcon(qreal dpr) {
     return icon;
 }
 
+// A slim bar that only shows its handle, as in the rest of the app's panels.
+QString scrollBarStyle() {
+    return QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(27,27,33,0.22); border-radius: 3px;"
+        "  min-height: 32px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(27,27,33,0.38); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+}
+
 QLabel* label(const QString& text, const QString& name, const QFont& font, QRgb color,
               QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -120,6 +132,7 @@ AuthScreen::AuthScreen(AuthProvider& auth, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(scrollBarStyle());
 
     auto* page = new QWidget(scroll);
     page->setAutoFillBackground(false);
@@ -133,7 +146,7 @@ AuthScreen::AuthScreen(AuthProvider& auth, QWidget* parent)
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(0);
     items->addWidget(buildBrand());
-    items->addSpacing(36);
+    items->addSpacing(32);
     // The banner and its gap to the card come and go together.
     m_bannerSlot = new QWidget(column);
     auto* slot = new QVBoxLayout(m_bannerSlot);
@@ -175,10 +188,10 @@ QWidget* AuthScreen::buildBrand() {
     icon->setFixedSize(appIconSize, appIconSize);
     icon->setPixmap(roundedAppIcon(devicePixelRatioF()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addSpacing(24);
+    column->addSpacing(20);
     column->addWidget(label(QStringLiteral("Lumera"), QStringLiteral("titleLabel"),
                             Theme::font(32, QFont::Bold), Theme::onSurface, brand));
-    column->addSpacing(8);
+    column->addSpacing(6);
     column->addWidget(label(QStringLiteral("See your entire year at a glance"),
                             QStringLiteral("taglineLabel"), Theme::font(15),
                             Theme::onSurfaceVariant, brand));
