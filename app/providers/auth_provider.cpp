@@ -16,11 +16,10 @@ AuthProvider::AuthProvider(PluginRegistry& registry, QObject* parent)
     : QObject(parent)
     , m_auth(*registry.get<AuthService>(PluginRegistry::AuthName))
     , m_google(registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName)) {
-    m_stateSubscription =
-        m_auth.authStateChanges().listen([this](const std::optional<AuthUser>& user) {
-            m_user = user;
-            emit changed();
-        });
+    m_stateSubscription = m_auth.authStateChanges().listen([this](const std::optional<AuthUser>& user) {
+        m_user = user;
+        emit changed();
+    });
 }
 
 QCoro::Task<> AuthProvider::busy(std::function<QCoro::Task<>()> body) {
@@ -46,32 +45,26 @@ GoogleSignIn& AuthProvider::googleSignIn() const {
     return *m_google;
 }
 
-// Each task is named before it is awaited: GCC 12 destroys a lambda that is a temporary of
-// a co_await expression twice when the awaited task throws.
 QCoro::Task<> AuthProvider::signInWithEmailAndPassword(QString email, QString password) {
-    auto task = busy([this, email, password]() -> QCoro::Task<> {
+    co_await busy([this, email, password]() -> QCoro::Task<> {
         co_await m_auth.signInWithEmailAndPassword(email, password);
     });
-    co_await task;
 }
 
 QCoro::Task<> AuthProvider::signUpWithEmailAndPassword(QString email, QString password) {
-    auto task = busy([this, email, password]() -> QCoro::Task<> {
+    co_await busy([this, email, password]() -> QCoro::Task<> {
         co_await m_auth.createUserWithEmailAndPassword(email, password);
     });
-    co_await task;
 }
 
 QCoro::Task<> AuthProvider::signInWithGoogle() {
-    auto task = busy([this]() -> QCoro::Task<> {
+    co_await busy([this]() -> QCoro::Task<> {
         const std::optional<GoogleAccount> account = co_await googleSignIn().signIn();
         if (!account)
             co_return; // cancelled in the chooser: not an error
-        auto credential =
-            AuthCredential::google(account->accessToken, account->idToken, account->nonce);
-        co_await m_auth.signInWithCredential(std::move(credential));
+        co_await m_auth.signInWithCredential(
+            AuthCredential::google(account->accessToken, account->idToken, account->nonce));
     });
-    co_await task;
 }
 
 QCoro::Task<> AuthProvider::signOut() {
