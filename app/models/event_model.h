@@ -1,0 +1,70 @@
+#pragma once
+
+#include <app/models/record_fields.h>
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct DocumentSnapshot;
+
+// One calendar day without time or zone; `month` is 0-based (0 is January).
+struct DateProps {
+    int date = 0;
+    int month = 0;
+    int year = 0;
+
+    static DateProps fromMap(const ValueMap& map);
+    ValueMap toMap() const;
+    // The local day; out-of-range values roll over like a calendar date constructor (day 0 is
+    // the last day of the previous month, month 12 is January of the next year). Years count
+    // astronomically: year 0 exists and is the year before 1.
+    QDate toDateTime() const;
+    static DateProps fromDateTime(const QDate& day);
+
+    friend bool operator==(const DateProps&, const DateProps&) = default;
+};
+
+// One to-do entry of an event.
+struct TodoItem {
+    QString text;
+    bool completed = false;
+    std::optional<QString> assigneeId;
+    std::optional<MicroTime> dueDate;
+
+    static TodoItem fromMap(const ValueMap& map);
+    ValueMap toMap() const;
+
+    friend bool operator==(const TodoItem&, const TodoItem&) = default;
+};
+
+// One event covering a range of whole days, stored in the collection "events".
+struct EventModel {
+    static inline const QString collection = QStringLiteral("events");
+    static inline const QString defaultColor = QStringLiteral("#6f97b8");
+
+    QString id; // empty for an event not yet stored
+    QString userId;
+    QString title;
+    QString calendarId = QStringLiteral("general");
+    QString emoji = QStringLiteral("📅");
+    bool shared = false;
+    QString categoryColor = defaultColor; // empty: the calendar's colour is used
+    QStringList sharedWithUserIds;
+    QStringList sharedWithEmails;
+    DateProps dateStart;
+    DateProps dateEnd; // inclusive
+    std::optional<QString> updatedAt;
+    QList<TodoItem> todos;
+
+    static EventModel fromFirestore(const DocumentSnapshot& document);
+    static EventModel fromMap(const ValueMap& map, const QString& id);
+    ValueMap toMap() const;
+
+    QDate startDay() const { return dateStart.toDateTime(); }
+    QDate endDay() const { return dateEnd.toDateTime(); }
+
+    friend bool operator==(const EventModel&, const EventModel&) = default;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <app/services/value.h>
+
+#include <QDateTime>
+#include <QStringList>
+#include <optional>
+
+// A local date-time with microseconds (QDateTime keeps only milliseconds).
+struct MicroTime {
+    qint64 micros = 0; // since the Unix epoch
+
+    static MicroTime fromTimestamp(const Timestamp& t) { return {t.toMicros()}; }
+    Timestamp toTimestamp() const { return Timestamp::fromMicros(micros); }
+    QDateTime toLocal() const { return QDateTime::fromMSecsSinceEpoch(micros / 1000); }
+    friend bool operator==(const MicroTime&, const MicroTime&) = default;
+};
+
+// Typed reads of a stored document's keys. A missing key or a null value gives the
+// default; a value of another type throws a type error naming the key.
+namespace RecordFields {
+QString string(const ValueMap& map, const QString& key, const QString& fallback);
+std::optional<QString> optionalString(const ValueMap& map, const QString& key);
+bool boolean(const ValueMap& map, const QString& key, bool fallback);
+qint64 integer(const ValueMap& map, const QString& key, qint64 fallback);
+std::optional<MicroTime> time(const ValueMap& map, const QString& key);
+QStringList stringList(const ValueMap& map, const QString& key);
+ValueMap map(const ValueMap& map, const QString& key);
+ValueList list(const ValueMap& map, const QString& key);
+ValueList toValueList(const QStringList& strings);
+} // namespace RecordFields
