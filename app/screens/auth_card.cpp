@@ -91,6 +91,8 @@ bool AuthCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_content && event->type() == QEvent::LayoutRequest) {
         if (m_animateFrom >= 0 && m_animatedHeight < 0)
             m_animatedHeight = m_animateFrom; // hold the old height until the animation starts
+        if (isAnimating())
+            m_animation->setEndValue(contentHeight()); // content settled further meanwhile
         updateGeometry();
         placeContent();
     }

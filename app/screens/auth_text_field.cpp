@@ -17,7 +17,7 @@ constexpr int trailingInset = 6;
 QString fieldStyle() {
     return QStringLiteral(
         "QLineEdit { background: #FFFFFF; border: 1px solid #767680; border-radius: 8px;"
-        "  padding: 0 13px; }"
+        "  padding: 0 13px; lineedit-password-character: 8226; }"
         "QLineEdit:hover { border-color: #1B1B21; }"
         "QLineEdit:focus { border: 2px solid #515B92; padding: 0 12px; }"
         "QLineEdit[error=\"true\"] { border-color: #BA1A1A; }"

@@ -22,7 +22,7 @@ SocialButton::SocialButton(const QIcon& icon, QSize iconSize, const QString& lab
     setText(label);
     setFont(Theme::font(15, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus); // a click does not leave a focus ring behind
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
