@@ -1,6 +1,7 @@
 #include "auth_email_form.h"
 
 #include "auth_icons.h"
+#include "auth_style.h"
 #include "auth_text_field.h"
 
 #include <app/utils/theme.h>
@@ -20,9 +21,10 @@ constexpr int spinnerSize = 20;
 
 QString iconButtonStyle() {
     return QStringLiteral(
-        "QToolButton { border: none; border-radius: 18px; background: transparent; }"
-        "QToolButton:hover { background: rgba(27,27,33,0.08); }"
-        "QToolButton:pressed { background: rgba(27,27,33,0.12); }");
+               "QToolButton { border: none; border-radius: 18px; background: transparent; }"
+               "QToolButton:hover { background: %1; }"
+               "QToolButton:pressed { background: %2; }")
+        .arg(AuthStyle::css(Theme::onSurface, 0.08), AuthStyle::css(Theme::onSurface, 0.12));
 }
 
 QToolButton* iconButton(AuthIcons::Glyph glyph, const QString& name, const QString& tip,

@@ -1,6 +1,7 @@
 #include "auth_error_banner.h"
 
 #include "auth_icons.h"
+#include "auth_style.h"
 
 #include <app/utils/theme.h>
 
@@ -53,8 +54,10 @@ AuthErrorBanner::AuthErrorBanner(QWidget* parent)
     m_close->setAutoRaise(true);
     m_close->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 14px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(147,0,10,0.08); }"
-                       "QToolButton:pressed { background: rgba(147,0,10,0.12); }"));
+                       "QToolButton:hover { background: %1; }"
+                       "QToolButton:pressed { background: %2; }")
+            .arg(AuthStyle::css(Theme::onErrorContainer, 0.08),
+                 AuthStyle::css(Theme::onErrorContainer, 0.12)));
     connect(m_close, &QToolButton::clicked, this, &AuthErrorBanner::closeRequested);
     row->addWidget(m_close, 0, Qt::AlignTop);
 }

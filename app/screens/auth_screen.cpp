@@ -4,6 +4,7 @@
 #include "auth_email_form.h"
 #include "auth_error_banner.h"
 #include "auth_icons.h"
+#include "auth_style.h"
 #include "google_logo.h"
 #include "social_button.h"
 
@@ -95,12 +96,13 @@ QPixmap roundedAppIcon(qreal dpr) {
 // A slim bar that only shows its handle, as in the rest of the app's panels.
 QString scrollBarStyle() {
     return QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-        "QScrollBar::handle:vertical { background: rgba(27,27,33,0.22); border-radius: 3px;"
-        "  min-height: 32px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(27,27,33,0.38); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+               "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
+               "  min-height: 32px; }"
+               "QScrollBar::handle:vertical:hover { background: %2; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(AuthStyle::css(Theme::onSurface, 0.22), AuthStyle::css(Theme::onSurface, 0.38));
 }
 
 QLabel* label(const QString& text, const QString& name, const QFont& font, QRgb color,

@@ -1,5 +1,7 @@
 #include "auth_text_field.h"
 
+#include "auth_style.h"
+
 #include <app/utils/theme.h>
 
 #include <QEvent>
@@ -16,12 +18,15 @@ constexpr int trailingInset = 6;
 
 QString fieldStyle() {
     return QStringLiteral(
-        "QLineEdit { background: #FFFFFF; border: 1px solid #767680; border-radius: 8px;"
-        "  padding: 0 13px; lineedit-password-character: 8226; }"
-        "QLineEdit:hover { border-color: #1B1B21; }"
-        "QLineEdit:focus { border: 2px solid #515B92; padding: 0 12px; }"
-        "QLineEdit[error=\"true\"] { border-color: #BA1A1A; }"
-        "QLineEdit[error=\"true\"]:focus { border: 2px solid #BA1A1A; padding: 0 12px; }");
+               "QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px;"
+               "  padding: 0 13px; }"
+               "QLineEdit:hover { border-color: %3; }"
+               "QLineEdit:focus { border: 2px solid %4; padding: 0 12px; }"
+               "QLineEdit[error=\"true\"] { border-color: %5; }"
+               "QLineEdit[error=\"true\"]:focus { border: 2px solid %5; padding: 0 12px; }")
+        .arg(AuthStyle::css(Theme::surfaceContainerLowest), AuthStyle::css(Theme::outline),
+             AuthStyle::css(Theme::onSurface), AuthStyle::css(Theme::primary),
+             AuthStyle::css(Theme::error));
 }
 
 } // namespace
