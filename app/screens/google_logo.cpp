@@ -27,7 +27,6 @@ void GoogleLogo::load(const QUrl& url, int timeoutMs, qint64 maxBytes) {
         QMetaObject::invokeMethod(this, &GoogleLogo::fail, Qt::QueuedConnection);
         return;
     }
-    m_maxBytes = maxBytes;
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -39,14 +38,15 @@ void GoogleLogo::load(const QUrl& url, int timeoutMs, qint64 maxBytes) {
                 if (received > maxBytes || total > maxBytes)
                     reply->abort();
             });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, maxBytes] { handleReply(reply, maxBytes); });
 }
 
 QIcon GoogleLogo::icon() const {
     return m_renderer ? AuthIcons::svgIcon(m_renderer) : QIcon();
 }
 
-void GoogleLogo::handleReply(QNetworkReply* reply) {
+void GoogleLogo::handleReply(QNetworkReply* reply, qint64 maxBytes) {
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
         qCInfo(lcApp) << "Google logo not loaded:" << reply->errorString();
@@ -54,7 +54,7 @@ void GoogleLogo::handleReply(QNetworkReply* reply) {
         return;
     }
     const QByteArray svg = reply->readAll();
-    if (svg.size() > m_maxBytes) {
+    if (svg.size() > maxBytes) {
         fail();
         return;
     }

@@ -37,10 +37,9 @@ signals:
     void finished(bool loaded);
 
 private:
-    void handleReply(QNetworkReply* reply);
+    void handleReply(QNetworkReply* reply, qint64 maxBytes);
     void fail();
 
     QNetworkAccessManager* m_network;
-    qint64 m_maxBytes = defaultMaxBytes;
     std::shared_ptr<QSvgRenderer> m_renderer;
 };
