@@ -308,6 +308,7 @@ void OnboardingOverlay::showStep() {
     m_createSpinner = nullptr;
     m_content = buildStepContent();
     static_cast<QVBoxLayout*>(m_card->layout())->addWidget(m_content, 1);
+    m_content->show(); // at once, not on the layout's next turn, so the step can be used now
     m_progress->update();
     placeCard();
 }

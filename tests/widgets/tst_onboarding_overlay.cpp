@@ -13,6 +13,7 @@
 #include <tests/support/test_support.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
