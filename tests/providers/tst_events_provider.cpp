@@ -68,6 +68,8 @@ private slots:
     void clearStopsListeningAndForgetsTheSelection();
 
 private:
+    // The selection rules need no user; the rest do.
+    void signUp() { m_user = m_backend->signUp("me@example.com"); }
     QString addStored(const EventModel& event);
 
     std::unique_ptr<BackendFixture> m_backend;
@@ -77,7 +79,6 @@ private:
 
 void TestEventsProvider::init() {
     m_backend = std::make_unique<BackendFixture>();
-    m_user = m_backend->signUp("me@example.com");
     m_store = std::make_unique<EventsProvider>(m_backend->registry());
 }
 
@@ -135,6 +136,7 @@ void TestEventsProvider::selectionRules() {
 }
 
 void TestEventsProvider::eventsFollowTheLiveQueryUnsorted() {
+    signUp();
     const QString late = addStored(eventNamed(m_user, "Late", "work"));
     EventModel early = eventNamed(m_user, "Early", "general");
     early.dateStart = {1, 0, 2025};
@@ -164,6 +166,7 @@ void TestEventsProvider::eventsFollowTheLiveQueryUnsorted() {
 }
 
 void TestEventsProvider::noUserGivesOneEmptyList() {
+    signUp();
     addStored(eventNamed(m_user, "Mine", "general"));
     m_backend->signOut();
     QSignalSpy changed(m_store.get(), &EventsProvider::changed);
@@ -174,6 +177,7 @@ void TestEventsProvider::noUserGivesOneEmptyList() {
 }
 
 void TestEventsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
+    signUp();
     addStored(eventNamed(m_user, "Good", "general"));
     m_store->listenToEvents();
     QVERIFY(waitUntil([&] { return m_store->events().size() == 1; }));
@@ -199,6 +203,7 @@ void TestEventsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
 }
 
 void TestEventsProvider::secondListenLeavesOneSubscription() {
+    signUp();
     QSignalSpy changed(m_store.get(), &EventsProvider::changed);
     m_store->listenToEvents();
     m_store->listenToEvents();
@@ -214,6 +219,7 @@ void TestEventsProvider::secondListenLeavesOneSubscription() {
 }
 
 void TestEventsProvider::clearStopsListeningAndForgetsTheSelection() {
+    signUp();
     addStored(eventNamed(m_user, "Mine", "general"));
     m_store->listenToEvents();
     m_store->setSelectedCalendars({"general"});

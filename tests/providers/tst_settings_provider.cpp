@@ -14,15 +14,14 @@ private slots:
     void init();
     void noStoredValueReadsFalseAndNotifiesOnce();
     void settingNotifiesAtOnceAndSurvivesARestart();
+    void aValueSetBeforeTheLoadFinishesIsKept();
 
 private:
     QString preferencesPath() const { return m_dir->filePath(QStringLiteral("preferences.ini")); }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestSettingsProvider::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-}
+void TestSettingsProvider::init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
 void TestSettingsProvider::noStoredValueReadsFalseAndNotifiesOnce() {
     PluginRegistry registry;
@@ -50,13 +49,22 @@ void TestSettingsProvider::settingNotifiesAtOnceAndSurvivesARestart() {
         QVERIFY(settings.weekStartsOnMonday());
         TestSupport::await(std::move(write));
     }
-    QCOMPARE(QSettings(preferencesPath(), QSettings::IniFormat).value("week_start_monday").toBool(),
-             true);
+    QCOMPARE(QSettings(preferencesPath(), QSettings::IniFormat).value("week_start_monday").toBool(), true);
     PluginRegistry registry;
     SettingsPreferenceStore store(preferencesPath());
     registry.registerPlugin(PluginRegistry::PreferencesName, &store);
     SettingsProvider settings(registry);
     QTRY_VERIFY(settings.weekStartsOnMonday());
+}
+
+void TestSettingsProvider::aValueSetBeforeTheLoadFinishesIsKept() {
+    PluginRegistry registry;
+    SettingsPreferenceStore store(preferencesPath());
+    registry.registerPlugin(PluginRegistry::PreferencesName, &store);
+    SettingsProvider settings(registry); // its load is still on its way
+    TestSupport::await(settings.setWeekStartsOnMonday(true));
+    QTest::qWait(50);
+    QVERIFY(settings.weekStartsOnMonday());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsProvider)
