@@ -19,8 +19,9 @@ PanelScrollArea::PanelScrollArea(QWidget* content, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
+    setWidget(content);
+    // Both would fill with the window colour; the panel paints its own background.
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    setWidget(content);
     verticalScrollBar()->setStyleSheet(QString::fromLatin1(scrollBarStyle));
 }

@@ -14,26 +14,32 @@
 
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 // A signed-in user over the real backend, the app's stores listening as the calendar screen
 // starts them, and a window with the overlay layer where a panel or dialog is placed.
 class PanelsWorld {
 public:
-    // `database`, when given, stands between the app and the real database.
-    explicit PanelsWorld(DocumentDatabase* database = nullptr) {
+    // `wrap`, when given, makes what stands between the app and the real database.
+    using Wrap = std::function<DocumentDatabase*(DocumentDatabase& real)>;
+
+    explicit PanelsWorld(const Wrap& wrap = {}) {
         m_user = m_backend.signUp(QStringLiteral("ada@example.com"));
-        if (database)
-            m_backend.registry().registerPlugin(PluginRegistry::DocumentDatabaseName, database);
+        if (wrap)
+            m_backend.registry().registerPlugin(PluginRegistry::DocumentDatabaseName,
+                                                wrap(m_backend.database()));
         m_stores = std::make_unique<StoreScope>(m_backend.registry());
-        QVERIFY(TestSupport::waitUntil([this] { return m_stores->auth().user().has_value(); }));
+        m_ready = TestSupport::waitUntil([this] { return m_stores->auth().user().has_value(); });
         m_stores->events().listenToEvents();
         m_stores->calendars().listenToCalendars();
-        QVERIFY(TestSupport::waitUntil([this] { return !calendars().isEmpty(); }));
+        m_ready = m_ready && TestSupport::waitUntil([this] { return !calendars().isEmpty(); });
         m_root.resize(1000, 760);
         m_host = new OverlayHost(&m_root);
     }
 
+    // The user is signed in and the stores have delivered their first lists.
+    bool ready() const { return m_ready; }
     BackendFixture& backend() { return m_backend; }
     StoreScope& stores() { return *m_stores; }
     EventsProvider& events() { return m_stores->events(); }
@@ -115,6 +121,7 @@ private:
     BackendFixture m_backend;
     std::unique_ptr<StoreScope> m_stores;
     QString m_user;
+    bool m_ready = false;
     QWidget m_root;
     OverlayHost* m_host = nullptr;
 };

@@ -51,6 +51,7 @@ private:
 void TestEventsSidebar::init() {
     TestSupport::fixClock(2025, 3, 5, 10, 0);
     m_world = std::make_unique<PanelsWorld>();
+    QVERIFY(m_world->ready());
     m_tapped.clear();
     m_closed = 0;
     m_sidebar = m_world->place(

@@ -77,8 +77,11 @@ int CalendarColorChoice::heightForWidth(int width) const {
 }
 
 QSize CalendarColorChoice::sizeHint() const {
+    // With a width set from outside, the rows wrap at it; otherwise all circles are one row.
     const auto n = int(m_colors.size());
-    return {n * diameter + qMax(0, n - 1) * spacing, diameter};
+    const int width = maximumWidth() < QWIDGETSIZE_MAX ? maximumWidth()
+                                                       : n * diameter + qMax(0, n - 1) * spacing;
+    return {width, heightForWidth(width)};
 }
 
 QSize CalendarColorChoice::minimumSizeHint() const { return {diameter, diameter}; }

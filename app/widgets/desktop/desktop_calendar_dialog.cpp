@@ -217,6 +217,7 @@ QWidget* DesktopCalendarDialog::buildColorSection() {
     column->addWidget(label(QStringLiteral("Color"), Theme::font(Style::labelSize, QFont::Medium),
                             Style::labelColor, box));
     m_colors = new CalendarColorChoice(colorOptions, box);
+    m_colors->setFixedWidth(Style::width - 2 * Style::padding);
     connect(m_colors, &CalendarColorChoice::colorClicked, this, [this](const QString& color) {
         m_selectedColor = color;
         refresh();
