@@ -1,5 +1,6 @@
 #include "backend.h"
 
+#include "local_auth_service.h"
 #include "settings_preference_store.h"
 
 #include <app/services/app_info.h>
@@ -46,6 +47,9 @@ void Backend::registerPlugins(PluginRegistry& registry) {
         prepareDataDir(m_dataDir);
         // The document database, the accounts and the Google sign-in are registered
         // here, in that order, once they exist.
+        registry.registerPlugin(
+            PluginRegistry::AuthName,
+            new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this));
         registry.registerPlugin(PluginRegistry::BackendCoreName, this);
     } catch (const std::exception& e) {
         qCWarning(lcApp) << "backend could not be opened:" << errorText(e);

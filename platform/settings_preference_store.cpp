@@ -3,21 +3,26 @@
 #include <app/utils/errors.h>
 
 #include <QSettings>
+#include <memory>
 
-SettingsPreferenceStore::SettingsPreferenceStore(const QString& path, QObject* parent)
-    : PreferenceStore(parent) {
-    m_settings = m_worker.runBlocking([path] {
-        return path.isEmpty() ? std::make_shared<QSettings>()
-                              : std::make_shared<QSettings>(path, QSettings::IniFormat);
-    });
+namespace {
+
+// One QSettings per operation, made on the worker thread: instances are cheap and share
+// the file's cache inside the process.
+std::unique_ptr<QSettings> open(const QString& path) {
+    return path.isEmpty() ? std::make_unique<QSettings>()
+                          : std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
-SettingsPreferenceStore::~SettingsPreferenceStore() {
-    m_worker.runBlocking([settings = m_settings] { settings->sync(); });
-}
+} // namespace
+
+SettingsPreferenceStore::SettingsPreferenceStore(QString path, QObject* parent)
+    : PreferenceStore(parent)
+    , m_path(std::move(path)) {}
 
 QCoro::Task<std::optional<QVariant>> SettingsPreferenceStore::read(QString key) {
-    co_return co_await m_worker.run([settings = m_settings, key]() -> std::optional<QVariant> {
+    co_return co_await m_worker.run([path = m_path, key]() -> std::optional<QVariant> {
+        auto settings = open(path);
         if (!settings->contains(key))
             return std::nullopt;
         return settings->value(key);
@@ -25,7 +30,8 @@ QCoro::Task<std::optional<QVariant>> SettingsPreferenceStore::read(QString key) 
 }
 
 QCoro::Task<> SettingsPreferenceStore::write(QString key, QVariant value) {
-    co_await m_worker.run([settings = m_settings, key, value] {
+    co_await m_worker.run([path = m_path, key, value] {
+        auto settings = open(path);
         settings->setValue(key, value);
         settings->sync();
         if (settings->status() != QSettings::NoError)

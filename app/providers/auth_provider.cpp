@@ -4,6 +4,8 @@
 #include <app/services/plugin_registry.h>
 #include <app/utils/errors.h>
 
+#include <QPointer>
+
 namespace {
 
 bool hasProvider(const std::optional<AuthUser>& user, const QString& providerId) {
@@ -23,14 +25,18 @@ AuthProvider::AuthProvider(PluginRegistry& registry, QObject* parent)
 }
 
 QCoro::Task<> AuthProvider::busy(std::function<QCoro::Task<>()> body) {
+    QPointer self(this);
     setLoading(true);
     try {
-        co_await body();
+        auto running = body();
+        co_await running;
     } catch (...) {
-        setLoading(false);
+        if (self)
+            setLoading(false);
         throw;
     }
-    setLoading(false);
+    if (self)
+        setLoading(false);
 }
 
 void AuthProvider::setLoading(bool loading) {
@@ -45,26 +51,34 @@ GoogleSignIn& AuthProvider::googleSignIn() const {
     return *m_google;
 }
 
+// Tasks are kept in variables before co_await: GCC 12 destroys the temporaries of a
+// co_await expression (arguments, lambda captures) twice.
 QCoro::Task<> AuthProvider::signInWithEmailAndPassword(QString email, QString password) {
-    co_await busy([this, email, password]() -> QCoro::Task<> {
-        co_await m_auth.signInWithEmailAndPassword(email, password);
-    });
+    auto task = busy(
+        [this, email, password] { return m_auth.signInWithEmailAndPassword(email, password); });
+    co_await task;
 }
 
 QCoro::Task<> AuthProvider::signUpWithEmailAndPassword(QString email, QString password) {
-    co_await busy([this, email, password]() -> QCoro::Task<> {
-        co_await m_auth.createUserWithEmailAndPassword(email, password);
-    });
+    auto task = busy(
+        [this, email, password] { return m_auth.createUserWithEmailAndPassword(email, password); });
+    co_await task;
 }
 
 QCoro::Task<> AuthProvider::signInWithGoogle() {
-    co_await busy([this]() -> QCoro::Task<> {
-        const std::optional<GoogleAccount> account = co_await googleSignIn().signIn();
+    auto task = busy([this]() -> QCoro::Task<> {
+        QPointer self(this);
+        auto chooser = googleSignIn().signIn();
+        const std::optional<GoogleAccount> account = co_await chooser;
+        if (!self)
+            co_return;
         if (!account)
             co_return; // cancelled in the chooser: not an error
-        co_await m_auth.signInWithCredential(
+        auto signIn = m_auth.signInWithCredential(
             AuthCredential::google(account->accessToken, account->idToken, account->nonce));
+        co_await signIn;
     });
+    co_await task;
 }
 
 QCoro::Task<> AuthProvider::signOut() {

@@ -47,7 +47,9 @@ void OverlayRoute::paintEvent(QPaintEvent*) {
 
 void OverlayRoute::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (m_dismissible)
+    // Presses that the card's own children ignored bubble up here: they are not outside.
+    const bool onContent = m_content && m_content->geometry().contains(event->position().toPoint());
+    if (m_dismissible && !onContent)
         close();
 }
 

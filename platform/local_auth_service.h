@@ -1,0 +1,48 @@
+#pragma once
+
+#include "worker.h"
+
+#include <app/services/auth_service.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AccountStore;
+
+// The embedded accounts: e-mail and password accounts (argon2id hashes) and the signed-in
+// session, kept in one SQLite file so that the user stays signed in across restarts. Disk
+// work and hashing run on the worker thread; the current user is kept in memory.
+class LocalAuthService : public AuthService {
+    Q_OBJECT
+public:
+    // Opens or creates the accounts file and restores the signed-in user. Throws an
+    // AppError naming the file and the cause when it cannot be opened.
+    explicit LocalAuthService(const QString& path, QObject* parent = nullptr);
+    ~LocalAuthService() override;
+
+    Stream<std::optional<AuthUser>> authStateChanges() override;
+    std::optional<AuthUser> currentUser() const override { return m_current; }
+
+    QCoro::Task<> signInWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<> createUserWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<> signInWithCredential(AuthCredential credential) override;
+    QCoro::Task<> signOut() override;
+    QCoro::Task<> reauthenticate(AuthCredential credential) override;
+    QCoro::Task<> deleteCurrentUser() override;
+
+private:
+    // A state-stream listener; it gets change events only after its first delivery.
+    struct Listener {
+        Stream<std::optional<AuthUser>>::Sink sink;
+        bool primed = false;
+    };
+
+    template <typename F> auto onStore(F fn);
+    void setCurrentUser(std::optional<AuthUser> user);
+
+    std::unique_ptr<AccountStore> m_store; // touched only on the worker thread
+    Worker m_worker;
+    std::optional<AuthUser> m_current;
+    std::vector<std::shared_ptr<Listener>> m_listeners;
+};

@@ -1,0 +1,70 @@
+#include <app/main.h>
+#include <app/services/plugin_registry.h>
+#include <host/main_window.h>
+#include <host/single_instance.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void opensAtContentSizeWithAMinimum();
+    void closingHidesAndReopenShowsTheSameWindow();
+    void secondLaunchAsksTheFirstToShowItself();
+    void unopenableBackendShowsOneClearMessage();
+};
+
+void TestMainWindow::opensAtContentSizeWithAMinimum() {
+    auto* content = new QWidget;
+    MainWindow window(content);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(content->size(), MainWindow::contentSize);
+    window.resize(100, 100);
+    QVERIFY(content->width() >= MainWindow::minimumContentSize.width());
+    QVERIFY(content->height() >= MainWindow::minimumContentSize.height());
+}
+
+void TestMainWindow::closingHidesAndReopenShowsTheSameWindow() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto* content = new QLabel(QStringLiteral("state"));
+    MainWindow window(content);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.close() == false); // the close is refused: the window only hides
+    QVERIFY(!window.isVisible());
+    window.reopen();
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.centralWidget(), content);
+    QCOMPARE(content->text(), QStringLiteral("state"));
+}
+
+void TestMainWindow::secondLaunchAsksTheFirstToShowItself() {
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    QVERIFY(!first.notifyRunningInstance()); // nobody runs yet
+    QVERIFY(first.listen());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    SingleInstance second(dir.path());
+    QVERIFY(second.notifyRunningInstance());
+    QTRY_COMPARE(activated.count(), 1);
+    SingleInstance otherFolder(dir.path() + QStringLiteral("/other"));
+    QVERIFY(!otherFolder.notifyRunningInstance());
+}
+
+void TestMainWindow::unopenableBackendShowsOneClearMessage() {
+    PluginRegistry registry;
+    registry.setStartupError(QStringLiteral("/data/lumera.db is not a database."));
+    MyApp app(registry);
+    auto* message = app.findChild<QLabel*>(QStringLiteral("StartupErrorMessage"));
+    QVERIFY(message);
+    QCOMPARE(message->text(), QStringLiteral("/data/lumera.db is not a database."));
+    QVERIFY(!app.authWrapper());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,60 @@
+#include <app/providers/settings_provider.h>
+#include <app/services/plugin_registry.h>
+#include <platform/settings_preference_store.h>
+#include <tests/support/test_support.h>
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSettingsProvider : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void noStoredValueReadsFalseAndNotifiesOnce();
+    void settingNotifiesAtOnceAndSurvivesARestart();
+
+private:
+    QString preferencesPath() const { return m_dir->filePath(QStringLiteral("preferences.ini")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSettingsProvider::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+void TestSettingsProvider::noStoredValueReadsFalseAndNotifiesOnce() {
+    PluginRegistry registry;
+    SettingsPreferenceStore store(preferencesPath());
+    registry.registerPlugin(PluginRegistry::PreferencesName, &store);
+    SettingsProvider settings(registry);
+    QSignalSpy changed(&settings, &SettingsProvider::changed);
+    QVERIFY(changed.wait());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(settings.weekStartsOnMonday(), false);
+    QTest::qWait(50);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestSettingsProvider::settingNotifiesAtOnceAndSurvivesARestart() {
+    {
+        PluginRegistry registry;
+        SettingsPreferenceStore store(preferencesPath());
+        registry.registerPlugin(PluginRegistry::PreferencesName, &store);
+        SettingsProvider settings(registry);
+        QSignalSpy changed(&settings, &SettingsProvider::changed);
+        QVERIFY(changed.wait()); // the load
+        auto write = settings.setWeekStartsOnMonday(true);
+        QCOMPARE(changed.count(), 2); // before the value is stored
+        QVERIFY(settings.weekStartsOnMonday());
+        TestSupport::await(std::move(write));
+    }
+    QCOMPARE(QSettings(preferencesPath(), QSettings::IniFormat).value("week_start_monday").toBool(), true);
+    PluginRegistry registry;
+    SettingsPreferenceStore store(preferencesPath());
+    registry.registerPlugin(PluginRegistry::PreferencesName, &store);
+    SettingsProvider settings(registry);
+    QTRY_VERIFY(settings.weekStartsOnMonday());
+}
+
+QTEST_GUILESS_MAIN(TestSettingsProvider)
+#include "tst_settings_provider.moc"
