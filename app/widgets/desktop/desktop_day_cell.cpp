@@ -2,7 +2,7 @@
 
 #include <app/utils/theme.h>
 #include <app/widgets/desktop/event_colors.h>
-#include <app/widgets/desktop/grid_text_cache.h>
+#include <app/widgets/desktop/grid_paint_cache.h>
 #include <app/widgets/desktop/strike_through_painter.h>
 #include <app/widgets/desktop/year_view_style.h>
 
@@ -66,10 +66,10 @@ QRectF DesktopDayCell::contentRect(const QRectF& cell) const {
 }
 
 void DesktopDayCell::paint(QPainter& painter, const QRectF& cell, const EventColors& colors,
-                           GridTextCache& texts) const {
+                           GridPaintCache& cache) const {
     if (const auto edges = band())
         wrapWithEventBorder(painter, cell, *edges, colors);
-    buildCell(painter, contentRect(cell), colors, texts);
+    buildCell(painter, contentRect(cell), colors, cache);
 }
 
 void DesktopDayCell::wrapWithEventBorder(QPainter& painter, const QRectF& cell, const Band& band,
@@ -89,7 +89,7 @@ void DesktopDayCell::wrapWithEventBorder(QPainter& painter, const QRectF& cell, 
 }
 
 void DesktopDayCell::buildCell(QPainter& painter, const QRectF& content, const EventColors& colors,
-                               GridTextCache& texts) const {
+                               GridPaintCache& cache) const {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(content, getBackgroundColor());
     if (const ShownEvent* single = firstSingleDayEvent()) {
@@ -100,7 +100,7 @@ void DesktopDayCell::buildCell(QPainter& painter, const QRectF& content, const E
     if (showsStrike())
         StrikeThroughPainter().paint(painter, content);
     buildDayNumber(painter, content, Cell::numberCircleRatio * cellSize,
-                   Cell::numberTextRatio * cellSize, texts);
+                   Cell::numberTextRatio * cellSize, cache);
     if (isFocused) {
         const qreal inset = Cell::focusRingInset + Cell::focusRingWidth / 2;
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -109,12 +109,11 @@ void DesktopDayCell::buildCell(QPainter& painter, const QRectF& content, const E
         painter.drawRect(content.adjusted(inset, inset, -inset, -inset));
     }
     if (events.size() > size_t(Cell::eventsWithoutBadge))
-        paintBadge(painter, content, texts);
+        paintBadge(painter, content, cache);
 }
 
 void DesktopDayCell::buildDayNumber(QPainter& painter, const QRectF& content, qreal circleSize,
-                                    qreal textSize, GridTextCache& texts) const {
-    const QString number = QString::number(day);
+                                    qreal textSize, GridPaintCache& cache) const {
     if (showsTodayCircle()) {
         QRectF circle(0, 0, circleSize, circleSize);
         circle.moveCenter(content.center());
@@ -123,16 +122,16 @@ void DesktopDayCell::buildDayNumber(QPainter& painter, const QRectF& content, qr
         painter.setBrush(QColor::fromRgba(Cell::todayCircle));
         painter.drawEllipse(circle);
         const QFont& font =
-            texts.font(int(std::lround(Cell::todayTextScale * textSize)), QFont::Bold);
-        const QStaticText text = texts.text(number, font);
+            cache.font(int(std::lround(Cell::todayTextScale * textSize)), QFont::Bold);
+        const QStaticText text = cache.number(day, font);
         painter.setFont(font);
         painter.setPen(QColor::fromRgba(Cell::numberOnBlue));
         painter.drawStaticText(
             content.center() - QPointF(text.size().width() / 2, text.size().height() / 2), text);
         return;
     }
-    const QFont& font = texts.font(int(std::lround(textSize)), QFont::Medium);
-    const QStaticText text = texts.text(number, font);
+    const QFont& font = cache.font(int(std::lround(textSize)), QFont::Medium);
+    const QStaticText text = cache.number(day, font);
     painter.setFont(font);
     painter.setPen(dayNumberColor());
     painter.drawStaticText(
@@ -140,20 +139,11 @@ void DesktopDayCell::buildDayNumber(QPainter& painter, const QRectF& content, qr
 }
 
 void DesktopDayCell::paintBadge(QPainter& painter, const QRectF& content,
-                                GridTextCache& texts) const {
-    const QFont& font =
-        texts.font(qMax(1, int(std::lround(Cell::badgeTextRatio * cellSize))), QFont::Medium);
-    const QStaticText text = texts.text(badgeText(), font);
-    const QSizeF size(text.size().width() + 2 * Cell::badgePaddingX,
-                      text.size().height() + 2 * Cell::badgePaddingY);
-    const QRectF box(content.right() - Cell::badgeMargin - size.width(),
-                     content.bottom() - Cell::badgeMargin - size.height(), size.width(),
-                     size.height());
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Cell::badge));
-    painter.drawRoundedRect(box, Cell::badgeRadius, Cell::badgeRadius);
-    painter.setFont(font);
-    painter.setPen(QColor::fromRgba(Cell::badgeText));
-    painter.drawStaticText(box.topLeft() + QPointF(Cell::badgePaddingX, Cell::badgePaddingY), text);
+                                GridPaintCache& cache) const {
+    const int textSize = qMax(1, int(std::lround(Cell::badgeTextRatio * cellSize)));
+    const QPixmap badge = cache.badge(badgeText(), textSize, painter.device()->devicePixelRatioF());
+    const QSizeF size = badge.deviceIndependentSize();
+    painter.drawPixmap(QPointF(content.right() - Cell::badgeMargin - size.width(),
+                               content.bottom() - Cell::badgeMargin - size.height()),
+                       badge);
 }

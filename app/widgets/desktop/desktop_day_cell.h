@@ -8,7 +8,7 @@
 #include <optional>
 
 class EventColors;
-class GridTextCache;
+class GridPaintCache;
 class QPainter;
 
 // One square day of a month grid. The grid fills one in for each day it paints or tests
@@ -50,14 +50,14 @@ struct DesktopDayCell {
     QRectF contentRect(const QRectF& cell) const;
 
     void paint(QPainter& painter, const QRectF& cell, const EventColors& colors,
-               GridTextCache& texts) const;
+               GridPaintCache& cache) const;
 
 private:
     void buildCell(QPainter& painter, const QRectF& content, const EventColors& colors,
-                   GridTextCache& texts) const;
+                   GridPaintCache& cache) const;
     void wrapWithEventBorder(QPainter& painter, const QRectF& cell, const Band& band,
                              const EventColors& colors) const;
     void buildDayNumber(QPainter& painter, const QRectF& content, qreal circleSize, qreal textSize,
-                        GridTextCache& texts) const;
-    void paintBadge(QPainter& painter, const QRectF& content, GridTextCache& texts) const;
+                        GridPaintCache& cache) const;
+    void paintBadge(QPainter& painter, const QRectF& content, GridPaintCache& cache) const;
 };

@@ -72,7 +72,7 @@ const QList<EventLabelOverlay::Label>& DesktopMonthGrid::labels() const {
         labels += EventLabelOverlay::buildLabelOverlay(
             date, events, m_layout.isLastColumn(day), a, m_layout.labelTextSize(),
             m_layout.labelHeight(), m_layout.labelAnchor(day), m_layout.gridRight(),
-            m_inputs.texts);
+            m_inputs.colors, m_inputs.cache);
     }
     m_labels = std::move(labels);
     return *m_labels;
@@ -105,12 +105,12 @@ void DesktopMonthGrid::paintEvent(QPaintEvent* event) {
 }
 
 void DesktopMonthGrid::paintHeader(QPainter& painter, const QRect& dirty) const {
-    GridTextCache& texts = m_inputs.texts;
+    GridPaintCache& cache = m_inputs.cache;
     const QRectF title = m_layout.titleRect();
     if (dirty.intersects(title.toAlignedRect())) {
         const QFont& font =
-            texts.font(GridStyle::titleTextSize, QFont::Bold, GridStyle::titleLetterSpacing);
-        const QStaticText text = texts.text(monthNames().at(m_month.month - 1), font);
+            cache.font(GridStyle::titleTextSize, QFont::Bold, GridStyle::titleLetterSpacing);
+        const QStaticText text = cache.text(monthNames().at(m_month.month - 1), font);
         painter.setFont(font);
         painter.setPen(
             QColor::fromRgba(isCurrentMonth() ? GridStyle::currentTitle : GridStyle::title));
@@ -120,12 +120,12 @@ void DesktopMonthGrid::paintHeader(QPainter& painter, const QRect& dirty) const 
     const QRectF weekdays = m_layout.weekdayRect(0).united(m_layout.weekdayRect(6));
     if (!dirty.intersects(weekdays.toAlignedRect()))
         return;
-    const QFont& font = texts.font(GridStyle::weekdayTextSize, QFont::DemiBold);
+    const QFont& font = cache.font(GridStyle::weekdayTextSize, QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(QColor::fromRgba(GridStyle::weekday));
     const QStringList letters = MonthGridLayout::getWeekdayLabels(m_layout.weekStartsOnMonday());
     for (int column = 0; column < MonthGridLayout::columns; ++column) {
-        const QStaticText text = texts.text(letters.at(column), font);
+        const QStaticText text = cache.text(letters.at(column), font);
         const QRectF slot = m_layout.weekdayRect(column);
         painter.drawStaticText(
             slot.center() - QPointF(text.size().width() / 2, text.size().height() / 2), text);
@@ -136,15 +136,16 @@ void DesktopMonthGrid::paintCells(QPainter& painter, const QRect& dirty) const {
     for (int day = 1; day <= m_layout.daysInMonth(); ++day) {
         const QRectF cell = m_layout.cellRect(day);
         if (dirty.intersects(cell.toAlignedRect()))
-            dayCell(day).paint(painter, cell, m_inputs.colors, m_inputs.texts);
+            dayCell(day).paint(painter, cell, m_inputs.colors, m_inputs.cache);
     }
 }
 
 void DesktopMonthGrid::paintLabels(QPainter& painter, const QRect& dirty) const {
-    const qreal g = m_layout.labelTextSize();
+    const QFont& font = EventLabelOverlay::labelFont(m_layout.labelTextSize(), m_inputs.cache);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (const auto& label : labels())
         if (dirty.intersects(label.rect.toAlignedRect()))
-            EventLabelOverlay::paintLabel(painter, label, g, m_inputs.colors, m_inputs.texts);
+            EventLabelOverlay::paintLabel(painter, label, font, m_inputs.cache);
 }
 
 // Pointer --------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "event_label_overlay.h"
 
 #include <app/widgets/desktop/event_colors.h>
-#include <app/widgets/desktop/grid_text_cache.h>
+#include <app/widgets/desktop/grid_paint_cache.h>
 #include <app/widgets/desktop/year_view_style.h>
 
 #include <QPainter>
@@ -21,8 +21,8 @@ QList<const ShownEvent*> EventLabelOverlay::chooseLabelEvents(const QDate& date,
     return chosen;
 }
 
-const QFont& EventLabelOverlay::labelFont(qreal g, GridTextCache& texts) {
-    return texts.font(int(std::lround(g)), QFont::DemiBold);
+const QFont& EventLabelOverlay::labelFont(qreal g, GridPaintCache& cache) {
+    return cache.font(int(std::lround(g)), QFont::DemiBold);
 }
 
 qreal EventLabelOverlay::labelWidth(qreal textWidth, qreal a) {
@@ -30,43 +30,42 @@ qreal EventLabelOverlay::labelWidth(qreal textWidth, qreal a) {
                   Style::maxWidthCells * a);
 }
 
-QList<EventLabelOverlay::Label>
-EventLabelOverlay::buildLabelOverlay(const QDate& date, EventsByDate::DayEvents events,
-                                     bool isLastColumn, qreal a, qreal g, qreal f,
-                                     const QPointF& anchor, qreal gridRight, GridTextCache& texts) {
+QList<EventLabelOverlay::Label> EventLabelOverlay::buildLabelOverlay(
+    const QDate& date, EventsByDate::DayEvents events, bool isLastColumn, qreal a, qreal g, qreal f,
+    const QPointF& anchor, qreal gridRight, const EventColors& colors, GridPaintCache& cache) {
     QList<Label> labels;
-    const QFont& font = labelFont(g, texts);
+    const QFont& font = labelFont(g, cache);
     qreal top = anchor.y();
     for (const ShownEvent* event : chooseLabelEvents(date, events)) {
-        const qreal natural = texts
-                                  .fitted(labelText(*event->model), font,
-                                          Style::maxWidthCells * a - 2 * Style::paddingX)
-                                  .naturalWidth;
-        const qreal width = labelWidth(natural, a);
+        const EventModel& model = *event->model;
+        const qreal width = labelWidth(cache.labelWidth(model.emoji, model.title, font), a);
         const qreal left = isLastColumn ? gridRight - width : anchor.x();
-        labels.append({event, date, QRectF(left, top, width, f), isLastColumn});
+        const QRgb fill = colors.eventColor(model);
+        labels.append({event, date, QRectF(left, top, width, f), isLastColumn, fill,
+                       EventColors::textColor(fill), std::nullopt});
         top += f + Style::gapBelow;
     }
     return labels;
 }
 
-void EventLabelOverlay::paintLabel(QPainter& painter, const Label& label, qreal g,
-                                   const EventColors& colors, GridTextCache& texts) {
-    const QRgb fill = colors.eventColor(*label.event->model);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(fill));
-    painter.drawRoundedRect(label.rect, Style::radius, Style::radius);
-
-    const QFont& font = labelFont(g, texts);
-    const auto fitted = texts.fitted(labelText(*label.event->model), font,
-                                     label.rect.width() - 2 * Style::paddingX);
-    const QRectF inner = label.rect.adjusted(Style::paddingX, 0, -Style::paddingX, 0);
-    painter.setFont(font);
-    painter.setPen(QColor::fromRgba(EventColors::textColor(fill)));
+void EventLabelOverlay::paintLabel(QPainter& painter, const Label& label, const QFont& font,
+                                   GridPaintCache& cache) {
+    if (!label.text) {
+        const EventModel& model = *label.event->model;
+        label.text =
+            cache.label(model.emoji, model.title, font, label.rect.width() - 2 * Style::paddingX);
+    }
+    painter.fillRect(label.rect, QColor::fromRgba(label.fill));
     // The text was cut to the inner width, so it needs no clipping.
+    const qreal left = label.rect.left() + Style::paddingX;
+    const qreal centerY = label.rect.center().y();
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(label.textColor));
+    painter.drawStaticText(QPointF(left, centerY - label.text->emoji.size().height() / 2),
+                           label.text->emoji);
     painter.drawStaticText(
-        QPointF(inner.left(), inner.center().y() - fitted.text.size().height() / 2), fitted.text);
+        QPointF(left + label.text->titleLeft, centerY - label.text->title.size().height() / 2),
+        label.text->title);
 }
 
 QString EventLabelOverlay::labelText(const EventModel& event) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QStaticText>
 #include <QWidget>
 
 // The tooltip of an event label: the event's colour at 95 % with rounded corners and a soft

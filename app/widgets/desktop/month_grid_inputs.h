@@ -2,7 +2,7 @@
 
 #include <app/widgets/desktop/event_colors.h>
 #include <app/widgets/desktop/events_by_date.h>
-#include <app/widgets/desktop/grid_text_cache.h>
+#include <app/widgets/desktop/grid_paint_cache.h>
 
 #include <QDate>
 #include <QSet>
@@ -18,5 +18,5 @@ struct MonthGridInputs {
     std::optional<QDate> selectionStart;
     bool isSelecting = false;
     std::optional<QDate> focusedDate; // only while the focus ring is shown
-    mutable GridTextCache texts;
+    mutable GridPaintCache cache;
 };

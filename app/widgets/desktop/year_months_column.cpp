@@ -64,16 +64,16 @@ DesktopMonthGrid* YearMonthsColumn::makeGrid(MonthData month) {
 void YearMonthsColumn::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), QColor::fromRgba(Theme::surface));
-    GridTextCache& texts = m_inputs.texts;
+    GridPaintCache& cache = m_inputs.cache;
     painter.setPen(QColor::fromRgba(Column::heading));
     for (const auto& heading : std::as_const(m_layout.headings)) {
         const QRectF rect = heading.rect.translated(m_origin);
         if (!event->rect().intersects(rect.toAlignedRect()))
             continue;
         const QFont& font =
-            texts.font(heading.isTop ? Column::topHeadingTextSize : Column::yearHeadingTextSize,
+            cache.font(heading.isTop ? Column::topHeadingTextSize : Column::yearHeadingTextSize,
                        QFont::Light, Column::headingLetterSpacing);
-        const QStaticText text = texts.text(QString::number(heading.year), font);
+        const QStaticText text = cache.text(QString::number(heading.year), font);
         painter.setFont(font);
         painter.drawStaticText(QPointF(rect.left() + Column::headingInset,
                                        rect.center().y() - text.size().height() / 2),

@@ -58,7 +58,6 @@ struct YearViewStyle {
         static constexpr qreal liftRatio = 0.8; // of the label height
         static constexpr qreal gapBelow = 1;
         static constexpr qreal paddingX = 4;
-        static constexpr qreal radius = 3;
         static constexpr int minWidthCells = 1;
         static constexpr int maxWidthCells = 2;
         static constexpr QRgb defaultCalendarColor = 0xFF2196F3;
