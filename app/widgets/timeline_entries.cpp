@@ -1,7 +1,7 @@
 #include "timeline_entries.h"
 
-#include <app/utils/color_mapper.h>
 #include <app/utils/date_format.h>
+#include <app/widgets/desktop/event_colors.h>
 
 #include <QSet>
 #include <algorithm>
@@ -28,18 +28,6 @@ QList<EventModel> upcomingEvents(const QList<EventModel>& events, const QStringL
     return result;
 }
 
-QRgb eventColor(const EventModel& event, const QList<CalendarModel>& calendars) {
-    if (!event.categoryColor.isEmpty())
-        return ColorMapper::parseColor(event.categoryColor);
-    if (calendars.isEmpty())
-        return noCalendarColor;
-    auto calendar = std::find_if(calendars.begin(), calendars.end(),
-                                 [&event](const CalendarModel& c) { return c.id == event.calendarId; });
-    if (calendar == calendars.end())
-        calendar = calendars.begin();
-    return calendar->color ? ColorMapper::parseColor(*calendar->color) : noCalendarColor;
-}
-
 QString dateLine(const EventModel& event, QDate today) {
     const QDate first = event.startDay();
     const QDate last = event.endDay();
@@ -53,10 +41,11 @@ QString dateLine(const EventModel& event, QDate today) {
 
 QList<TimelineEntry> build(const QList<EventModel>& events, const QStringList& selection,
                            const QList<CalendarModel>& calendars, QDate today) {
+    const EventColors colors(calendars);
     QList<TimelineEntry> entries;
     for (EventModel& event : upcomingEvents(events, selection, today)) {
         TimelineEntry entry;
-        entry.color = eventColor(event, calendars);
+        entry.color = colors.eventColor(event);
         entry.dateLine = dateLine(event, today);
         entry.beginsToday = event.startDay() == today;
         entry.event = std::move(event);

@@ -20,19 +20,15 @@ struct TimelineEntry {
 // lists and today's date, so the rules can be tested without a window.
 namespace TimelineEntries {
 inline constexpr int maxEntries = 20;
-// An event whose calendar has no colour, or when there is no calendar at all.
-inline constexpr QRgb noCalendarColor = 0xFF2196F3;
 
 // The events of the selected calendars whose first day is today or later, earliest first,
 // at most `maxEntries`. An event that began before today is left out even while it runs.
 QList<EventModel> upcomingEvents(const QList<EventModel>& events, const QStringList& selection,
                                  QDate today);
 
-// The event's own colour; else its calendar's (the first calendar's when its own is gone).
-QRgb eventColor(const EventModel& event, const QList<CalendarModel>& calendars);
-
 QString dateLine(const EventModel& event, QDate today);
 
+// The cards, coloured as the year view colours events.
 QList<TimelineEntry> build(const QList<EventModel>& events, const QStringList& selection,
                            const QList<CalendarModel>& calendars, QDate today);
 } // namespace TimelineEntries

@@ -144,7 +144,9 @@ void TestTimelineEntries::eventColor() {
     QFETCH(QRgb, expected);
     EventModel e = makeEvent("e", today, today, calendarId);
     e.categoryColor = categoryColor;
-    QCOMPARE(TimelineEntries::eventColor(e, calendars), expected);
+    const QList<TimelineEntry> entries = TimelineEntries::build({e}, {calendarId}, calendars, today);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().color, expected);
 }
 
 void TestTimelineEntries::highlightsEventsBeginningToday() {
