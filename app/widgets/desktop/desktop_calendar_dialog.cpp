@@ -12,6 +12,7 @@
 #include <app/utils/snackbar_helper.h>
 #include <app/utils/theme.h>
 #include <app/widgets/alert_dialog.h>
+#include <app/widgets/busy_spinner.h>
 #include <app/widgets/desktop/calendar_dialog_parts.h>
 #include <app/widgets/emoji_picker.h>
 #include <app/widgets/emoji_picker_dialog.h>
@@ -42,12 +43,19 @@ QString css(const QColor& color) {
         .arg(color.alphaF());
 }
 
+// The saving button leaves room at its left for the spinner.
+constexpr int spinnerSize = 14;
+constexpr int spinnerLeft = 14;
+
 QString mainButtonStyle(const QColor& background, const QColor& text, bool hoverable) {
+    const int left = hoverable ? 22 : spinnerLeft + spinnerSize + 8;
     QString style = QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
-                                   " border-radius: %3px; padding: 0 22px; min-height: %4px; }")
+                                   " border-radius: %3px; padding: 0 22px 0 %5px;"
+                                   " min-height: %4px; }")
                         .arg(css(text), css(background))
                         .arg(Style::buttonHeight / 2)
-                        .arg(Style::buttonHeight);
+                        .arg(Style::buttonHeight)
+                        .arg(left);
     if (hoverable)
         style += QStringLiteral("QPushButton:hover { background: %1; }")
                      .arg(css(background.darker(108)));
@@ -247,6 +255,9 @@ QWidget* DesktopCalendarDialog::buildFooter() {
     m_main->setFont(Theme::font(Style::buttonSize, QFont::Medium));
     m_main->setFocusPolicy(Qt::NoFocus);
     connect(m_main, &QPushButton::clicked, this, [this] { saveCalendar(); });
+    m_spinner = new BusySpinner(QColor::fromRgba(Style::savingTextColor), spinnerSize, m_main);
+    m_spinner->move(spinnerLeft, (Style::buttonHeight - spinnerSize) / 2);
+    m_spinner->hide();
     row->addWidget(m_main);
     return footer;
 }
@@ -399,6 +410,7 @@ void DesktopCalendarDialog::refresh() {
     m_name->setStyleSheet(nameFieldStyle(m_showNameError));
     m_nameError->setVisible(m_showNameError);
     m_colors->setSelectedColor(m_selectedColor);
+    m_spinner->setVisible(m_isSaving);
     if (m_isSaving) {
         m_main->setText(QStringLiteral("Saving..."));
         m_main->setCursor(Qt::ArrowCursor);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class BusySpinner;
 class CalendarColorChoice;
 class CalendarEmojiBox;
 class EmojiPickerPopup;
@@ -130,5 +131,6 @@ private:
     QPushButton* m_delete = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_main = nullptr;
+    BusySpinner* m_spinner = nullptr;
     QPointer<OverlayRoute> m_route;
 };
