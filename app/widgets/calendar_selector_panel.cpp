@@ -8,11 +8,14 @@
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 #include <app/utils/theme.h>
-#include <app/widgets/alert_dialog.h>
+#include <app/widgets/alert_question.h>
 #include <app/widgets/desktop/desktop_calendar_dialog.h>
 #include <app/widgets/icon_button.h>
+#include <app/widgets/overlay_host.h>
 #include <app/widgets/panel_icons.h>
 #include <app/widgets/panel_scroll_area.h>
+#include <app/widgets/settings_dialog.h>
+#include <app/widgets/user_header_menu.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,8 +75,9 @@ CalendarSelectorPanel::CalendarSelectorPanel(StoreScope& stores, QWidget* parent
 }
 
 QWidget* CalendarSelectorPanel::buildUserHeader() {
-    // UserHeaderMenu slot.
-    return new QWidget(this);
+    m_userHeader = new UserHeaderMenu(
+        m_stores.auth().user(), [this] { showSettings(); }, [this] { confirmLogout(); }, this);
+    return m_userHeader;
 }
 
 QWidget* CalendarSelectorPanel::buildHeaderRow() {
@@ -147,9 +151,15 @@ void CalendarSelectorPanel::refresh() {
     const QStringList selection = m_stores.events().selectedCalendarIds();
     const bool allSelected = selection.size() == calendars.size();
 
+    m_userHeader->setUser(m_stores.auth().user());
     m_showAllBox->setVisible(calendars.size() > showAllAbove);
-    m_showAll->setInputs({showAllEmoji, showAllName, QColor::fromRgba(Style::showAllColor),
-                          allSelected, [this] { toggleShowAll(); }, {}, QStringLiteral("1")});
+    m_showAll->setInputs({showAllEmoji,
+                          showAllName,
+                          QColor::fromRgba(Style::showAllColor),
+                          allSelected,
+                          [this] { toggleShowAll(); },
+                          {},
+                          QStringLiteral("1")});
     refreshRows(calendars, selection);
 
     // A fresh sign-in shows every calendar. Decided here, done after this frame; the store
@@ -192,14 +202,17 @@ QCoro::Task<> CalendarSelectorPanel::showCalendarForm(std::optional<CalendarMode
     co_await dialog;
 }
 
-void CalendarSelectorPanel::showSettings() {}
+void CalendarSelectorPanel::showSettings() {
+    if (auto* host = OverlayHost::of(this))
+        host->showModal(new SettingsDialog(m_stores));
+}
 
 QCoro::Task<> CalendarSelectorPanel::confirmLogout() {
     QPointer self(this);
-    auto ask = AlertDialog::ask(this, QStringLiteral("Sign Out"),
-                                QStringLiteral("Are you sure you want to sign out?"),
-                                {{QStringLiteral("Cancel"), Style::cancelColor},
-                                 {QStringLiteral("Sign Out"), Style::signOutColor, true}});
+    auto ask = AlertQuestion::ask(this, QStringLiteral("Sign Out"),
+                                  QStringLiteral("Are you sure you want to sign out?"),
+                                  {{QStringLiteral("Cancel"), Style::cancelColor},
+                                   {QStringLiteral("Sign Out"), Style::signOutColor, true}});
     const int answer = co_await ask;
     if (!self || answer != 1)
         co_return;

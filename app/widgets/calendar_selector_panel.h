@@ -11,6 +11,7 @@
 class IconButton;
 class QVBoxLayout;
 class StoreScope;
+class UserHeaderMenu;
 
 // The left column of the calendar screen: the user header with its menu, the calendars with
 // a tick box each that shows or hides their events, "Show All" once there are more than
@@ -59,6 +60,7 @@ public:
     void toggleShowAll();
 
     // The parts, for the pointer of tests and pictures.
+    UserHeaderMenu* userHeader() const { return m_userHeader; }
     IconButton* addButton() const { return m_add; }
     HoverableCalendarItem* showAllItem() const { return m_showAll; }
     const QList<HoverableCalendarItem*>& calendarItems() const { return m_rows; }
@@ -77,6 +79,7 @@ private:
     void refreshRows(const QList<CalendarModel>& calendars, const QStringList& selection);
 
     StoreScope& m_stores;
+    UserHeaderMenu* m_userHeader = nullptr;
     IconButton* m_add = nullptr;
     QWidget* m_showAllBox = nullptr;
     HoverableCalendarItem* m_showAll = nullptr;

@@ -15,8 +15,8 @@
 #include <QPainter>
 #include <QTimer>
 
-EventsSidebar::EventsSidebar(StoreScope& stores, EventTap onEventTap,
-                             std::function<void()> onClose, QWidget* parent)
+EventsSidebar::EventsSidebar(StoreScope& stores, EventTap onEventTap, std::function<void()> onClose,
+                             QWidget* parent)
     : QWidget(parent)
     , m_stores(stores)
     , m_onEventTap(std::move(onEventTap))
@@ -85,8 +85,10 @@ void EventsSidebar::resizeEvent(QResizeEvent* event) {
 void EventsSidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(Style::background));
-    painter.fillRect(QRect(0, 0, width(), Style::headerHeight), QColor::fromRgba(Style::headerColor));
-    painter.fillRect(QRect(0, Style::headerHeight, width(), 1), QColor::fromRgba(Style::borderColor));
+    painter.fillRect(QRect(0, 0, width(), Style::headerHeight),
+                     QColor::fromRgba(Style::headerColor));
+    painter.fillRect(QRect(0, Style::headerHeight, width(), 1),
+                     QColor::fromRgba(Style::borderColor));
     painter.fillRect(QRect(0, 0, 1, height()), QColor::fromRgba(Style::borderColor));
 
     const int iconLeft = Style::headerPadding + Style::closeSize + 4;

@@ -30,9 +30,13 @@ void HoverableCalendarItem::setInputs(Inputs inputs) {
     update();
 }
 
-QSize HoverableCalendarItem::sizeHint() const { return {200, Style::height}; }
+QSize HoverableCalendarItem::sizeHint() const {
+    return {200, Style::height};
+}
 
-QSize HoverableCalendarItem::minimumSizeHint() const { return {100, Style::height}; }
+QSize HoverableCalendarItem::minimumSizeHint() const {
+    return {100, Style::height};
+}
 
 QRect HoverableCalendarItem::tickRect() const {
     return centredSquare(Style::paddingX, Style::tickSize, height());
@@ -80,8 +84,8 @@ void HoverableCalendarItem::paintEvent(QPaintEvent*) {
                       Style::emojiBox, Style::emojiBox);
     if (!m_inputs.emoji.isEmpty())
         painter.drawPixmap(emoji.topLeft(),
-                           EmojiGlyphCache::glyph(m_inputs.emoji, Style::emojiSize,
-                                                  Style::emojiBox, devicePixelRatioF()));
+                           EmojiGlyphCache::glyph(m_inputs.emoji, Style::emojiSize, Style::emojiBox,
+                                                  devicePixelRatioF()));
 
     const QFont font =
         Theme::font(Style::nameSize, m_inputs.isSelected ? QFont::DemiBold : QFont::Normal);
@@ -151,10 +155,10 @@ void HoverableCalendarItem::mousePressEvent(QMouseEvent* event) {
 void HoverableCalendarItem::mouseReleaseEvent(QMouseEvent* event) {
     const bool pressed = m_pressed;
     m_pressed = false;
-    if (!pressed || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+    if (!pressed || event->button() != Qt::LeftButton ||
+        !rect().contains(event->position().toPoint()))
         return;
-    const bool onPencil =
-        showsPencil() && pencilRect().contains(event->position().toPoint());
+    const bool onPencil = showsPencil() && pencilRect().contains(event->position().toPoint());
     std::function<void()> action = onPencil ? m_inputs.onEdit : m_inputs.onTap;
     // The action may rebuild the panel or open a dialog: run it once this click is done.
     if (action)

@@ -15,7 +15,10 @@ public:
     IconButton(IconPainter icon, int size, int iconSize, QWidget* parent = nullptr);
 
     // A filled button (the add button); without a fill only the hover tint shows.
-    void setFill(const QColor& fill) { m_fill = fill; update(); }
+    void setFill(const QColor& fill) {
+        m_fill = fill;
+        update();
+    }
     void setIconColors(const QColor& normal, const QColor& hovered);
     bool isHovered() const { return m_hovered; }
 

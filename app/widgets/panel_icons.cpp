@@ -84,8 +84,7 @@ void paintPlus(QPainter& painter, const QRectF& box, const QColor& color) {
 void paintPencil(QPainter& painter, const QRectF& box, const QColor& color) {
     IconScope scope(painter);
     const QPen pen = strokePen(box, color, 1.7);
-    painter.strokePath(polyline(box, {{4, 20}, {4.8, 16}, {15.8, 5}, {19, 8.2}, {8, 19.2}},
-                                true),
+    painter.strokePath(polyline(box, {{4, 20}, {4.8, 16}, {15.8, 5}, {19, 8.2}, {8, 19.2}}, true),
                        pen);
     painter.strokePath(polyline(box, {{13.5, 7.3}, {16.7, 10.5}}), pen);
 }

@@ -58,8 +58,8 @@ QRect TimelineCardList::cardRect(int index) const {
 }
 
 int TimelineCardList::cardAt(QPoint point) const {
-    if (m_entries.isEmpty() || point.x() < Style::margin ||
-        point.x() >= width() - Style::margin || point.y() < Style::margin)
+    if (m_entries.isEmpty() || point.x() < Style::margin || point.x() >= width() - Style::margin ||
+        point.y() < Style::margin)
         return noCard;
     const int step = Style::cardHeight + Style::spacing;
     const int index = (point.y() - Style::margin) / step;
@@ -135,8 +135,9 @@ void TimelineCardList::paintCard(QPainter& painter, int index) {
     painter.setPen(QColor::fromRgba(entry.beginsToday ? Style::todayDateColor : Style::dateColor));
     painter.setFont(
         Theme::font(Style::dateSize, entry.beginsToday ? QFont::DemiBold : QFont::Normal));
-    painter.drawText(QRect(textLeft(cardBox), top + dateLineTop, textWidth(cardBox), dateLineHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, entry.dateLine);
+    painter.drawText(
+        QRect(textLeft(cardBox), top + dateLineTop, textWidth(cardBox), dateLineHeight),
+        Qt::AlignLeft | Qt::AlignVCenter, entry.dateLine);
 }
 
 void TimelineCardList::paintEmpty(QPainter& painter) {

@@ -12,7 +12,7 @@
 struct TimelineEntry {
     EventModel event;
     QRgb color = 0;
-    QString dateLine;   // "Today", "Wed, Mar 5" or "Mar 5 - Mar 9"
+    QString dateLine;         // "Today", "Wed, Mar 5" or "Mar 5 - Mar 9"
     bool beginsToday = false; // the card is highlighted
 };
 

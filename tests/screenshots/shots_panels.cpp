@@ -3,7 +3,6 @@
 #include "../widgets/panels_world.h"
 
 #include <app/utils/clock.h>
-#include <app/widgets/alert_dialog.h>
 #include <app/widgets/calendar_selector_panel.h>
 #include <app/widgets/desktop/desktop_calendar_dialog.h>
 #include <app/widgets/emoji_picker.h>
@@ -23,10 +22,14 @@ struct SampleUser {
     explicit SampleUser(int calendarCount = 5) {
         const QDate today = Clock::today();
         const QList<std::tuple<const char*, const char*, const char*>> calendars = {
-            {"Work", "💼", "#6f97b8"},     {"Family", "👨‍👩‍👧", "#c8a5b3"},
-            {"Travel", "✈️", "#d4a373"},   {"Fitness", "🏃", "#90a583"},
-            {"Book club and other long names", "📚", "#806d8c"}, {"Garden", "🌱", "#83b7b8"},
-            {"Music", "🎵", "#deb168"},    {"Birthdays", "🎂", "#bc8a8d"},
+            {"Work", "💼", "#6f97b8"},
+            {"Family", "👨‍👩‍👧", "#c8a5b3"},
+            {"Travel", "✈️", "#d4a373"},
+            {"Fitness", "🏃", "#90a583"},
+            {"Book club and other long names", "📚", "#806d8c"},
+            {"Garden", "🌱", "#83b7b8"},
+            {"Music", "🎵", "#deb168"},
+            {"Birthdays", "🎂", "#bc8a8d"},
             {"Holidays", "🎄", "#8994a1"}};
         for (int i = 0; i < calendarCount && i < calendars.size(); ++i) {
             const auto& [name, emoji, color] = calendars[i];
@@ -41,8 +44,7 @@ struct SampleUser {
         addEvent("Sprint planning with the whole product team", "🗂️", ids[0], today.addDays(3),
                  today.addDays(3), "");
         addEvent("Grandma's birthday", "🎂", ids[1], today.addDays(6), today.addDays(6), "");
-        addEvent("Conference in Lisbon", "🎤", ids[2], today.addDays(10), today.addDays(12),
-                 "");
+        addEvent("Conference in Lisbon", "🎤", ids[2], today.addDays(10), today.addDays(12), "");
         addEvent("Quarterly report", "📊", ids[0], today.addDays(15), today.addDays(15), "");
         addEvent("Old event", "🕰️", ids[0], today.addDays(-3), today.addDays(1), "");
     }
@@ -140,8 +142,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     s.settle();
     QTest::keyClicks(dialog->nameField(), "   ");
     QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-    s.capture(&user.world.root(), QStringLiteral("panels_calendar_dialog_name_error"), 1200,
-              800);
+    s.capture(&user.world.root(), QStringLiteral("panels_calendar_dialog_name_error"), 1200, 800);
 });
 
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {

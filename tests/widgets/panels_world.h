@@ -68,8 +68,8 @@ public:
         calendar.color = std::move(color);
         calendar.order = order;
         calendar.createdAt = MicroTime{1700000000123456};
-        const QString id =
-            TestSupport::await(m_backend.storage().add(CalendarModel::collection, calendar.toMap()));
+        const QString id = TestSupport::await(
+            m_backend.storage().add(CalendarModel::collection, calendar.toMap()));
         TestSupport::waitUntil([&] { return indexOfCalendar(id) >= 0; });
         return id;
     }
@@ -89,7 +89,7 @@ public:
 
     QList<DocumentSnapshot> stored(const QString& collection) {
         const QString owner = collection == CalendarModel::collection ? QStringLiteral("ownerId")
-                                                                       : QStringLiteral("userId");
+                                                                      : QStringLiteral("userId");
         return TestSupport::await(m_backend.storage().get(Query{collection, owner, m_user}));
     }
 

@@ -1,10 +1,13 @@
 #include "panels_world.h"
 
-#include <app/widgets/alert_dialog.h>
+#include <app/widgets/alert_card.h>
 #include <app/widgets/calendar_selector_panel.h>
 #include <app/widgets/desktop/desktop_calendar_dialog.h>
 #include <app/widgets/hoverable_calendar_item.h>
 #include <app/widgets/icon_button.h>
+#include <app/widgets/settings_dialog.h>
+#include <app/widgets/user_header_menu.h>
+#include <app/widgets/user_menu.h>
 
 #include <QEnterEvent>
 #include <QLabel>
@@ -20,6 +23,10 @@ QStringList namesOf(const QList<HoverableCalendarItem*>& rows) {
     for (const HoverableCalendarItem* row : rows)
         names.append(row->inputs().name);
     return names;
+}
+
+QList<QPushButton*> actionsOf(QWidget* alert) {
+    return alert->findChildren<QPushButton*>();
 }
 
 void hover(QWidget* widget) {
@@ -46,11 +53,12 @@ private slots:
     void createdCalendarJoinsThePanelAndTheSelection();
     void signOutAsksFirst_data();
     void signOutAsksFirst();
+    void userHeaderOpensSettingsAndSignOut();
 
 private:
     void showPanel();
     HoverableCalendarItem* row(const QString& name);
-    AlertDialog* alert();
+    AlertCard* alert();
     DesktopCalendarDialog* dialog();
 
     std::unique_ptr<PanelsWorld> m_world;
@@ -62,7 +70,9 @@ void TestCalendarSelectorPanel::init() {
     QVERIFY(m_world->ready());
 }
 
-void TestCalendarSelectorPanel::cleanup() { m_world.reset(); }
+void TestCalendarSelectorPanel::cleanup() {
+    m_world.reset();
+}
 
 void TestCalendarSelectorPanel::showPanel() {
     m_panel = m_world->place(new CalendarSelectorPanel(m_world->stores()),
@@ -77,9 +87,9 @@ HoverableCalendarItem* TestCalendarSelectorPanel::row(const QString& name) {
     return nullptr;
 }
 
-AlertDialog* TestCalendarSelectorPanel::alert() {
+AlertCard* TestCalendarSelectorPanel::alert() {
     OverlayRoute* top = m_world->host().top();
-    return top ? qobject_cast<AlertDialog*>(top->content()) : nullptr;
+    return top ? qobject_cast<AlertCard*>(top->content()) : nullptr;
 }
 
 DesktopCalendarDialog* TestCalendarSelectorPanel::dialog() {
@@ -127,8 +137,7 @@ void TestCalendarSelectorPanel::showAllAppearsWithTheFourthCalendarAndToggles() 
 
     m_world->clickCentre(m_panel->showAllItem());
     QVERIFY(waitUntil([&] { return m_panel->showAllItem()->inputs().isSelected; }));
-    QCOMPARE(m_world->events().selectedCalendarIds(),
-             QStringList({"general", work, travel, home}));
+    QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", work, travel, home}));
 
     m_world->clickCentre(m_panel->showAllItem());
     QVERIFY(waitUntil([&] { return !m_panel->showAllItem()->inputs().isSelected; }));
@@ -152,8 +161,8 @@ void TestCalendarSelectorPanel::showAllIsTickedWhenTheCountsMatch() {
 }
 
 void TestCalendarSelectorPanel::rowsCarryBadgesColoursAndPencils() {
-    const QStringList names = {"Work", "Travel", "Home", "Gym", "Books", "Garden", "Music",
-                               "Primary", "Holidays"};
+    const QStringList names = {"Work",   "Travel", "Home",    "Gym",     "Books",
+                               "Garden", "Music",  "Primary", "Holidays"};
     for (int i = 0; i < names.size(); ++i)
         m_world->addCalendar(names[i], i, i == 2 ? std::optional<QString>() : "Grape");
     showPanel();
@@ -265,15 +274,15 @@ void TestCalendarSelectorPanel::signOutAsksFirst() {
     QVERIFY(waitUntil([&] { return alert() != nullptr; }));
     QCOMPARE(alert()->findChildren<QLabel*>()[0]->text(), "Sign Out");
     QCOMPARE(alert()->findChildren<QLabel*>()[1]->text(), "Are you sure you want to sign out?");
-    QCOMPARE(alert()->actionButtons()[0]->text(), "Cancel");
-    QCOMPARE(alert()->actionButtons()[1]->text(), "Sign Out");
+    QCOMPARE(actionsOf(alert())[0]->text(), "Cancel");
+    QCOMPARE(actionsOf(alert())[1]->text(), "Sign Out");
 
     if (answer == "cancel")
-        m_world->clickCentre(alert()->actionButtons()[0]);
+        m_world->clickCentre(actionsOf(alert())[0]);
     else if (answer == "outside")
         m_world->clickAt(&m_world->root(), QPoint(600, 20));
     else
-        m_world->clickCentre(alert()->actionButtons()[1]);
+        m_world->clickCentre(actionsOf(alert())[1]);
     QVERIFY(waitUntil([&] { return alert() == nullptr; }));
     if (answer == "sign out")
         QVERIFY(waitUntil([&] { return notices.contains("signed out"); }));
@@ -291,6 +300,37 @@ void TestCalendarSelectorPanel::signOutAsksFirst() {
     QVERIFY(stores.events().selectedCalendarIds().isEmpty());
     QVERIFY(stores.calendars().calendars().isEmpty());
     QVERIFY(!m_world->backend().auth().currentUser());
+}
+
+void TestCalendarSelectorPanel::userHeaderOpensSettingsAndSignOut() {
+    showPanel();
+    UserHeaderMenu* header = m_panel->userHeader();
+    QCOMPARE(header->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(header->email(), "ada@example.com");
+
+    const auto choose = [&](const QString& value) {
+        m_world->clickCentre(header);
+        QVERIFY(waitUntil([&] { return header->menuRoute() != nullptr; }));
+        auto* menu = qobject_cast<UserMenu*>(header->menuRoute()->content());
+        QVERIFY(menu);
+        for (int i = 0; i < menu->itemCount(); ++i)
+            if (menu->value(i) == value)
+                m_world->clickAt(menu, menu->itemRect(i).center());
+    };
+
+    choose("settings");
+    QVERIFY(waitUntil([&] {
+        OverlayRoute* top = m_world->host().top();
+        return top && qobject_cast<SettingsDialog*>(top->content());
+    }));
+    // A click outside closes the settings.
+    m_world->clickAt(&m_world->root(), QPoint(990, 10));
+    QVERIFY(waitUntil([&] { return m_world->host().top() == nullptr; }));
+
+    choose("logout");
+    QVERIFY(waitUntil([&] { return alert() != nullptr; }));
+    QCOMPARE(alert()->findChild<QLabel*>("AlertTitle")->text(), "Sign Out");
+    QVERIFY(m_world->stores().auth().user());
 }
 
 QTEST_MAIN(TestCalendarSelectorPanel)

@@ -7,8 +7,8 @@
 #include <app/utils/clock.h>
 
 #include <QImage>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using TestSupport::waitUntil;
 
@@ -54,11 +54,11 @@ void TestEventsSidebar::init() {
     QVERIFY(m_world->ready());
     m_tapped.clear();
     m_closed = 0;
-    m_sidebar = m_world->place(
-        new EventsSidebar(
-            m_world->stores(), [this](const EventModel& event) { m_tapped.append(event); },
-            [this] { ++m_closed; }),
-        QRect(700, 0, EventsSidebar::Style::width, 760));
+    m_sidebar = m_world->place(new EventsSidebar(
+                                   m_world->stores(),
+                                   [this](const EventModel& event) { m_tapped.append(event); },
+                                   [this] { ++m_closed; }),
+                               QRect(700, 0, EventsSidebar::Style::width, 760));
     QVERIFY(QTest::qWaitForWindowExposed(&m_world->root()));
 }
 
@@ -74,7 +74,9 @@ QStringList TestEventsSidebar::listedTitles() {
     return titles;
 }
 
-QImage TestEventsSidebar::drawnList() { return m_sidebar->cardList()->grab().toImage(); }
+QImage TestEventsSidebar::drawnList() {
+    return m_sidebar->cardList()->grab().toImage();
+}
 
 void TestEventsSidebar::listsTheTwentyEarliestUpcomingEvents() {
     const QString work = m_world->addCalendar("Work", 0, "#6f97b8");
@@ -124,8 +126,8 @@ void TestEventsSidebar::highlightsCardsOfEventsBeginningToday() {
                                                      : TimelineCardList::Style::borderColor;
         QVERIFY2(distance(border, expected) < 40, qPrintable(QString::number(border, 16)));
         // The colour bar shows the event's own colour.
-        const QRgb bar = image.pixel(card.left() + TimelineCardList::Style::padding + 2,
-                                     card.center().y());
+        const QRgb bar =
+            image.pixel(card.left() + TimelineCardList::Style::padding + 2, card.center().y());
         QVERIFY2(distance(bar, 0xFF90A583) < 12, qPrintable(QString::number(bar, 16)));
     }
 }

@@ -9,7 +9,8 @@ namespace {
 
 const QDate today(2025, 3, 5); // a Wednesday
 
-EventModel makeEvent(const QString& id, QDate first, QDate last, const QString& calendarId = "work") {
+EventModel makeEvent(const QString& id, QDate first, QDate last,
+                     const QString& calendarId = "work") {
     EventModel e;
     e.id = id;
     e.title = id;
@@ -102,8 +103,7 @@ void TestTimelineEntries::dateLine_data() {
     QTest::newRow("one day today") << today << today << "Today";
     QTest::newRow("one day later") << QDate(2025, 3, 12) << QDate(2025, 3, 12) << "Wed, Mar 12";
     QTest::newRow("several days from today") << today << QDate(2025, 3, 9) << "Mar 5 - Mar 9";
-    QTest::newRow("across a year") << QDate(2025, 12, 30) << QDate(2026, 1, 2)
-                                   << "Dec 30 - Jan 2";
+    QTest::newRow("across a year") << QDate(2025, 12, 30) << QDate(2026, 1, 2) << "Dec 30 - Jan 2";
 }
 
 void TestTimelineEntries::dateLine() {
@@ -120,21 +120,27 @@ void TestTimelineEntries::eventColor_data() {
     QTest::addColumn<QRgb>("expected");
 
     const QList<CalendarModel> calendars = {calendar("general", std::nullopt),
-                                            calendar("work", "#90a583"),
-                                            calendar("fun", "grape")};
+                                            calendar("work", "#90a583"), calendar("fun", "grape")};
     const QList<CalendarModel> colouredFirst = {calendar("trips", "#d4a373"),
                                                 calendar("work", "#90a583")};
-    QTest::newRow("own hex colour") << "#c8a5b3" << "work" << calendars << QRgb(0xFFC8A5B3);
-    QTest::newRow("own palette name") << "Rose" << "work" << calendars << QRgb(0xFFC8A5B3);
-    QTest::newRow("calendar's colour") << "" << "work" << calendars << QRgb(0xFF90A583);
-    QTest::newRow("calendar's palette name") << "" << "fun" << calendars << QRgb(0xFF806D8C);
-    QTest::newRow("calendar without colour") << "" << "general" << calendars << QRgb(0xFF2196F3);
+    QTest::newRow("own hex colour") << "#c8a5b3"
+                                    << "work" << calendars << QRgb(0xFFC8A5B3);
+    QTest::newRow("own palette name") << "Rose"
+                                      << "work" << calendars << QRgb(0xFFC8A5B3);
+    QTest::newRow("calendar's colour") << ""
+                                       << "work" << calendars << QRgb(0xFF90A583);
+    QTest::newRow("calendar's palette name") << ""
+                                             << "fun" << calendars << QRgb(0xFF806D8C);
+    QTest::newRow("calendar without colour") << ""
+                                             << "general" << calendars << QRgb(0xFF2196F3);
     QTest::newRow("removed calendar: the first calendar's colour")
-        << "" << "gone" << colouredFirst << QRgb(0xFFD4A373);
+        << ""
+        << "gone" << colouredFirst << QRgb(0xFFD4A373);
     QTest::newRow("removed calendar, first without colour")
-        << "" << "gone" << calendars << QRgb(0xFF2196F3);
-    QTest::newRow("no calendars at all") << "" << "work" << QList<CalendarModel>{}
-                                         << QRgb(0xFF2196F3);
+        << ""
+        << "gone" << calendars << QRgb(0xFF2196F3);
+    QTest::newRow("no calendars at all") << ""
+                                         << "work" << QList<CalendarModel>{} << QRgb(0xFF2196F3);
 }
 
 void TestTimelineEntries::eventColor() {
@@ -144,16 +150,17 @@ void TestTimelineEntries::eventColor() {
     QFETCH(QRgb, expected);
     EventModel e = makeEvent("e", today, today, calendarId);
     e.categoryColor = categoryColor;
-    const QList<TimelineEntry> entries = TimelineEntries::build({e}, {calendarId}, calendars, today);
+    const QList<TimelineEntry> entries =
+        TimelineEntries::build({e}, {calendarId}, calendars, today);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().color, expected);
 }
 
 void TestTimelineEntries::highlightsEventsBeginningToday() {
-    const QList<TimelineEntry> entries =
-        TimelineEntries::build({makeEvent("range", today, today.addDays(3)), makeEvent("one", today, today),
-                                makeEvent("next", today.addDays(1), today.addDays(1))},
-                               {"work"}, {}, today);
+    const QList<TimelineEntry> entries = TimelineEntries::build(
+        {makeEvent("range", today, today.addDays(3)), makeEvent("one", today, today),
+         makeEvent("next", today.addDays(1), today.addDays(1))},
+        {"work"}, {}, today);
     QCOMPARE(entries.size(), 3);
     QVERIFY(entries[0].beginsToday);
     QCOMPARE(entries[0].dateLine, "Mar 5 - Mar 8");

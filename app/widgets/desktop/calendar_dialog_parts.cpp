@@ -27,8 +27,8 @@ void CalendarEmojiBox::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor::fromRgba(background));
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     if (!m_emoji.isEmpty())
-        painter.drawPixmap(0, 0, EmojiGlyphCache::glyph(m_emoji, fontSize, size,
-                                                        devicePixelRatioF()));
+        painter.drawPixmap(0, 0,
+                           EmojiGlyphCache::glyph(m_emoji, fontSize, size, devicePixelRatioF()));
 }
 
 CalendarColorChoice::CalendarColorChoice(QStringList colors, QWidget* parent)
@@ -79,12 +79,14 @@ int CalendarColorChoice::heightForWidth(int width) const {
 QSize CalendarColorChoice::sizeHint() const {
     // With a width set from outside, the rows wrap at it; otherwise all circles are one row.
     const auto n = int(m_colors.size());
-    const int width = maximumWidth() < QWIDGETSIZE_MAX ? maximumWidth()
-                                                       : n * diameter + qMax(0, n - 1) * spacing;
+    const int width =
+        maximumWidth() < QWIDGETSIZE_MAX ? maximumWidth() : n * diameter + qMax(0, n - 1) * spacing;
     return {width, heightForWidth(width)};
 }
 
-QSize CalendarColorChoice::minimumSizeHint() const { return {diameter, diameter}; }
+QSize CalendarColorChoice::minimumSizeHint() const {
+    return {diameter, diameter};
+}
 
 void CalendarColorChoice::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -11,7 +11,7 @@
 #include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
 #include <app/utils/theme.h>
-#include <app/widgets/alert_dialog.h>
+#include <app/widgets/alert_question.h>
 #include <app/widgets/busy_spinner.h>
 #include <app/widgets/desktop/calendar_dialog_parts.h>
 #include <app/widgets/emoji_picker.h>
@@ -73,13 +73,13 @@ QString linkStyle(QRgb color) {
 }
 
 QString nameFieldStyle(bool error) {
-    const QString box = QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;"
-                                       " padding: 0 12px; color: %3;")
-                            .arg(QColor::fromRgba(Style::fieldColor).name(),
-                                 QColor::fromRgba(error ? Style::fieldErrorBorderColor
-                                                        : Style::fieldBorderColor)
-                                     .name(),
-                                 QColor::fromRgba(Theme::onSurface).name());
+    const QString box =
+        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;"
+                       " padding: 0 12px; color: %3;")
+            .arg(QColor::fromRgba(Style::fieldColor).name(),
+                 QColor::fromRgba(error ? Style::fieldErrorBorderColor : Style::fieldBorderColor)
+                     .name(),
+                 QColor::fromRgba(Theme::onSurface).name());
     // The same box with or without focus; the cursor shows where typing goes.
     return QStringLiteral("QLineEdit { %1 } QLineEdit:focus { %1 }").arg(box);
 }
@@ -111,15 +111,12 @@ const QStringList DesktopCalendarDialog::colorOptions = {
     QStringLiteral("#8994a1")};
 
 DesktopCalendarDialog::DesktopCalendarDialog(StoreScope& stores,
-                                             std::optional<CalendarModel> calendar,
-                                             QWidget* parent)
+                                             std::optional<CalendarModel> calendar, QWidget* parent)
     : QWidget(parent)
     , m_stores(stores)
     , m_calendar(std::move(calendar))
-    , m_selectedEmoji(m_calendar && !m_calendar->emoji.isEmpty() ? m_calendar->emoji
-                                                                 : defaultEmoji)
-    , m_selectedColor(m_calendar && m_calendar->color ? *m_calendar->color
-                                                      : colorOptions.first()) {
+    , m_selectedEmoji(m_calendar && !m_calendar->emoji.isEmpty() ? m_calendar->emoji : defaultEmoji)
+    , m_selectedColor(m_calendar && m_calendar->color ? *m_calendar->color : colorOptions.first()) {
     setObjectName(QStringLiteral("DesktopCalendarDialog"));
     setFixedWidth(Style::width);
     // The dialog itself holds the keyboard focus when it opens, so its keys apply.
@@ -331,11 +328,11 @@ QCoro::Task<> DesktopCalendarDialog::deleteCalendar() {
     if (!isEditing() || m_calendar->id.isEmpty())
         co_return;
     QPointer self(this);
-    auto ask = AlertDialog::ask(
-        this, QStringLiteral("Delete Calendar"),
-        QStringLiteral("This will also delete all events in this calendar."),
-        {{QStringLiteral("Cancel"), Style::cancelColor},
-         {QStringLiteral("Delete"), Style::deleteColor, true, true}});
+    auto ask =
+        AlertQuestion::ask(this, QStringLiteral("Delete Calendar"),
+                           QStringLiteral("This will also delete all events in this calendar."),
+                           {{QStringLiteral("Cancel"), Style::cancelColor},
+                            {QStringLiteral("Delete"), Style::deleteColor, true, true}});
     const int answer = co_await ask;
     if (!self || answer != 1)
         co_return;

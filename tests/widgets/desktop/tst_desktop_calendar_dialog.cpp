@@ -2,7 +2,7 @@
 
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
-#include <app/widgets/alert_dialog.h>
+#include <app/widgets/alert_card.h>
 #include <app/widgets/desktop/calendar_dialog_parts.h>
 #include <app/widgets/desktop/desktop_calendar_dialog.h>
 #include <app/widgets/emoji_picker.h>
@@ -81,6 +81,10 @@ namespace {
 
 const QString failure = QStringLiteral("[database/unavailable] disk is full");
 
+QList<QPushButton*> actionsOf(QWidget* alert) {
+    return alert->findChildren<QPushButton*>();
+}
+
 // The colour of the middle of a widget's left end, where a button shows its background.
 QRgb backgroundOf(QWidget* widget) {
     return widget->grab().toImage().pixel(6, widget->height() / 2);
@@ -121,7 +125,7 @@ private:
     DesktopCalendarDialog* open(std::optional<CalendarModel> calendar = {});
     CalendarModel calendarAt(const QString& id);
     std::optional<DocumentSnapshot> storedCalendar(const QString& id);
-    AlertDialog* confirmation();
+    AlertCard* confirmation();
 
     std::unique_ptr<ControlledDatabase> m_database;
     std::unique_ptr<PanelsWorld> m_world;
@@ -177,9 +181,9 @@ std::optional<DocumentSnapshot> TestDesktopCalendarDialog::storedCalendar(const 
     return std::nullopt;
 }
 
-AlertDialog* TestDesktopCalendarDialog::confirmation() {
+AlertCard* TestDesktopCalendarDialog::confirmation() {
     OverlayRoute* top = m_world->host().top();
-    return top ? qobject_cast<AlertDialog*>(top->content()) : nullptr;
+    return top ? qobject_cast<AlertCard*>(top->content()) : nullptr;
 }
 
 void TestDesktopCalendarDialog::newCalendarStartsBlankWithTheCursorInTheName() {
@@ -296,7 +300,8 @@ void TestDesktopCalendarDialog::blankNameIsRefused() {
     QVERIFY(dialog->nameErrorLabel()->isVisible());
     QCOMPARE(dialog->nameErrorLabel()->text(), "Please enter a name");
     QVERIFY(dialog->nameField()->hasFocus());
-    const QRgb border = dialog->nameField()->grab().toImage().pixel(0, dialog->nameField()->height() / 2);
+    const QRgb border =
+        dialog->nameField()->grab().toImage().pixel(0, dialog->nameField()->height() / 2);
     QVERIFY2(qRed(border) > 200 && qGreen(border) < 150, qPrintable(QString::number(border, 16)));
     QTest::qWait(20);
     QVERIFY(dialog->isOpen());
@@ -396,15 +401,15 @@ void TestDesktopCalendarDialog::deleteRemovesEventsAndSelection() {
     DesktopCalendarDialog* dialog = open(calendarAt(work));
     m_world->clickCentre(dialog->deleteLink());
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
-    AlertDialog* ask = confirmation();
-    QCOMPARE(ask->actionButtons().size(), 2);
-    QCOMPARE(ask->actionButtons()[0]->text(), "Cancel");
-    QCOMPARE(ask->actionButtons()[1]->text(), "Delete");
+    AlertCard* ask = confirmation();
+    QCOMPARE(actionsOf(ask).size(), 2);
+    QCOMPARE(actionsOf(ask)[0]->text(), "Cancel");
+    QCOMPARE(actionsOf(ask)[1]->text(), "Delete");
     QVERIFY(ask->findChildren<QLabel*>().size() == 2);
     QCOMPARE(ask->findChildren<QLabel*>()[0]->text(), "Delete Calendar");
     QCOMPARE(ask->findChildren<QLabel*>()[1]->text(),
              "This will also delete all events in this calendar.");
-    m_world->clickCentre(ask->actionButtons()[1]);
+    m_world->clickCentre(actionsOf(ask)[1]);
 
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QVERIFY(!storedCalendar(work));
@@ -436,10 +441,10 @@ void TestDesktopCalendarDialog::deleteAsksFirst() {
     DesktopCalendarDialog* dialog = open(calendarAt(work));
     m_world->clickCentre(dialog->deleteLink());
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
-    AlertDialog* ask = confirmation();
-    QVERIFY(ask->actionButtons()[1]->hasFocus());
+    AlertCard* ask = confirmation();
+    QVERIFY(actionsOf(ask)[1]->hasFocus());
     if (answer == "cancel")
-        m_world->clickCentre(ask->actionButtons()[0]);
+        m_world->clickCentre(actionsOf(ask)[0]);
     else if (answer == "escape")
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     else if (answer == "outside")
@@ -466,7 +471,7 @@ void TestDesktopCalendarDialog::deleteFailureKeepsTheSelection() {
     m_database->failWrites(true);
     m_world->clickCentre(dialog->deleteLink());
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
-    m_world->clickCentre(confirmation()->actionButtons()[1]);
+    m_world->clickCentre(actionsOf(confirmation())[1]);
 
     QVERIFY(waitUntil([&] { return !m_world->notice().isEmpty(); }));
     QCOMPARE(m_world->notice(), "Error deleting calendar: " + failure);
@@ -522,13 +527,14 @@ void TestDesktopCalendarDialog::keys() {
         dialog->nameField()->setFocus();
     else
         dialog->setFocus();
-    QVERIFY(waitUntil([&] { return QApplication::focusWidget() ==
-                                   (inNameField ? static_cast<QWidget*>(dialog->nameField())
-                                                : static_cast<QWidget*>(dialog)); }));
+    QVERIFY(waitUntil([&] {
+        return QApplication::focusWidget() == (inNameField
+                                                   ? static_cast<QWidget*>(dialog->nameField())
+                                                   : static_cast<QWidget*>(dialog));
+    }));
     const QString nameBefore = dialog->nameField()->text();
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
-                    Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTest::qWait(20);
 
     if (outcome == "saved") {
