@@ -2,6 +2,7 @@
 
 #include "sqlite_document_store.h"
 
+#include <QSet>
 #include <exception>
 #include <map>
 #include <optional>
