@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <time.h>
 
 namespace {
 
@@ -98,19 +99,48 @@ void populate(const QString& path) {
     }
 }
 
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall-clock times of one operation, and the CPU time both threads spent on it (which tells
+// the operation's cost apart from waiting for a busy machine).
 struct Samples {
     const char* name;
-    std::vector<double> ms;
+    std::vector<double> wall;
+    std::vector<double> cpu;
 
-    void add(qint64 nanoseconds) { ms.push_back(double(nanoseconds) / 1e6); }
-    void print() {
-        std::sort(ms.begin(), ms.end());
-        auto at = [&](double q) {
-            return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))];
-        };
-        std::printf("%-34s n=%4zu  p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", name, ms.size(),
-                    at(0.5), at(0.95), ms.back());
+    void add(qint64 wallNanoseconds, double cpuMs = -1) {
+        wall.push_back(double(wallNanoseconds) / 1e6);
+        if (cpuMs >= 0)
+            cpu.push_back(cpuMs);
     }
+    static double at(std::vector<double>& ms, double q) {
+        std::sort(ms.begin(), ms.end());
+        return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))];
+    }
+    void print() {
+        std::printf("%-30s n=%4zu  p50 %8.3f ms  p95 %8.3f ms", name, wall.size(), at(wall, 0.5),
+                    at(wall, 0.95));
+        if (!cpu.empty())
+            std::printf("   cpu p50 %7.3f ms  p95 %7.3f ms", at(cpu, 0.5), at(cpu, 0.95));
+        std::printf("\n");
+    }
+};
+
+// Times one call: wall clock and process CPU.
+class Stopwatch {
+public:
+    Stopwatch() { m_timer.start(); }
+    void stopInto(Samples& samples) const {
+        samples.add(m_timer.nsecsElapsed(), processCpuMs() - m_cpu);
+    }
+
+private:
+    QElapsedTimer m_timer;
+    double m_cpu = processCpuMs();
 };
 
 Query byUser(int u) {
@@ -118,12 +148,11 @@ Query byUser(int u) {
 }
 
 void measureQueries(SqliteDocumentDatabase& db) {
-    Samples samples{"query (1,000 of 100,000 events)", {}};
+    Samples samples{"query (1,000 of 100,000)", {}, {}};
     for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
         const auto found = awaitTask(db.get(byUser(i % userCount)));
-        samples.add(timer.nsecsElapsed());
+        watch.stopInto(samples);
         if (found.size() != eventsPerUser)
             throw AppError(QStringLiteral("the query found %1 events").arg(found.size()));
     }
@@ -131,40 +160,37 @@ void measureQueries(SqliteDocumentDatabase& db) {
 }
 
 void measureWrites(SqliteDocumentDatabase& db) {
-    Samples adds{"add", {}};
+    Samples adds{"add", {}, {}};
     for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
         awaitTask(db.add(QStringLiteral("events"),
                          event(QStringLiteral("writer"), QStringLiteral("w"), i)));
-        adds.add(timer.nsecsElapsed());
+        watch.stopInto(adds);
     }
     adds.print();
 
     const auto targets = awaitTask(db.get(byUser(1)));
-    Samples updates{"update", {}};
+    Samples updates{"update", {}, {}};
     for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
         awaitTask(db.update(QStringLiteral("events"), targets[i].id,
                             {{"title", QStringLiteral("Renamed %1").arg(i)}}));
-        updates.add(timer.nsecsElapsed());
+        watch.stopInto(updates);
     }
     updates.print();
 }
 
 void measureCalendarDeletes(SqliteDocumentDatabase& db) {
-    Samples samples{"delete batch (2,000 events)", {}};
+    Samples samples{"delete batch (2,000 events)", {}, {}};
     for (int c = 0; c < bulkCalendars; ++c) {
         const auto found = awaitTask(db.get({QStringLiteral("events"), QStringLiteral("calendarId"),
                                              QStringLiteral("bulk-%1").arg(c)}));
         WriteBatch batch;
         for (const DocumentSnapshot& document : found)
             batch.deleteDocument(QStringLiteral("events"), document.id);
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
         awaitTask(db.commit(batch));
-        samples.add(timer.nsecsElapsed());
+        watch.stopInto(samples);
         if (found.size() != eventsPerBulkCalendar)
             throw AppError(QStringLiteral("the calendar had %1 events").arg(found.size()));
     }
@@ -187,8 +213,8 @@ void measureLiveResults(SqliteDocumentDatabase& db) {
         });
     waitUntil([&] { return delivered == 1; });
 
-    Samples afterCommit{"live result after commit", {}};
-    Samples afterCall{"live result after add call", {}};
+    Samples afterCommit{"live result after commit", {}, {}};
+    Samples afterCall{"live result after add call", {}, {}};
     for (int i = 0; i < rounds; ++i) {
         const int before = delivered;
         const qint64 calledAt = clock.nsecsElapsed();
@@ -237,6 +263,9 @@ int main(int argc, char** argv) {
         measureWrites(db);
         measureCalendarDeletes(db);
         measureLiveResults(db);
+        QFile loadAverage(QStringLiteral("/proc/loadavg"));
+        if (loadAverage.open(QIODevice::ReadOnly))
+            std::printf("load average: %s", loadAverage.readAll().constData());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(errorText(e)));
         return 1;

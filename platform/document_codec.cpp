@@ -155,6 +155,16 @@ private:
     QByteArray m_out;
 };
 
+// The bytes that end a run of plain text inside a JSON string.
+constexpr std::array<bool, 256> stopsPlainText = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c)
+        stops[size_t(c)] = true;
+    stops['"'] = true;
+    stops['\\'] = true;
+    return stops;
+}();
+
 class Decoder {
 public:
     Decoder(QByteArrayView json, DecodeCache& cache)
@@ -300,6 +310,8 @@ private:
         QString out;
         const char* run = m_p;
         while (true) {
+            while (m_p != m_end && !stopsPlainText[uchar(*m_p)])
+                ++m_p;
             if (m_p == m_end)
                 fail("unterminated string");
             const char c = *m_p;
@@ -311,16 +323,12 @@ private:
                 ++m_p;
                 return out;
             }
-            if (uchar(c) < 0x20)
+            if (c != '\\')
                 fail("control character in string");
-            if (c == '\\') {
-                appendUtf8(out, run);
-                ++m_p;
-                out += escape();
-                run = m_p;
-                continue;
-            }
+            appendUtf8(out, run);
             ++m_p;
+            out += escape();
+            run = m_p;
         }
     }
 

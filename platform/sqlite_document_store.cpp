@@ -90,8 +90,8 @@ SqliteDocumentStore::SqliteDocumentStore(const QString& path)
     , m_insertDocument(m_db, "INSERT INTO documents (collection, id, data) VALUES (?1, ?2, ?3)")
     , m_selectDocument(m_db, "SELECT doc, data FROM documents WHERE collection = ?1 AND id = ?2")
     , m_updateDocument(m_db, "UPDATE documents SET data = ?2 WHERE doc = ?1")
-    , m_deleteDocument(m_db,
-                       "DELETE FROM documents WHERE collection = ?1 AND id = ?2 RETURNING doc")
+    , m_findDocument(m_db, "SELECT doc FROM documents WHERE collection = ?1 AND id = ?2")
+    , m_deleteDocument(m_db, "DELETE FROM documents WHERE doc = ?1")
     , m_deleteFields(m_db, "DELETE FROM fields WHERE doc = ?1")
     , m_deleteField(m_db, "DELETE FROM fields WHERE doc = ?1 AND field = ?2")
     , m_writeField(m_db, "INSERT OR REPLACE INTO fields (doc, field, collection, type, value) "
@@ -136,18 +136,9 @@ QList<DocumentSnapshot> SqliteDocumentStore::get(const Query& query) {
     QList<DocumentSnapshot> documents;
     DocumentCodec::DecodeCache cache;
     scan(query, [&](QByteArrayView id, QByteArrayView json) {
-        appendIfMatching(documents, query, QString::fromUtf8(id), json, cache);
+        if (auto document = decode(query, QString::fromUtf8(id), json, cache))
+            documents.append(std::move(*document));
     });
-    return documents;
-}
-
-QList<DocumentSnapshot>
-SqliteDocumentStore::decode(const Query& query, const std::vector<StoredDocument>& found) const {
-    QList<DocumentSnapshot> documents;
-    documents.reserve(qsizetype(found.size()));
-    DocumentCodec::DecodeCache cache;
-    for (const StoredDocument& stored : found)
-        appendIfMatching(documents, query, stored.id, stored.json, cache);
     return documents;
 }
 
@@ -284,28 +275,31 @@ void SqliteDocumentStore::writeFields(qint64 doc, const QString& collection, con
 void SqliteDocumentStore::deleteDocument(const QString& collection, const QString& id) {
     qint64 doc = 0;
     {
-        StatementUse use(m_deleteDocument);
-        bindText(m_deleteDocument, 1, collection);
-        bindText(m_deleteDocument, 2, id);
-        if (!m_deleteDocument.executeStep())
+        StatementUse use(m_findDocument);
+        bindText(m_findDocument, 1, collection);
+        bindText(m_findDocument, 2, id);
+        if (!m_findDocument.executeStep())
             return;
-        doc = m_deleteDocument.getColumn(0).getInt64();
+        doc = m_findDocument.getColumn(0).getInt64();
     }
-    StatementUse use(m_deleteFields);
-    m_deleteFields.bind(1, int64_t(doc));
-    m_deleteFields.exec();
+    for (SQLite::Statement* statement : {&m_deleteDocument, &m_deleteFields}) {
+        StatementUse use(*statement);
+        statement->bind(1, int64_t(doc));
+        statement->exec();
+    }
 }
 
 // The index entry matched; the decoded value must equal the query's exactly (a string with
 // an unpaired surrogate, for one, can share its index key with another).
-void SqliteDocumentStore::appendIfMatching(QList<DocumentSnapshot>& documents, const Query& query,
-                                           const QString& id, QByteArrayView json,
-                                           DocumentCodec::DecodeCache& cache) const {
+std::optional<DocumentSnapshot>
+SqliteDocumentStore::decode(const Query& query, const QString& id, QByteArrayView json,
+                            DocumentCodec::DecodeCache& cache) const {
     try {
         ValueMap data = DocumentCodec::decode(json, &cache);
         const Value* value = data.find(query.field);
-        if (value && *value == query.value)
-            documents.append({id, std::move(data)});
+        if (!value || *value != query.value)
+            return std::nullopt;
+        return DocumentSnapshot{id, std::move(data)};
     } catch (const DatabaseError& e) {
         throw damaged(query.collection, id, e);
     }

@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The documents of one SQLite file, on one connection that only one thread uses (the
@@ -28,11 +29,12 @@ public:
     // The documents whose field equals the query's value. Queries compare top-level scalars:
     // an array or a map as the value is refused.
     QList<DocumentSnapshot> get(const Query& query);
-    // The same documents as stored, undecoded (to tell whether a result has changed), and
-    // their decoded form.
+    // The same in two steps: the documents that the index finds, as stored (to tell whether a
+    // result has changed), and one of them decoded when its field truly equals the value.
     std::vector<StoredDocument> find(const Query& query);
-    QList<DocumentSnapshot> decode(const Query& query,
-                                   const std::vector<StoredDocument>& found) const;
+    std::optional<DocumentSnapshot> decode(const Query& query, const QString& id,
+                                           QByteArrayView json,
+                                           DocumentCodec::DecodeCache& cache) const;
 
     // Server-timestamp markers become the time of the write.
     void add(const QString& collection, const QString& id, const ValueMap& data);
@@ -54,8 +56,6 @@ private:
     using Visit = std::function<void(QByteArrayView id, QByteArrayView json)>;
     // Calls `visit` for each document whose index entry matches the query.
     void scan(const Query& query, const Visit& visit);
-    void appendIfMatching(QList<DocumentSnapshot>& documents, const Query& query, const QString& id,
-                          QByteArrayView json, DocumentCodec::DecodeCache& cache) const;
     ValueMap decodeDocument(const QString& collection, const QString& id,
                             QByteArrayView json) const;
     DatabaseError damaged(const QString& collection, const QString& id,
@@ -67,6 +67,7 @@ private:
     SQLite::Statement m_insertDocument;
     SQLite::Statement m_selectDocument;
     SQLite::Statement m_updateDocument;
+    SQLite::Statement m_findDocument;
     SQLite::Statement m_deleteDocument;
     SQLite::Statement m_deleteFields;
     SQLite::Statement m_deleteField;

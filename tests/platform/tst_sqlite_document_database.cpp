@@ -383,6 +383,11 @@ private slots:
         awaitTask(db().update(QStringLiteral("events"), second, {{"title", "B2"}}));
         QVERIFY(recorder.waitForResults(4));
         QCOMPARE(recorder.results.last().size(), 2);
+        for (const DocumentSnapshot& document : recorder.results.last()) {
+            const Value title = document.data.value(QStringLiteral("title"));
+            QCOMPARE(title.toString(),
+                     document.id == first ? QStringLiteral("A") : QStringLiteral("B2"));
+        }
 
         // Moving a document out of the query delivers the result without it.
         awaitTask(db().update(QStringLiteral("events"), first, {{"calendarId", "c2"}}));
