@@ -468,7 +468,7 @@ private slots:
         auto write = db().add(QStringLiteral("events"), {{"userId", "u1"}});
         m_db.reset();
         awaitTask(std::move(write)); // the write in flight still completes
-        QTest::qWait(0);
+        QTest::qWait(0); // runs whatever is still queued
         recorder.subscription.cancel();
         QVERIFY(recorder.results.isEmpty());
 
