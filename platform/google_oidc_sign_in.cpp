@@ -15,7 +15,7 @@ namespace {
 const QString Scopes = QStringLiteral("openid email profile");
 
 AuthError refused(const QString& why) {
-    return AuthError(QStringLiteral("invalid-credential"),
+    return AuthError(QStringLiteral("google-sign-in-failed"),
                      QStringLiteral("Google did not complete the sign-in: %1.").arg(why));
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 AuthError rejected(const QString& why) {
     qCWarning(lcAuth) << "ID token rejected:" << why;
-    return AuthError(QStringLiteral("invalid-credential"),
+    return AuthError(QStringLiteral("invalid-id-token"),
                      QStringLiteral("The Google sign-in could not be verified: %1.").arg(why));
 }
 

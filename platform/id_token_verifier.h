@@ -22,7 +22,7 @@ struct IdTokenClaims {
 // the audience (our client id), expiry and issue time with five minutes of allowance for
 // clock skew, and the nonce of our request. The keys are fetched on first use and once
 // more when a token names a key not yet known, since providers rotate their keys.
-// Failures are AuthErrors: "invalid-credential" for a token that does not pass,
+// Failures are AuthErrors: "invalid-id-token" for a token that does not pass,
 // "network-request-failed" when the keys cannot be fetched.
 class IdTokenVerifier : public QObject {
     Q_OBJECT

@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QNetworkReply>
-#include <QPointer>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 

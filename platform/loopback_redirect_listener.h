@@ -41,10 +41,11 @@ private:
     void handle(QTcpSocket* socket, const QByteArray& method, const QUrl& target);
     void finish(std::optional<QUrlQuery> result);
 
-    QTcpServer m_server;
     QByteArray m_state;
     QTimer m_timeout;
     QHash<QTcpSocket*, QByteArray> m_pending; // request bytes read so far, per connection
     bool m_done = false;
     std::optional<QUrlQuery> m_result;
+    // Last, so that it goes first: its sockets leave m_pending as they are destroyed.
+    QTcpServer m_server;
 };

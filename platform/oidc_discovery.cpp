@@ -1,7 +1,6 @@
 #include "oidc_discovery.h"
 
 #include <app/utils/errors.h>
-#include <app/utils/log.h>
 
 #include <QHostAddress>
 #include <QPointer>

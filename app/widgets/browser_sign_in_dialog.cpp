@@ -58,6 +58,11 @@ BrowserSignInDialog::BrowserSignInDialog(QWidget* parent)
     progress->setRange(0, 0); // busy: no end is known
     progress->setTextVisible(false);
     progress->setFixedHeight(Style::progressHeight);
+    progress->setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
+                       "QProgressBar::chunk { border-radius: 2px; background: %2; }")
+            .arg(QColor::fromRgba(Theme::secondaryContainer).name(),
+                 QColor::fromRgba(Theme::primary).name()));
     column->addWidget(progress);
 
     auto* buttons = new QHBoxLayout;

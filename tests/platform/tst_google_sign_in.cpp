@@ -93,7 +93,8 @@ enum class Broken {
     KeysUnreachable,
     SignInNotConfigured,
     AccountsNotConfigured,
-    InsecureIssuer
+    InsecureIssuer,
+    WrongClientSecret,
 };
 enum class Reauth { SameGoogleUser, OtherGoogleUser, PasswordUser };
 
@@ -169,9 +170,11 @@ private:
     }
     // Loads `url` in the browser and gives the status (0 when nothing answered).
     int visit(const QUrl& url) {
-        QSignalSpy loaded(m_browser.get(), &TestBrowser::loaded);
+        const auto idle = [this] { return m_browser->loading == 0; };
+        if (!TestSupport::waitUntil(idle)) // the page the app opened may still be loading
+            return -1;
         m_browser->visit(url);
-        if (!loaded.wait())
+        if (!TestSupport::waitUntil(idle))
             return -1;
         return m_browser->lastStatus;
     }
@@ -445,7 +448,7 @@ void TestGoogleSignIn::idTokenChecks() {
         QCOMPARE(accountCount(), 2);
         return;
     }
-    QVERIFY2(failure.startsWith(QStringLiteral("invalid-credential: ")) &&
+    QVERIFY2(failure.startsWith(QStringLiteral("invalid-id-token: ")) &&
                  failure.contains(rejection),
              qPrintable(failure));
     QCOMPARE(m_service->currentUser(), std::nullopt);
@@ -533,6 +536,8 @@ void TestGoogleSignIn::clearErrorsWithoutNetworkOrConfiguration_data() {
     QTest::newRow("accounts without client id")
         << Broken::AccountsNotConfigured << "google-sign-in-unavailable" << true;
     QTest::newRow("issuer not HTTPS") << Broken::InsecureIssuer << "internal-error" << false;
+    QTest::newRow("client secret refused")
+        << Broken::WrongClientSecret << "google-sign-in-failed" << true;
 }
 
 void TestGoogleSignIn::clearErrorsWithoutNetworkOrConfiguration() {
@@ -556,6 +561,9 @@ void TestGoogleSignIn::clearErrorsWithoutNetworkOrConfiguration() {
         break;
     case Broken::InsecureIssuer:
         signIn.issuer = QStringLiteral("http://accounts.example.com");
+        break;
+    case Broken::WrongClientSecret:
+        signIn.clientSecret = QStringLiteral("guessed");
         break;
     }
     open(signIn, accounts);

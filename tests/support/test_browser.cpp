@@ -20,7 +20,9 @@ void TestBrowser::visit(const QUrl& url) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = m_network.get(request);
+    ++loading;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        --loading;
         lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         lastUrl = reply->url();
         reply->deleteLater();

@@ -23,6 +23,7 @@ public:
     // is emitted when done.
     void visit(const QUrl& url);
 
+    int loading = 0;     // visits not finished yet
     QList<QUrl> opened;  // pages the app opened, in order
     int lastStatus = -1; // HTTP status of the last page loaded; 0 when nothing answered
     QUrl lastUrl;        // where the last visit ended

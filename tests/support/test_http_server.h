@@ -37,6 +37,7 @@ private:
     void read(QTcpSocket* socket);
 
     Handler m_handler;
-    QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_pending;
+    // Last, so that it goes first: its sockets leave m_pending as they are destroyed.
+    QTcpServer m_server;
 };
