@@ -4,6 +4,7 @@
 #include "id_token_verifier.h"
 #include "local_auth_service.h"
 #include "settings_preference_store.h"
+#include "sqlite_document_database.h"
 
 #include <app/services/app_info.h>
 #include <app/services/plugin_registry.h>
@@ -47,8 +48,10 @@ QString Backend::databasePath() const { return QDir(m_dataDir).filePath(QStringL
 void Backend::registerPlugins(PluginRegistry& registry) {
     try {
         prepareDataDir(m_dataDir);
-        // The document database, the accounts and the Google sign-in are registered
-        // here, in that order, once they exist.
+        // In the host's fixed order: the document database, the accounts, the backend
+        // core, then Google sign-in.
+        registry.registerPlugin(PluginRegistry::DocumentDatabaseName,
+                                new SqliteDocumentDatabase(databasePath(), this));
         const GoogleSettings google = GoogleSettings::fromEnvironment();
         auto* auth =
             new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this);

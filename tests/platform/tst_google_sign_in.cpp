@@ -3,7 +3,9 @@
 #include <platform/id_token_verifier.h>
 #include <platform/local_auth_service.h>
 #include <platform/pkce.h>
+#include <platform/sqlite_document_database.h>
 
+#include <app/models/calendar_model.h>
 #include <app/providers/auth_provider.h>
 #include <app/services/plugin_registry.h>
 #include <app/utils/clock.h>
@@ -96,7 +98,7 @@ enum class Broken {
     InsecureIssuer,
     WrongClientSecret,
 };
-enum class Reauth { SameGoogleUser, OtherGoogleUser, PasswordUser };
+enum class Reauth { SameGoogleUser, OtherGoogleUser, PasswordUser, Cancelled };
 
 } // namespace
 
@@ -125,6 +127,8 @@ private slots:
     void emailOfPasswordAccountIsNotTakenOver();
     void reauthenticateThroughTheFlow_data();
     void reauthenticateThroughTheFlow();
+    void deletingAGoogleAccountAsksGoogleAgain_data();
+    void deletingAGoogleAccountAsksGoogleAgain();
     void clearErrorsWithoutNetworkOrConfiguration_data();
     void clearErrorsWithoutNetworkOrConfiguration();
 
@@ -136,7 +140,10 @@ private:
         m_service->setIdTokenVerifier(std::make_unique<IdTokenVerifier>(accounts));
         m_google = std::make_unique<GoogleOidcSignIn>(signIn);
         m_google->setBrowserOpener(m_browser->opener());
+        m_database =
+            std::make_unique<SqliteDocumentDatabase>(m_dir->filePath(QStringLiteral("lumera.db")));
         m_registry = std::make_unique<PluginRegistry>();
+        m_registry->registerPlugin(PluginRegistry::DocumentDatabaseName, m_database.get());
         m_registry->registerPlugin(PluginRegistry::AuthName, m_service.get());
         m_registry->registerPlugin(PluginRegistry::GoogleSignInName, m_google.get());
         m_provider = std::make_unique<AuthProvider>(*m_registry);
@@ -153,6 +160,10 @@ private:
         return top ? qobject_cast<BrowserSignInDialog*>(top->content()) : nullptr;
     }
     QString signInWithGoogle() { return failureOf(m_provider->signInWithGoogle()); }
+    int calendarsOf(const QString& uid) {
+        const Query query{QStringLiteral("calendars"), QStringLiteral("ownerId"), Value(uid)};
+        return int(TestSupport::await(m_database->get(query)).size());
+    }
     int accountCount() {
         SQLite::Database db(m_dir->filePath(QStringLiteral("accounts.db")).toStdString());
         return db.execAndGet("SELECT count(*) FROM accounts").getInt();
@@ -182,6 +193,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestIdentityProvider> m_idp;
     std::unique_ptr<TestBrowser> m_browser;
+    std::unique_ptr<SqliteDocumentDatabase> m_database;
     std::unique_ptr<LocalAuthService> m_service;
     std::unique_ptr<GoogleOidcSignIn> m_google;
     std::unique_ptr<PluginRegistry> m_registry;
@@ -204,6 +216,7 @@ void TestGoogleSignIn::cleanup() {
     m_window.reset();
     m_google.reset();
     m_service.reset();
+    m_database.reset();
     m_browser.reset();
     m_idp.reset();
     m_dir.reset();
@@ -574,6 +587,56 @@ void TestGoogleSignIn::clearErrorsWithoutNetworkOrConfiguration() {
     QVERIFY(!m_provider->isLoading());
     QCOMPARE(accountCount(), 0);
     QVERIFY(m_overlay->routes().isEmpty());
+}
+
+void TestGoogleSignIn::deletingAGoogleAccountAsksGoogleAgain_data() {
+    QTest::addColumn<Reauth>("who");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("the same Google user") << Reauth::SameGoogleUser << QString();
+    QTest::newRow("another Google user") << Reauth::OtherGoogleUser << "[auth/user-mismatch]";
+    QTest::newRow("cancelled in the dialog") << Reauth::Cancelled << "Re-authentication cancelled";
+}
+
+void TestGoogleSignIn::deletingAGoogleAccountAsksGoogleAgain() {
+    QFETCH(Reauth, who);
+    QFETCH(QString, failure);
+    open();
+    QCOMPARE(signInWithGoogle(), QString());
+    const QString uid = m_service->currentUser()->uid;
+    CalendarModel calendar;
+    calendar.ownerId = uid;
+    calendar.name = QStringLiteral("Work");
+    TestSupport::await(m_database->add(QStringLiteral("calendars"), calendar.toMap()));
+    if (who == Reauth::OtherGoogleUser)
+        m_idp->user = Grace;
+    m_browser->autoVisit = who != Reauth::Cancelled;
+    QSignalSpy waiting(m_google.get(), &GoogleSignIn::waitingForBrowser);
+
+    auto deletion = m_provider->deleteAccount();
+    if (who == Reauth::Cancelled) {
+        QVERIFY(TestSupport::waitUntil([&] { return dialog() != nullptr; }));
+        QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
+    }
+    QString result;
+    try {
+        TestSupport::await(std::move(deletion));
+    } catch (const std::exception& e) {
+        result = errorText(e);
+    }
+    QVERIFY2(failure.isEmpty() ? result.isEmpty() : result.contains(failure), qPrintable(result));
+    QCOMPARE(waiting.count(), 1);
+    // The chooser was shown again, not skipped with the remembered account.
+    QCOMPARE(item(m_browser->opened.last(), "prompt"), QStringLiteral("select_account"));
+    QVERIFY(!m_provider->isLoading());
+    if (!failure.isEmpty()) {
+        QCOMPARE(m_service->currentUser()->uid, uid);
+        QCOMPARE(calendarsOf(uid), 1);
+        QCOMPARE(accountCount(), 1);
+        return;
+    }
+    QCOMPARE(m_service->currentUser(), std::nullopt);
+    QCOMPARE(calendarsOf(uid), 0);
+    QCOMPARE(accountCount(), 0);
 }
 
 QTEST_MAIN(TestGoogleSignIn)

@@ -490,9 +490,10 @@ void TestLocalAuthService::backendRegistersAccountsOrReportsTheFile() {
         QVERIFY(registry.get<AuthService>(PluginRegistry::AuthName));
         QVERIFY(registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName));
         QCOMPARE(registry.names(),
-                 (QStringList{PluginRegistry::AuthName, PluginRegistry::BackendCoreName,
-                              PluginRegistry::GoogleSignInName, PluginRegistry::AppInfoName,
-                              PluginRegistry::AppFoldersName, PluginRegistry::PreferencesName}));
+                 (QStringList{PluginRegistry::DocumentDatabaseName, PluginRegistry::AuthName,
+                              PluginRegistry::BackendCoreName, PluginRegistry::GoogleSignInName,
+                              PluginRegistry::AppInfoName, PluginRegistry::AppFoldersName,
+                              PluginRegistry::PreferencesName}));
         QVERIFY(QFile::exists(path()));
     }
     QFile::remove(path());

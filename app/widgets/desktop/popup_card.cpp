@@ -1,0 +1,28 @@
+#include "popup_card.h"
+
+#include <app/utils/theme.h>
+
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+
+PopupCard::PopupCard(QWidget* parent)
+    : QWidget(parent) {
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 6);
+    shadow->setColor(Theme::withOpacity(Theme::shadow, 0.18));
+    setGraphicsEffect(shadow);
+}
+
+void PopupCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Theme::withOpacity(Theme::outlineVariant, 0.6), 1));
+    painter.setBrush(QColor::fromRgba(Theme::surfaceContainerLowest));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+void PopupCard::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
