@@ -2,6 +2,7 @@
 
 #include "local_auth_service.h"
 #include "settings_preference_store.h"
+#include "sqlite_document_database.h"
 
 #include <app/services/app_info.h>
 #include <app/services/plugin_registry.h>
@@ -45,8 +46,10 @@ QString Backend::databasePath() const { return QDir(m_dataDir).filePath(QStringL
 void Backend::registerPlugins(PluginRegistry& registry) {
     try {
         prepareDataDir(m_dataDir);
-        // The document database, the accounts and the Google sign-in are registered
-        // here, in that order, once they exist.
+        // In the host's fixed order: the document database, the accounts, the backend
+        // core, then Google sign-in.
+        registry.registerPlugin(PluginRegistry::DocumentDatabaseName,
+                                new SqliteDocumentDatabase(databasePath(), this));
         registry.registerPlugin(
             PluginRegistry::AuthName,
             new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this));

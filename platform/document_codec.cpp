@@ -1,0 +1,434 @@
+#include "document_codec.h"
+
+#include <app/utils/errors.h>
+
+#include <charconv>
+
+namespace DocumentCodec {
+namespace {
+
+constexpr char tagPrefix = '$';
+constexpr QByteArrayView timestampTag = "$timestamp";
+constexpr qint32 nanosPerSecond = 1'000'000'000;
+
+[[noreturn]] void refuse(const QString& why) {
+    throw DatabaseError(QStringLiteral("invalid-argument"), why);
+}
+
+class Encoder {
+public:
+    QByteArray take() { return std::move(m_out); }
+
+    void map(const ValueMap& map, int depth) {
+        m_out += '{';
+        bool first = true;
+        for (const auto& [key, value] : map.entries()) {
+            if (!first)
+                m_out += ',';
+            first = false;
+            string(key, key.startsWith(QLatin1Char(tagPrefix)));
+            m_out += ':';
+            this->value(value, depth + 1);
+        }
+        m_out += '}';
+    }
+
+    void value(const Value& value, int depth) {
+        if (depth > maxDepth)
+            refuse(QStringLiteral("A value is nested deeper than %1 levels.").arg(maxDepth));
+        switch (value.type()) {
+        case Value::Type::Null:
+            m_out += "null";
+            return;
+        case Value::Type::Bool:
+            m_out += value.toBool() ? "true" : "false";
+            return;
+        case Value::Type::Integer:
+            integer(value.toInteger());
+            return;
+        case Value::Type::String:
+            string(value.toString(), false);
+            return;
+        case Value::Type::Timestamp:
+            timestamp(value.toTimestamp());
+            return;
+        case Value::Type::Array:
+            array(value.toList(), depth);
+            return;
+        case Value::Type::Map:
+            map(value.toMap(), depth);
+            return;
+        case Value::Type::ServerTimestamp:
+            refuse(QStringLiteral("A server timestamp marker cannot be stored as it is."));
+        }
+    }
+
+private:
+    void array(const ValueList& list, int depth) {
+        m_out += '[';
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                m_out += ',';
+            value(list[i], depth + 1);
+        }
+        m_out += ']';
+    }
+
+    void timestamp(Timestamp t) {
+        if (t.nanoseconds < 0 || t.nanoseconds >= nanosPerSecond)
+            refuse(QStringLiteral("A timestamp has %1 nanoseconds.").arg(t.nanoseconds));
+        m_out += "{\"";
+        m_out += timestampTag;
+        m_out += "\":[";
+        integer(t.seconds);
+        m_out += ',';
+        integer(t.nanoseconds);
+        m_out += "]}";
+    }
+
+    void integer(qint64 i) {
+        char buffer[24];
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, i).ptr;
+        m_out.append(buffer, end - buffer);
+    }
+
+    // UTF-8 with JSON escapes; a lone surrogate stays a \u escape so it reads back as it was.
+    void string(QStringView s, bool escapeTag) {
+        m_out += '"';
+        if (escapeTag)
+            m_out += tagPrefix;
+        const qsizetype n = s.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < 0x80)
+                ascii(char(c));
+            else if (c < 0x800)
+                bytes({char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))});
+            else if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate())
+                codePoint(QChar::surrogateToUcs4(c, s[++i].unicode()));
+            else if (QChar::isSurrogate(c))
+                unicodeEscape(c);
+            else
+                bytes({char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
+                       char(0x80 | (c & 0x3F))});
+        }
+        m_out += '"';
+    }
+
+    void ascii(char c) {
+        switch (c) {
+        case '"':
+            m_out += "\\\"";
+            return;
+        case '\\':
+            m_out += "\\\\";
+            return;
+        case '\n':
+            m_out += "\\n";
+            return;
+        case '\r':
+            m_out += "\\r";
+            return;
+        case '\t':
+            m_out += "\\t";
+            return;
+        default:
+            if (uchar(c) < 0x20)
+                unicodeEscape(char16_t(c));
+            else
+                m_out += c;
+        }
+    }
+
+    void codePoint(char32_t c) {
+        bytes({char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)),
+               char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))});
+    }
+
+    void unicodeEscape(char16_t c) {
+        static constexpr char hex[] = "0123456789abcdef";
+        bytes({'\\', 'u', hex[c >> 12], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF], hex[c & 0xF]});
+    }
+
+    void bytes(std::initializer_list<char> chars) { m_out.append(chars.begin(), chars.size()); }
+
+    QByteArray m_out;
+};
+
+class Decoder {
+public:
+    explicit Decoder(QByteArrayView json)
+        : m_begin(json.data())
+        , m_p(json.data())
+        , m_end(json.data() + json.size()) {}
+
+    ValueMap document() {
+        skipSpace();
+        expect('{');
+        Value top = object(1);
+        if (top.type() != Value::Type::Map)
+            fail("the document is a timestamp, not a map");
+        skipSpace();
+        if (m_p != m_end)
+            fail("text follows the document");
+        return top.toMap();
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) const {
+        throw DatabaseError(
+            QStringLiteral("data-loss"),
+            QStringLiteral("%1 at byte %2").arg(QLatin1String(what)).arg(m_p - m_begin));
+    }
+
+    void skipSpace() {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    char peek() const { return m_p == m_end ? '\0' : *m_p; }
+
+    void expect(char c) {
+        skipSpace();
+        if (peek() != c)
+            fail("unexpected character");
+        ++m_p;
+    }
+
+    bool consume(char c) {
+        skipSpace();
+        if (peek() != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    Value value(int depth) {
+        if (depth > maxDepth)
+            fail("too deeply nested");
+        skipSpace();
+        switch (peek()) {
+        case '{':
+            ++m_p;
+            return object(depth);
+        case '[':
+            ++m_p;
+            return array(depth);
+        case '"':
+            ++m_p;
+            return string();
+        case 'n':
+            literal("null");
+            return Value();
+        case 't':
+            literal("true");
+            return Value(true);
+        case 'f':
+            literal("false");
+            return Value(false);
+        default:
+            return Value(integer());
+        }
+    }
+
+    // After '{': a map, or a tagged value.
+    Value object(int depth) {
+        ValueMap map;
+        if (consume('}'))
+            return Value(std::move(map));
+        do {
+            expect('"');
+            QString key = string();
+            if (key.startsWith(QLatin1Char(tagPrefix))) {
+                if (!key.startsWith(QLatin1String("$$")))
+                    return tagged(key, map.isEmpty());
+                key.remove(0, 1);
+            }
+            expect(':');
+            map.insert(key, value(depth + 1));
+        } while (consume(','));
+        expect('}');
+        return Value(std::move(map));
+    }
+
+    Value tagged(const QString& tag, bool isFirstKey) {
+        if (!isFirstKey)
+            fail("a tag among the keys of a map");
+        if (tag != QLatin1String(timestampTag.data(), timestampTag.size()))
+            fail("unknown tag");
+        expect(':');
+        expect('[');
+        const qint64 seconds = integer();
+        expect(',');
+        const qint64 nanos = integer();
+        expect(']');
+        expect('}');
+        if (nanos < 0 || nanos >= nanosPerSecond)
+            fail("timestamp nanoseconds out of range");
+        return Value(Timestamp{seconds, qint32(nanos)});
+    }
+
+    Value array(int depth) {
+        ValueList list;
+        if (consume(']'))
+            return Value(std::move(list));
+        do
+            list.push_back(value(depth + 1));
+        while (consume(','));
+        expect(']');
+        return Value(std::move(list));
+    }
+
+    // After the opening quote.
+    QString string() {
+        QString out;
+        const char* run = m_p;
+        while (true) {
+            if (m_p == m_end)
+                fail("unterminated string");
+            const char c = *m_p;
+            if (c == '"') {
+                appendUtf8(out, run);
+                ++m_p;
+                return out;
+            }
+            if (uchar(c) < 0x20)
+                fail("control character in string");
+            if (c == '\\') {
+                appendUtf8(out, run);
+                ++m_p;
+                out += escape();
+                run = m_p;
+                continue;
+            }
+            ++m_p;
+        }
+    }
+
+    void appendUtf8(QString& out, const char* run) const {
+        if (m_p == run)
+            return;
+        if (out.isEmpty())
+            out = QString::fromUtf8(run, m_p - run);
+        else
+            out += QString::fromUtf8(run, m_p - run);
+    }
+
+    // After the backslash.
+    QChar escape() {
+        if (m_p == m_end)
+            fail("unterminated escape");
+        const char c = *m_p++;
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            return QLatin1Char(c);
+        case 'b':
+            return u'\b';
+        case 'f':
+            return u'\f';
+        case 'n':
+            return u'\n';
+        case 'r':
+            return u'\r';
+        case 't':
+            return u'\t';
+        case 'u':
+            return hexUnit();
+        default:
+            fail("unknown escape");
+        }
+    }
+
+    // The four hex digits of a \u escape: one UTF-16 unit, a surrogate half included.
+    QChar hexUnit() {
+        if (m_end - m_p < 4)
+            fail("short \\u escape");
+        unsigned unit = 0;
+        auto [end, error] = std::from_chars(m_p, m_p + 4, unit, 16);
+        if (error != std::errc() || end != m_p + 4)
+            fail("bad \\u escape");
+        m_p = end;
+        return QChar(char16_t(unit));
+    }
+
+    qint64 integer() {
+        skipSpace();
+        qint64 i = 0;
+        auto [end, error] = std::from_chars(m_p, m_end, i);
+        if (error == std::errc::result_out_of_range)
+            fail("integer out of the 64-bit range");
+        if (error != std::errc())
+            fail("unexpected character");
+        m_p = end;
+        const char next = peek();
+        if (next == '.' || next == 'e' || next == 'E')
+            fail("a number with a fraction or an exponent");
+        return i;
+    }
+
+    void literal(const char* word) {
+        const QByteArrayView expected(word);
+        if (QByteArrayView(m_p, m_end - m_p).startsWith(expected))
+            m_p += expected.size();
+        else
+            fail("unexpected character");
+    }
+
+    const char* m_begin;
+    const char* m_p;
+    const char* m_end;
+};
+
+// FNV-1a: stable across runs and builds, unlike qHash, as the stored keys require.
+qint64 stableHash(QByteArrayView bytes) {
+    quint64 hash = 14695981039346656037ULL;
+    for (char c : bytes) {
+        hash ^= uchar(c);
+        hash *= 1099511628211ULL;
+    }
+    return qint64(hash);
+}
+
+QByteArray encodeValue(const Value& value) {
+    Encoder encoder;
+    encoder.value(value, 1);
+    return encoder.take();
+}
+
+} // namespace
+
+QByteArray encode(const ValueMap& document) {
+    Encoder encoder;
+    encoder.map(document, 1);
+    return encoder.take();
+}
+
+ValueMap decode(QByteArrayView json) {
+    return Decoder(json).document();
+}
+
+IndexKey indexKey(const Value& value) {
+    switch (value.type()) {
+    case Value::Type::Null:
+        return {IndexKey::Null, qint64(0)};
+    case Value::Type::Bool:
+        return {IndexKey::Bool, qint64(value.toBool())};
+    case Value::Type::Integer:
+        return {IndexKey::Integer, value.toInteger()};
+    case Value::Type::String:
+        return {IndexKey::String, value.toString().toStdString()};
+    case Value::Type::Timestamp:
+        return {IndexKey::Timestamp, encodeValue(value).toStdString()};
+    case Value::Type::Array:
+        return {IndexKey::Array, stableHash(encodeValue(value))};
+    case Value::Type::Map:
+        return {IndexKey::Map, stableHash(encodeValue(value))};
+    case Value::Type::ServerTimestamp:
+        break;
+    }
+    refuse(QStringLiteral("A server timestamp marker cannot be compared."));
+}
+
+} // namespace DocumentCodec

@@ -1,0 +1,103 @@
+#include "sqlite_document_file.h"
+
+#include "sqlite_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <SQLiteCpp/Transaction.h>
+#include <iterator>
+#include <sqlite3.h>
+#include <string>
+
+namespace {
+
+// How long a write waits for another program that holds the file's write lock.
+constexpr int busyTimeoutMs = 5000;
+
+constexpr auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Step i brings the schema from version i to i + 1. Add steps; never change a released one.
+//
+// documents: one row per document, its data as JSON text.
+// fields: one row per top-level value of each document (typed key of DocumentCodec::IndexKey),
+// kept in the same transaction as the document, so that an equality query is an index search.
+const char* const migrationSteps[] = {
+    R"sql(
+CREATE TABLE documents (
+    doc INTEGER PRIMARY KEY,
+    collection TEXT NOT NULL,
+    id TEXT NOT NULL,
+    data TEXT NOT NULL,
+    UNIQUE (collection, id)
+) STRICT;
+CREATE TABLE fields (
+    doc INTEGER NOT NULL,
+    field TEXT NOT NULL,
+    collection TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    value ANY NOT NULL,
+    PRIMARY KEY (doc, field)
+) STRICT, WITHOUT ROWID;
+CREATE INDEX fields_by_value ON fields (collection, field, type, value);
+)sql",
+};
+constexpr int currentVersion = int(std::size(migrationSteps));
+
+void createPrivateFile(const QString& path) {
+    if (QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, privateFile) && !file.exists())
+        throw DatabaseError(QStringLiteral("unavailable"),
+                            QStringLiteral("The database file %1 could not be created: %2")
+                                .arg(path, file.errorString()));
+}
+
+// Reads the header and the schema: a damaged or foreign file fails here, still untouched.
+void checkReadable(SQLite::Database& db) {
+    db.execAndGet("SELECT count(*) FROM sqlite_schema");
+}
+
+void configure(SQLite::Database& db, const QString& path) {
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    if (db.execAndGet("PRAGMA journal_mode = WAL").getString() != "wal")
+        throw DatabaseError(
+            QStringLiteral("unavailable"),
+            QStringLiteral("The database file %1 cannot use a write-ahead log.").arg(path));
+    db.exec("PRAGMA synchronous = FULL");
+}
+
+void migrate(SQLite::Database& db, const QString& path) {
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    const int version = db.execAndGet("PRAGMA user_version").getInt();
+    if (version > currentVersion)
+        throw DatabaseError(QStringLiteral("failed-precondition"),
+                            QStringLiteral("The database file %1 was written by a newer version "
+                                           "of Lumera (schema %2; this version knows %3).")
+                                .arg(path)
+                                .arg(version)
+                                .arg(currentVersion));
+    if (version == currentVersion)
+        return;
+    for (int step = version; step < currentVersion; ++step)
+        db.exec(migrationSteps[step]);
+    db.exec("PRAGMA user_version = " + std::to_string(currentVersion));
+    transaction.commit();
+}
+
+} // namespace
+
+SQLite::Database openDocumentFile(const QString& path) {
+    createPrivateFile(path);
+    try {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE,
+                            busyTimeoutMs);
+        checkReadable(db);
+        QFile::setPermissions(path, privateFile);
+        configure(db, path);
+        migrate(db, path);
+        return db;
+    } catch (const SQLite::Exception& e) {
+        throw sqliteError(e, path);
+    }
+}

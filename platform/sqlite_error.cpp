@@ -1,0 +1,49 @@
+#include "sqlite_error.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+struct Meaning {
+    const char* code;
+    const char* summary;
+};
+
+Meaning meaningOf(int extendedCode) {
+    switch (extendedCode & 0xFF) {
+    case SQLITE_FULL:
+        return {"resource-exhausted", "The disk is full"};
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return {"unavailable", "The database is locked by another program"};
+    case SQLITE_IOERR:
+        return {"unavailable", "The database file could not be read or written"};
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return {"unavailable", "The database file cannot be opened for writing"};
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return {"data-loss", "The database file is damaged or is not a database"};
+    case SQLITE_CONSTRAINT:
+        if (extendedCode == SQLITE_CONSTRAINT_UNIQUE ||
+            extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return {"already-exists", "The document already exists"};
+        return {"aborted", "The database refused the write"};
+    case SQLITE_NOMEM:
+        return {"resource-exhausted", "Out of memory"};
+    default:
+        return {"internal", "The database failed"};
+    }
+}
+
+} // namespace
+
+DatabaseError sqliteError(const SQLite::Exception& error, const QString& path) {
+    const Meaning meaning = meaningOf(error.getExtendedErrorCode());
+    return DatabaseError(
+        QString::fromLatin1(meaning.code),
+        QStringLiteral("%1: %2 (%3)")
+            .arg(QLatin1String(meaning.summary), QString::fromUtf8(error.what()), path));
+}

@@ -1,0 +1,630 @@
+#include <app/utils/clock.h>
+#include <app/utils/errors.h>
+#include <platform/sqlite_document_database.h>
+#include <platform/sqlite_document_store.h>
+#include <tests/support/test_support.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <SQLiteCpp/Database.h>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(Value)
+
+namespace {
+
+// The argument that makes this executable the writer that the SIGKILL test kills.
+const QString writerArgument = QStringLiteral("--write-until-killed");
+constexpr int writerCount = 1000;
+constexpr int linesBeforeKill = 300;
+
+using Documents = QList<DocumentSnapshot>;
+
+// Everything one listen delivered.
+struct Recorder {
+    QList<Documents> results;
+    QStringList errors;
+    Subscription subscription;
+
+    void listen(DocumentDatabase& db, Query query) {
+        subscription =
+            db.listen(std::move(query))
+                .listen([this](const Documents& documents) { results.append(documents); },
+                        [this](const std::exception_ptr& e) { errors.append(errorText(e)); });
+    }
+    bool waitForResults(int count) {
+        return TestSupport::waitUntil([&] { return results.size() >= count; });
+    }
+    QStringList lastIds() const {
+        QStringList ids;
+        for (const DocumentSnapshot& document : results.last())
+            ids.append(document.id);
+        ids.sort();
+        return ids;
+    }
+};
+
+// Runs the event loop until `task` completes; gives its result or throws its error (which
+// QCoro::waitFor would swallow, waiting for ever).
+template <typename T> T awaitTask(QCoro::Task<T> task) {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr error;
+    auto waiter = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                result = true;
+            } else {
+                result = co_await task;
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    waiter();
+    if (!QTest::qWaitFor([&] { return result || error; }, 30000))
+        throw std::runtime_error("the task did not complete");
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+QString errorCode(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const DatabaseError& e) {
+        return e.code();
+    }
+    return QStringLiteral("no error");
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+ValueMap deeplyNested(int levels) {
+    ValueMap map{{QStringLiteral("leaf"), true}};
+    for (int i = 0; i < levels; ++i)
+        map = ValueMap{{QStringLiteral("down"), Value(map)}};
+    return map;
+}
+
+// Adds documents until it is killed, printing the id of each committed one.
+int writeUntilKilled(const QString& path) {
+    SqliteDocumentDatabase db(path);
+    QTextStream out(stdout);
+    for (int i = 0; i < writerCount; ++i) {
+        const QString id =
+            awaitTask(db.add(QStringLiteral("killed"), {{"run", "writer"}, {"seq", i}}));
+        out << id << Qt::endl;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestSqliteDocumentDatabase : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SqliteDocumentDatabase> m_db;
+
+    QString path() const { return m_dir->filePath(QStringLiteral("lumera.db")); }
+    SqliteDocumentDatabase& db() { return *m_db; }
+    QString add(const QString& collection, ValueMap data) {
+        return awaitTask(db().add(collection, std::move(data)));
+    }
+    Documents get(const QString& collection, const QString& field, Value value) {
+        return awaitTask(db().get({collection, field, std::move(value)}));
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_db = std::make_unique<SqliteDocumentDatabase>(path());
+    }
+    void cleanup() {
+        m_db.reset();
+        m_dir.reset();
+        Clock::reset();
+    }
+
+    void valuesRoundTrip_data() {
+        QTest::addColumn<Value>("value");
+        const qint64 twoTo53 = qint64(1) << 53;
+        QTest::newRow("null") << Value();
+        QTest::newRow("true") << Value(true);
+        QTest::newRow("false") << Value(false);
+        QTest::newRow("zero") << Value(0);
+        QTest::newRow("int64 max") << Value(std::numeric_limits<qint64>::max());
+        QTest::newRow("int64 min") << Value(std::numeric_limits<qint64>::min());
+        QTest::newRow("2^53+1") << Value(twoTo53 + 1);
+        QTest::newRow("-(2^53+1)") << Value(-twoTo53 - 1);
+        QTest::newRow("empty string") << Value(QString());
+        QTest::newRow("unicode") << Value(QStringLiteral("Ünïcødé ✓ 日本語 😀👍🏽"));
+        QTest::newRow("escapes") << Value(QStringLiteral("\"quoted\" \\ / \n\r\t \x01 \x1f end"));
+        QTest::newRow("nul inside") << Value(QString(QStringLiteral("a%1b")).arg(QChar(0)));
+        QTest::newRow("lone surrogate") << Value(QString(QChar(0xD83D)) + QStringLiteral("x"));
+        QTest::newRow("number-like string") << Value(QStringLiteral("1"));
+        QTest::newRow("epoch") << Value(Timestamp{0, 0});
+        QTest::newRow("nanoseconds") << Value(Timestamp{1767225600, 123456789});
+        QTest::newRow("before epoch") << Value(Timestamp{-1, 999999999});
+        QTest::newRow("empty array") << Value(ValueList{});
+        QTest::newRow("empty map") << Value(ValueMap{});
+        QTest::newRow("mixed array")
+            << Value(ValueList{1, "two", true, Value(), Timestamp{5, 6}, ValueList{ValueMap{}}});
+        QTest::newRow("key order") << Value(ValueMap{{"zeta", 1}, {"alpha", 2}, {"mid", 3}});
+        QTest::newRow("tag-like keys")
+            << Value(ValueMap{{"$timestamp", ValueList{1, 2}},
+                              {"$", "dollar"},
+                              {"$$", "two"},
+                              {"$$timestamp", ValueMap{{"$timestamp", 3}}}});
+        QTest::newRow("map that looks like a timestamp")
+            << Value(ValueMap{{"$timestamp", ValueList{Value(qint64(1767225600)), 5}}});
+        QTest::newRow("nested 90 deep") << Value(deeplyNested(90));
+    }
+    void valuesRoundTrip() {
+        QFETCH(Value, value);
+        const ValueMap data{{"name", QTest::currentDataTag()}, {"value", value}, {"after", 1}};
+        const QString id = add(QStringLiteral("things"), data);
+
+        const Documents byName = get(QStringLiteral("things"), QStringLiteral("name"),
+                                     QString::fromUtf8(QTest::currentDataTag()));
+        QCOMPARE(byName.size(), 1);
+        QCOMPARE(byName[0].id, id);
+        QVERIFY(byName[0].data == data);
+        QCOMPARE(byName[0].data.keys(), data.keys());
+
+        // Every value is found by an equality query on itself.
+        const Documents byValue = get(QStringLiteral("things"), QStringLiteral("value"), value);
+        QCOMPARE(byValue.size(), 1);
+        QCOMPARE(byValue[0].id, id);
+
+        // And stays readable in the sqlite3 shell.
+        SQLite::Database raw(path().toStdString());
+        SQLite::Statement shell(raw, "SELECT json_valid(data), json_extract(data, '$.name') "
+                                     "FROM documents WHERE id = ?");
+        shell.bind(1, id.toStdString());
+        QVERIFY(shell.executeStep());
+        QCOMPARE(shell.getColumn(0).getInt(), 1);
+        QCOMPARE(shell.getColumn(1).getString(), std::string(QTest::currentDataTag()));
+    }
+
+    void equalityIsTyped_data() {
+        QTest::addColumn<Value>("stored");
+        QTest::addColumn<Value>("asked");
+        QTest::addColumn<bool>("matches");
+        const qint64 twoTo53 = qint64(1) << 53;
+        QTest::newRow("true is not 1") << Value(true) << Value(1) << false;
+        QTest::newRow("1 is not true") << Value(1) << Value(true) << false;
+        QTest::newRow("\"1\" is not 1") << Value("1") << Value(1) << false;
+        QTest::newRow("1 is not \"1\"") << Value(1) << Value("1") << false;
+        QTest::newRow("false is not 0") << Value(false) << Value(0) << false;
+        QTest::newRow("null is not 0") << Value() << Value(0) << false;
+        QTest::newRow("null is null") << Value() << Value() << true;
+        QTest::newRow("2^53 is not 2^53+1") << Value(twoTo53) << Value(twoTo53 + 1) << false;
+        QTest::newRow("2^53+1 is itself") << Value(twoTo53 + 1) << Value(twoTo53 + 1) << true;
+        QTest::newRow("case matters") << Value("Work") << Value("work") << false;
+        QTest::newRow("timestamp nanoseconds")
+            << Value(Timestamp{10, 1}) << Value(Timestamp{10, 2}) << false;
+        QTest::newRow("timestamp is not its seconds")
+            << Value(Timestamp{10, 0}) << Value(10) << false;
+        QTest::newRow("array is not its element") << Value(ValueList{1}) << Value(1) << false;
+        QTest::newRow("equal arrays")
+            << Value(ValueList{1, "a"}) << Value(ValueList{1, "a"}) << true;
+        QTest::newRow("arrays differ by type")
+            << Value(ValueList{1}) << Value(ValueList{"1"}) << false;
+        QTest::newRow("equal maps")
+            << Value(ValueMap{{"a", 1}}) << Value(ValueMap{{"a", 1}}) << true;
+        QTest::newRow("string map is not timestamp")
+            << Value(ValueMap{{"$timestamp", ValueList{10, 0}}}) << Value(Timestamp{10, 0})
+            << false;
+    }
+    void equalityIsTyped() {
+        QFETCH(Value, stored);
+        QFETCH(Value, asked);
+        QFETCH(bool, matches);
+        add(QStringLiteral("things"), {{"v", stored}});
+        add(QStringLiteral("others"), {{"v", asked}});
+        add(QStringLiteral("things"), {{"w", asked}});
+        QCOMPARE(get(QStringLiteral("things"), QStringLiteral("v"), asked).size(), matches ? 1 : 0);
+    }
+
+    void missingFieldDoesNotMatchNull() {
+        add(QStringLiteral("things"), {{"other", 1}});
+        QVERIFY(get(QStringLiteral("things"), QStringLiteral("v"), Value()).isEmpty());
+    }
+
+    void updateOfMissingDocumentIsNotFound() {
+        const QString code = errorCode([&] {
+            awaitTask(db().update(QStringLiteral("events"), QStringLiteral("nope"), {{"a", 1}}));
+        });
+        QCOMPARE(code, QStringLiteral("not-found"));
+        QVERIFY(get(QStringLiteral("events"), QStringLiteral("a"), 1).isEmpty());
+    }
+
+    void updateMergesTopLevelKeys() {
+        const QString id = add(QStringLiteral("events"),
+                               {{"a", 1}, {"b", ValueMap{{"x", 1}, {"y", 2}}}, {"c", "keep"}});
+        awaitTask(db().update(QStringLiteral("events"), id,
+                              {{"b", ValueMap{{"z", 3}}}, {"d", true}, {"a", Value()}}));
+
+        const Documents found = get(QStringLiteral("events"), QStringLiteral("c"), "keep");
+        QCOMPARE(found.size(), 1);
+        const ValueMap expected{
+            {"a", Value()}, {"b", ValueMap{{"z", 3}}}, {"c", "keep"}, {"d", true}};
+        QVERIFY(found[0].data == expected);
+        QCOMPARE(found[0].data.keys(), expected.keys());
+        // The index follows: old values no longer match, new ones do.
+        QVERIFY(get(QStringLiteral("events"), QStringLiteral("a"), 1).isEmpty());
+        QCOMPARE(get(QStringLiteral("events"), QStringLiteral("a"), Value()).size(), 1);
+        QCOMPARE(get(QStringLiteral("events"), QStringLiteral("d"), true).size(), 1);
+    }
+
+    void serverTimestampIsTheWriteTime() {
+        TestSupport::fixClock(2026, 3, 14, 9, 30);
+        const Timestamp now = Timestamp::fromMicros(Clock::nowMicros());
+        const QString id =
+            add(QStringLiteral("calendars"),
+                {{"name", "Work"},
+                 {"createdAt", Value::serverTimestamp()},
+                 {"nested", ValueMap{{"at", Value::serverTimestamp()},
+                                     {"list", ValueList{Value::serverTimestamp()}}}}});
+        Documents found = get(QStringLiteral("calendars"), QStringLiteral("createdAt"), now);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].id, id);
+        const ValueMap nested = found[0].data.value(QStringLiteral("nested")).toMap();
+        QVERIFY(nested.value(QStringLiteral("at")) == Value(now));
+        QVERIFY(nested.value(QStringLiteral("list")).toList().at(0) == Value(now));
+
+        Clock::advance(60'000);
+        awaitTask(db().update(QStringLiteral("calendars"), id,
+                              {{"createdAt", Value::serverTimestamp()}}));
+        const Timestamp later = Timestamp::fromMicros(Clock::nowMicros());
+        QCOMPARE(get(QStringLiteral("calendars"), QStringLiteral("createdAt"), later).size(), 1);
+        QVERIFY(get(QStringLiteral("calendars"), QStringLiteral("createdAt"), now).isEmpty());
+    }
+
+    void removeDeletesOneDocument() {
+        const QString gone = add(QStringLiteral("events"), {{"calendarId", "c1"}});
+        const QString kept = add(QStringLiteral("events"), {{"calendarId", "c1"}});
+        awaitTask(db().remove(QStringLiteral("events"), gone));
+        awaitTask(db().remove(QStringLiteral("events"), QStringLiteral("never-was")));
+        const Documents left = get(QStringLiteral("events"), QStringLiteral("calendarId"), "c1");
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].id, kept);
+    }
+
+    void failedBatchDeletesNothing() {
+        QStringList ids;
+        for (int i = 0; i < 5; ++i)
+            ids << add(QStringLiteral("events"), {{"calendarId", "c1"}, {"n", i}});
+        Recorder recorder;
+        recorder.listen(db(), {QStringLiteral("events"), QStringLiteral("calendarId"), "c1"});
+        QVERIFY(recorder.waitForResults(1));
+
+        // A second connection makes the delete of the middle document fail.
+        SQLite::Database other(path().toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("CREATE TRIGGER refuse BEFORE DELETE ON documents WHEN old.id = '" +
+                   ids[2].toStdString() + "' BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+        WriteBatch batch;
+        for (const QString& id : ids)
+            batch.deleteDocument(QStringLiteral("events"), id);
+        QCOMPARE(errorCode([&] { awaitTask(db().commit(batch)); }), QStringLiteral("aborted"));
+        QCOMPARE(get(QStringLiteral("events"), QStringLiteral("calendarId"), "c1").size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(get(QStringLiteral("events"), QStringLiteral("n"), i).size(), 1);
+
+        other.exec("DROP TRIGGER refuse");
+        awaitTask(db().commit(batch));
+        QVERIFY(get(QStringLiteral("events"), QStringLiteral("calendarId"), "c1").isEmpty());
+        // The failed commit delivered nothing; the good one delivered the empty result.
+        QVERIFY(recorder.waitForResults(2));
+        QCOMPARE(recorder.results.size(), 2);
+        QVERIFY(recorder.results[1].isEmpty());
+        QVERIFY(recorder.errors.isEmpty());
+    }
+
+    void batchHasNoSizeLimit() {
+        WriteBatch batch;
+        for (int i = 0; i < 600; ++i)
+            batch.deleteDocument(QStringLiteral("events"),
+                                 add(QStringLiteral("events"), {{"calendarId", "big"}}));
+        add(QStringLiteral("events"), {{"calendarId", "other"}});
+        awaitTask(db().commit(batch));
+        QVERIFY(get(QStringLiteral("events"), QStringLiteral("calendarId"), "big").isEmpty());
+        QCOMPARE(get(QStringLiteral("events"), QStringLiteral("calendarId"), "other").size(), 1);
+        awaitTask(db().commit(WriteBatch())); // an empty batch commits too
+    }
+
+    void listenDeliversCompleteResultsAfterOwnWrites() {
+        Recorder recorder;
+        recorder.listen(db(), {QStringLiteral("events"), QStringLiteral("calendarId"), "c1"});
+        QVERIFY(recorder.results.isEmpty()); // never inside listen()
+        QVERIFY(recorder.waitForResults(1));
+        QVERIFY(recorder.results[0].isEmpty());
+
+        const QString first = add(QStringLiteral("events"), {{"calendarId", "c1"}, {"title", "A"}});
+        QVERIFY(recorder.waitForResults(2));
+        QCOMPARE(recorder.lastIds(), QStringList{first});
+
+        const QString second =
+            add(QStringLiteral("events"), {{"calendarId", "c1"}, {"title", "B"}});
+        QVERIFY(recorder.waitForResults(3));
+        QStringList both{first, second};
+        both.sort();
+        QCOMPARE(recorder.lastIds(), both);
+
+        awaitTask(db().update(QStringLiteral("events"), second, {{"title", "B2"}}));
+        QVERIFY(recorder.waitForResults(4));
+        QCOMPARE(recorder.results.last().size(), 2);
+
+        // Moving a document out of the query delivers the result without it.
+        awaitTask(db().update(QStringLiteral("events"), first, {{"calendarId", "c2"}}));
+        QVERIFY(recorder.waitForResults(5));
+        QCOMPARE(recorder.lastIds(), QStringList{second});
+
+        awaitTask(db().remove(QStringLiteral("events"), second));
+        QVERIFY(recorder.waitForResults(6));
+        QVERIFY(recorder.results.last().isEmpty());
+        QVERIFY(recorder.errors.isEmpty());
+    }
+
+    void cancelStopsDeliveriesAtOnce() {
+        const Query query{QStringLiteral("events"), QStringLiteral("calendarId"), "c1"};
+        Recorder cancelled;
+        Recorder witness;
+        cancelled.listen(db(), query);
+        witness.listen(db(), query);
+        QVERIFY(cancelled.waitForResults(1));
+        QVERIFY(witness.waitForResults(1));
+
+        // The write is on its way when the listen is cancelled.
+        auto write = db().add(QStringLiteral("events"), {{"calendarId", "c1"}});
+        cancelled.subscription.cancel();
+        awaitTask(std::move(write));
+        QVERIFY(witness.waitForResults(2));
+        QCOMPARE(cancelled.results.size(), 1);
+    }
+
+    void invalidQueryErrorsOnTheStream() {
+        Recorder recorder;
+        recorder.listen(db(), {QStringLiteral("events"), QString(), "x"});
+        QVERIFY(TestSupport::waitUntil([&] { return !recorder.errors.isEmpty(); }));
+        QVERIFY(recorder.errors[0].startsWith(QStringLiteral("[database/invalid-argument]")));
+        QVERIFY(recorder.results.isEmpty());
+    }
+
+    void damagedDocumentErrorsOnceAndTheStreamGoesOn() {
+        const QString id = add(QStringLiteral("events"), {{"calendarId", "c1"}});
+        Recorder recorder;
+        recorder.listen(db(), {QStringLiteral("events"), QStringLiteral("calendarId"), "c1"});
+        QVERIFY(recorder.waitForResults(1));
+
+        SQLite::Database other(path().toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement damage(other, "UPDATE documents SET data = ? WHERE id = ?");
+        damage.bind(1, std::string("{\"calendarId\":\"c1\",\"broken\":"));
+        damage.bind(2, id.toStdString());
+        damage.exec();
+        QVERIFY(TestSupport::waitUntil([&] { return !recorder.errors.isEmpty(); }));
+        QVERIFY(recorder.errors[0].startsWith(QStringLiteral("[database/data-loss]")));
+        QVERIFY(recorder.errors[0].contains(id));
+
+        // A write elsewhere in the collection reruns the query: the same error is not repeated.
+        add(QStringLiteral("events"), {{"calendarId", "c2"}});
+        SQLite::Statement repair(other, "UPDATE documents SET data = '{\"calendarId\":\"c1\"}' "
+                                        "WHERE id = ?");
+        repair.bind(1, id.toStdString());
+        repair.exec();
+        QVERIFY(recorder.waitForResults(2));
+        QCOMPARE(recorder.lastIds(), QStringList{id});
+        QCOMPARE(recorder.errors.size(), 1);
+    }
+
+    void writeOfAnotherInstanceReachesListener() {
+        Recorder recorder;
+        recorder.listen(db(), {QStringLiteral("events"), QStringLiteral("userId"), "u1"});
+        QVERIFY(recorder.waitForResults(1));
+
+        SqliteDocumentDatabase other(path());
+        const QString id = awaitTask(other.add(QStringLiteral("events"), {{"userId", "u1"}}));
+        QVERIFY(recorder.waitForResults(2));
+        QCOMPARE(recorder.lastIds(), QStringList{id});
+    }
+
+    void destroyingWithOpenListensIsSafe() {
+        Recorder recorder;
+        recorder.listen(db(), {QStringLiteral("events"), QStringLiteral("userId"), "u1"});
+        auto write = db().add(QStringLiteral("events"), {{"userId", "u1"}});
+        m_db.reset();
+        awaitTask(std::move(write)); // the write in flight still completes
+        QTest::qWait(0);
+        recorder.subscription.cancel();
+        QVERIFY(recorder.results.isEmpty());
+
+        m_db = std::make_unique<SqliteDocumentDatabase>(path());
+        QCOMPARE(get(QStringLiteral("events"), QStringLiteral("userId"), "u1").size(), 1);
+    }
+
+    void invalidWritesAreRefused_data() {
+        QTest::addColumn<QString>("collection");
+        QTest::addColumn<Value>("value");
+        QTest::newRow("empty collection") << QString() << Value(1);
+        QTest::newRow("bad nanoseconds") << QStringLiteral("things") << Value(Timestamp{1, -1});
+        QTest::newRow("too many nanoseconds")
+            << QStringLiteral("things") << Value(Timestamp{1, 1'000'000'000});
+        QTest::newRow("too deep") << QStringLiteral("things") << Value(deeplyNested(120));
+    }
+    void invalidWritesAreRefused() {
+        QFETCH(QString, collection);
+        QFETCH(Value, value);
+        QCOMPARE(errorCode([&] {
+                     add(collection, {{"v", value}, {"tag", "refused"}});
+                 }),
+                 QStringLiteral("invalid-argument"));
+        QVERIFY(get(QStringLiteral("things"), QStringLiteral("tag"), "refused").isEmpty());
+    }
+
+    void serverTimestampCannotBeAskedFor() {
+        QCOMPARE(errorCode([&] {
+                     get(QStringLiteral("things"), QStringLiteral("v"), Value::serverTimestamp());
+                 }),
+                 QStringLiteral("invalid-argument"));
+    }
+
+    void equalityQueryUsesTheIndex_data() {
+        QTest::addColumn<Value>("value");
+        QTest::newRow("string") << Value("u1");
+        QTest::newRow("integer") << Value(7);
+        QTest::newRow("bool") << Value(true);
+        QTest::newRow("null") << Value();
+        QTest::newRow("timestamp") << Value(Timestamp{1, 2});
+        QTest::newRow("map") << Value(ValueMap{{"date", 1}});
+    }
+    void equalityQueryUsesTheIndex() {
+        QFETCH(Value, value);
+        for (int i = 0; i < 10; ++i)
+            add(QStringLiteral("events"), {{"userId", QStringLiteral("u%1").arg(i % 5)}});
+        m_db.reset();
+        SqliteDocumentStore store(path());
+        const QStringList plan =
+            store.queryPlan({QStringLiteral("events"), QStringLiteral("userId"), value});
+        QVERIFY(!plan.isEmpty());
+        for (const QString& step : plan) {
+            QVERIFY2(step.startsWith(QStringLiteral("SEARCH")), qPrintable(plan.join(" | ")));
+        }
+        QVERIFY2(plan.join(" ").contains(QStringLiteral("fields_by_value")),
+                 qPrintable(plan.join(" | ")));
+    }
+
+    void fileIsPrivate() {
+        add(QStringLiteral("events"), {{"userId", "u1"}});
+        for (const QString& file : {path(), path() + QStringLiteral("-wal")}) {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        }
+        SQLite::Database raw(path().toStdString());
+        QCOMPARE(raw.execAndGet("PRAGMA journal_mode").getString(), std::string("wal"));
+        QCOMPARE(raw.execAndGet("PRAGMA user_version").getInt(), 1);
+    }
+
+    void damagedFileIsRefusedUntouched_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("damageValidDatabase");
+        QTest::newRow("text") << QByteArray("these are my notes, not a database\n").repeated(200)
+                              << false;
+        QTest::newRow("zeros") << QByteArray(8192, '\0') << false;
+        QTest::newRow("damaged schema page") << QByteArray() << true;
+    }
+    void damagedFileIsRefusedUntouched() {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, damageValidDatabase);
+        m_db.reset();
+        const QString file = m_dir->filePath(QStringLiteral("damaged.db"));
+        if (damageValidDatabase) {
+            {
+                SqliteDocumentDatabase valid(file);
+                awaitTask(valid.add(QStringLiteral("events"), {{"userId", "u1"}}));
+            }
+            contents = fileBytes(file);
+            QVERIFY(contents.size() >= 4096);
+            contents.replace(100, 400, QByteArray(400, char(0xFF)));
+        }
+        writeFile(file, contents);
+
+        try {
+            SqliteDocumentDatabase refused(file);
+            QFAIL("a damaged file was opened");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.code(), QStringLiteral("data-loss"));
+            QVERIFY2(e.message().contains(file), qPrintable(e.message()));
+        }
+        QCOMPARE(fileBytes(file), contents);
+    }
+
+    void newerSchemaIsRefused() {
+        m_db.reset();
+        SQLite::Database(path().toStdString(), SQLite::OPEN_READWRITE)
+            .exec("PRAGMA user_version = 99");
+        try {
+            SqliteDocumentDatabase refused(path());
+            QFAIL("a newer file was opened");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("newer version")),
+                     qPrintable(e.message()));
+        }
+    }
+
+    void lockedFileMakesWritesUnavailable() {
+        SQLite::Database other(path().toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN IMMEDIATE");
+        const QString code = errorCode([&] { add(QStringLiteral("events"), {{"userId", "u1"}}); });
+        other.exec("ROLLBACK");
+        QCOMPARE(code, QStringLiteral("unavailable"));
+        add(QStringLiteral("events"), {{"userId", "u1"}});
+    }
+
+    void killedWriterLosesNoCommittedWrite() {
+        m_db.reset();
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {writerArgument, path()});
+        QStringList ids;
+        auto readLines = [&] {
+            while (writer.canReadLine())
+                ids.append(QString::fromUtf8(writer.readLine()).trimmed());
+        };
+        QVERIFY(TestSupport::waitUntil(
+            [&] {
+                readLines();
+                return ids.size() >= linesBeforeKill || writer.state() == QProcess::NotRunning;
+            },
+            60000));
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+        readLines();
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        QVERIFY(ids.size() >= linesBeforeKill);
+        QVERIFY(ids.size() < writerCount);
+
+        {
+            SQLite::Database raw(path().toStdString(), SQLite::OPEN_READWRITE);
+            QCOMPARE(raw.execAndGet("PRAGMA integrity_check").getString(), std::string("ok"));
+        }
+        m_db = std::make_unique<SqliteDocumentDatabase>(path());
+        QSet<QString> stored;
+        for (const DocumentSnapshot& document :
+             get(QStringLiteral("killed"), QStringLiteral("run"), "writer"))
+            stored.insert(document.id);
+        for (const QString& id : ids)
+            QVERIFY2(stored.contains(id), qPrintable(id));
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments[1] == writerArgument)
+        return writeUntilKilled(arguments[2]);
+    TestSqliteDocumentDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sqlite_document_database.moc"
