@@ -59,6 +59,10 @@ void OverlayRoute::placeContent() {
     if (!m_content)
         return;
     m_content->adjustSize();
+    if (m_placement == Placement::Exact) {
+        m_content->move(m_at);
+        return;
+    }
     QSize size = m_content->size().boundedTo(this->size());
     if (m_placement == Placement::Centered) {
         QRect r(QPoint(), size);
@@ -104,6 +108,13 @@ OverlayRoute* OverlayHost::showModal(QWidget* card, bool dismissible, QColor bar
 OverlayRoute* OverlayHost::showPopup(QWidget* popup, QPoint topLeft, bool dismissible) {
     auto* route =
         new OverlayRoute(popup, Qt::transparent, OverlayRoute::Placement::At, topLeft, this);
+    route->setDismissible(dismissible);
+    return push(route);
+}
+
+OverlayRoute* OverlayHost::showPopupAt(QWidget* popup, QPoint topLeft, bool dismissible) {
+    auto* route =
+        new OverlayRoute(popup, Qt::transparent, OverlayRoute::Placement::Exact, topLeft, this);
     route->setDismissible(dismissible);
     return push(route);
 }

@@ -34,7 +34,7 @@ protected:
 
 private:
     friend class OverlayHost;
-    enum class Placement { Centered, At };
+    enum class Placement { Centered, At, Exact };
     OverlayRoute(QWidget* content, QColor barrier, Placement placement, QPoint at,
                  QWidget* parent);
     void placeContent();
@@ -65,6 +65,9 @@ public:
     // A popup at a position in the host's coordinates over a clear barrier; a click
     // outside closes it.
     OverlayRoute* showPopup(QWidget* popup, QPoint topLeft, bool dismissible = true);
+    // Like showPopup, but the popup keeps exactly the place and size asked for, even where
+    // that reaches past the window's edges.
+    OverlayRoute* showPopupAt(QWidget* popup, QPoint topLeft, bool dismissible = true);
 
     QList<OverlayRoute*> routes() const;
     OverlayRoute* top() const;
