@@ -4,6 +4,8 @@
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
+#include <app/services/plugin_registry.h>
+#include <app/services/preference_store.h>
 #include <app/utils/clock.h>
 #include <app/utils/color_mapper.h>
 #include <app/utils/date_format.h>
@@ -14,6 +16,7 @@
 #include <app/widgets/desktop/compact_date_range_picker.h>
 #include <app/widgets/desktop/confirm_dialog.h>
 #include <app/widgets/desktop/event_dialog_parts.h>
+#include <app/widgets/emoji_picker_dialog.h>
 #include <app/widgets/overlay_host.h>
 
 #include <QEvent>
@@ -145,8 +148,16 @@ QWidget* DesktopEventDialog::buildTitleRow() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
 
-    m_emoji = new EmojiView(box);
-    row->addWidget(m_emoji, 0, Qt::AlignTop);
+    m_emoji = new EmojiView;
+    m_emojiPopup = new EmojiPickerPopup(
+        m_emoji,
+        [this](const QString& emoji) {
+            m_selectedEmoji = emoji;
+            refresh();
+            onFieldChanged();
+        },
+        m_stores.registry().get<PreferenceStore>(PluginRegistry::PreferencesName), box);
+    row->addWidget(m_emojiPopup, 0, Qt::AlignTop);
 
     auto* fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(2);
@@ -256,10 +267,6 @@ void DesktopEventDialog::bindKeys() {
               Qt::CTRL | Qt::Key_Backspace, Qt::META | Qt::Key_Backspace})
             bind(keys, [this] { deleteEvent(); });
     bind(Qt::Key_Escape, [this] { closeDialog(); });
-}
-
-QWidget* DesktopEventDialog::emojiAnchor() const {
-    return m_emoji;
 }
 
 QString DesktopEventDialog::getDuration(QDate start, QDate end) {

@@ -15,6 +15,7 @@ class CalendarButton;
 class CompactDateRangePicker;
 class DialogChip;
 class DialogCloseButton;
+class EmojiPickerPopup;
 class EmojiView;
 class OverlayRoute;
 class QLabel;
@@ -100,7 +101,7 @@ public:
     // The parts, for the keyboard and pointer of tests and pictures.
     QLineEdit* titleField() const { return m_title; }
     QLabel* titleErrorLabel() const { return m_titleError; }
-    QWidget* emojiAnchor() const;
+    EmojiPickerPopup* emojiPopup() const { return m_emojiPopup; }
     CompactDateRangePicker* dateRangeButton() const { return m_dateRange; }
     CalendarButton* calendarButton() const { return m_calendarButton; }
     ColorButton* colorButton() const { return m_colorButton; }
@@ -154,6 +155,7 @@ private:
     DialogChip* m_duration = nullptr;
     DialogCloseButton* m_close = nullptr;
     EmojiView* m_emoji = nullptr;
+    EmojiPickerPopup* m_emojiPopup = nullptr;
     QLineEdit* m_title = nullptr;
     QLabel* m_titleError = nullptr;
     CompactDateRangePicker* m_dateRange = nullptr;

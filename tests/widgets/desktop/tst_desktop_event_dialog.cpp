@@ -18,6 +18,9 @@
 #include <app/widgets/desktop/date_range_popup.h>
 #include <app/widgets/desktop/desktop_event_dialog.h>
 #include <app/widgets/desktop/event_dialog_parts.h>
+#include <app/widgets/emoji_grid_view.h>
+#include <app/widgets/emoji_picker.h>
+#include <app/widgets/emoji_picker_dialog.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/test_support.h>
 
@@ -149,6 +152,7 @@ private:
     void chooseColor(const QString& color);
     void chooseCalendar(const QString& calendarId);
     void chooseRange(QDate first, QDate last);
+    void chooseFirstEmoji();
     bool saved(int updates);
 
     std::unique_ptr<BackendFixture> m_backend;
@@ -381,6 +385,15 @@ void TestDesktopEventDialog::chooseRange(QDate first, QDate last) {
     QVERIFY(!picker->isPickerOpen());
 }
 
+void TestDesktopEventDialog::chooseFirstEmoji() {
+    EmojiPickerPopup* popup = m_dialog->emojiPopup();
+    m_window->clickCentre(popup);
+    QVERIFY(popup->isOpen());
+    EmojiGridView* grid = popup->picker()->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect({0, 0}).center());
+    QVERIFY(!popup->isOpen());
+}
+
 // Waits until the given number of updates reached the database and the last one ended.
 bool TestDesktopEventDialog::saved(int updates) {
     return waitUntil([this, updates] {
@@ -595,9 +608,14 @@ void TestDesktopEventDialog::editSavesEachChooserChangeOnce() {
     QCOMPARE(stored.dateStart, (DateProps{24, 2, 2025}));
     QCOMPARE(stored.dateEnd, (DateProps{26, 2, 2025}));
 
+    chooseFirstEmoji();
+    QVERIFY(saved(4));
+    QVERIFY(m_dialog->selectedEmoji() != event.emoji);
+    QCOMPARE(EventModel::fromFirestore(*storedEvent(event.id)).emoji, m_dialog->selectedEmoji());
+
     // The same colour again is a report like any other.
     chooseColor(QStringLiteral("#90a583"));
-    QVERIFY(saved(4));
+    QVERIFY(saved(5));
 
     // What the dialog does not edit stays as stored, the update time included.
     stored = EventModel::fromFirestore(*storedEvent(event.id));
@@ -606,7 +624,6 @@ void TestDesktopEventDialog::editSavesEachChooserChangeOnce() {
     QCOMPARE(stored.sharedWithUserIds, event.sharedWithUserIds);
     QCOMPARE(stored.sharedWithEmails, event.sharedWithEmails);
     QCOMPARE(stored.updatedAt, event.updatedAt);
-    QCOMPARE(stored.emoji, event.emoji);
     QCOMPARE(m_database->adds(), 0);
     QVERIFY(m_route && m_route->isOpen());
 }
@@ -619,12 +636,15 @@ void TestDesktopEventDialog::changeDuringSlowSaveIsNotSavedByItself() {
     open(event.startDay(), event.endDay(), event);
 
     m_database->holdWrites(true);
-    chooseColor(QStringLiteral("#c8a5b3"));
+    chooseFirstEmoji();
     QVERIFY(waitUntil([this] { return m_database->waiting() == 1; }));
     QVERIFY(m_dialog->isSaving());
     QCOMPARE(m_dialog->saveStatus()->text(), QStringLiteral("Saving..."));
 
-    chooseCalendar(work); // dropped: a save is in flight
+    // Both dropped while a save is in flight; the dialog still shows them.
+    chooseColor(QStringLiteral("#c8a5b3"));
+    chooseCalendar(work);
+    QCOMPARE(m_dialog->selectedColor(), QStringLiteral("#c8a5b3"));
     QCOMPARE(m_dialog->selectedCalendarId(), std::optional<QString>(work));
     QCOMPARE(m_database->updates(), 1);
 
@@ -632,13 +652,15 @@ void TestDesktopEventDialog::changeDuringSlowSaveIsNotSavedByItself() {
     m_database->release();
     QVERIFY(saved(1));
     EventModel stored = EventModel::fromFirestore(*storedEvent(event.id));
-    QCOMPARE(stored.categoryColor, QStringLiteral("#c8a5b3"));
+    QCOMPARE(stored.emoji, m_dialog->selectedEmoji());
+    QCOMPARE(stored.categoryColor, event.categoryColor);
     QCOMPARE(stored.calendarId, QStringLiteral("general"));
 
-    // The next save writes it.
+    // They are written with the next save.
     chooseRange(QDate(2025, 3, 24), QDate(2025, 3, 24));
     QVERIFY(saved(2));
     stored = EventModel::fromFirestore(*storedEvent(event.id));
+    QCOMPARE(stored.categoryColor, QStringLiteral("#c8a5b3"));
     QCOMPARE(stored.calendarId, work);
     QCOMPARE(stored.dateEnd, (DateProps{24, 2, 2025}));
 }
