@@ -11,6 +11,7 @@
 #include <app/widgets/desktop/color_palette_popup.h>
 #include <app/widgets/desktop/compact_date_range_picker.h>
 #include <app/widgets/desktop/desktop_event_dialog.h>
+#include <app/widgets/emoji_picker.h>
 #include <app/widgets/emoji_picker_dialog.h>
 #include <app/widgets/overlay_host.h>
 #include <tests/support/backend_fixture.h>
@@ -69,8 +70,7 @@ struct DialogScene {
         event.categoryColor = QStringLiteral("#d4a373");
         event.dateStart = {7, 3, 2025};
         event.dateEnd = {11, 3, 2025};
-        event.id = TestSupport::await(
-            backend.storage().add(EventModel::collection, event.toMap()));
+        event.id = TestSupport::await(backend.storage().add(EventModel::collection, event.toMap()));
         return event;
     }
 

@@ -16,6 +16,7 @@
 #include <app/widgets/desktop/compact_date_range_picker.h>
 #include <app/widgets/desktop/confirm_dialog.h>
 #include <app/widgets/desktop/event_dialog_parts.h>
+#include <app/widgets/emoji_picker.h>
 #include <app/widgets/emoji_picker_dialog.h>
 #include <app/widgets/overlay_host.h>
 
@@ -85,8 +86,9 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
         m_selectedCalendarId = m_event->calendarId;
     setObjectName(QStringLiteral("DesktopEventDialog"));
     setFixedWidth(Style::width);
-    // The dialog itself holds the keyboard focus when it opens, so its keys apply.
-    setFocusPolicy(Qt::ClickFocus);
+    // The dialog is given the keyboard focus when it opens, so its keys apply, but a click
+    // on the card or a chooser never takes it from the title field.
+    setFocusPolicy(Qt::NoFocus);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(40);
     shadow->setOffset(0, 12);
@@ -94,8 +96,6 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
     setGraphicsEffect(shadow);
 
     auto* column = new QVBoxLayout(this);
-    // The card follows its content, e.g. when the title's error line appears.
-    column->setSizeConstraint(QLayout::SetFixedSize);
     column->setContentsMargins(Style::padding, 16, Style::padding, Style::padding);
     column->setSpacing(0);
     column->addWidget(buildHeader());
@@ -515,6 +515,9 @@ void DesktopEventDialog::setShowTitleError(bool show) {
         return;
     m_showTitleError = show;
     refresh();
+    // The card grows and shrinks with the error line.
+    layout()->activate();
+    adjustSize();
 }
 
 void DesktopEventDialog::setSaving(bool saving) {
