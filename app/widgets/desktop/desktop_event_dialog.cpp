@@ -122,8 +122,6 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
     refresh();
 }
 
-DesktopEventDialog::~DesktopEventDialog() = default;
-
 QWidget* DesktopEventDialog::buildHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);

@@ -57,7 +57,6 @@ public:
     // being edited, none for a new one.
     DesktopEventDialog(StoreScope& stores, QDate startDate, QDate endDate,
                        std::optional<EventModel> event, QWidget* parent = nullptr);
-    ~DesktopEventDialog() override;
 
     // The header's texts for a range of local days: its length, and how far it is from
     // today ("In 2 weeks", "Ongoing", "3 days ago").
