@@ -1,6 +1,8 @@
 #include "main.h"
 
 #include <app/providers/auth_provider.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
 #include <app/screens/auth_screen.h>
 #include <app/screens/calendar_screen.h>
@@ -20,6 +22,18 @@ AuthProvider& StoreScope::auth() {
     if (!m_auth)
         m_auth = std::make_unique<AuthProvider>(m_registry);
     return *m_auth;
+}
+
+EventsProvider& StoreScope::events() {
+    if (!m_events)
+        m_events = std::make_unique<EventsProvider>(m_registry);
+    return *m_events;
+}
+
+CalendarsProvider& StoreScope::calendars() {
+    if (!m_calendars)
+        m_calendars = std::make_unique<CalendarsProvider>(m_registry);
+    return *m_calendars;
 }
 
 SettingsProvider& StoreScope::settings() {

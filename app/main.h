@@ -5,6 +5,8 @@
 #include <memory>
 
 class AuthProvider;
+class CalendarsProvider;
+class EventsProvider;
 class OverlayHost;
 class PluginRegistry;
 class SettingsProvider;
@@ -17,11 +19,16 @@ public:
 
     PluginRegistry& registry() const { return m_registry; }
     AuthProvider& auth();
+    EventsProvider& events();
+    CalendarsProvider& calendars();
     SettingsProvider& settings();
 
 private:
     PluginRegistry& m_registry;
+    // Outermost first; destroyed in the reverse order.
     std::unique_ptr<AuthProvider> m_auth;
+    std::unique_ptr<EventsProvider> m_events;
+    std::unique_ptr<CalendarsProvider> m_calendars;
     std::unique_ptr<SettingsProvider> m_settings;
 };
 

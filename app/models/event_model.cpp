@@ -23,9 +23,9 @@ int fromQDateYear(int year) {
 } // namespace
 
 DateProps DateProps::fromMap(const ValueMap& map) {
-    return {int(integer(map, QStringLiteral("date"), 0)),
-            int(integer(map, QStringLiteral("month"), 0)),
-            int(integer(map, QStringLiteral("year"), 0))};
+    return {smallInteger(map, QStringLiteral("date"), 0),
+            smallInteger(map, QStringLiteral("month"), 0),
+            smallInteger(map, QStringLiteral("year"), 0)};
 }
 
 ValueMap DateProps::toMap() const {

@@ -2,6 +2,8 @@
 
 #include <app/utils/errors.h>
 
+#include <limits>
+
 namespace RecordFields {
 namespace {
 
@@ -42,7 +44,18 @@ qint64 integer(const ValueMap& map, const QString& key, qint64 fallback) {
     return value ? value->toInteger() : fallback;
 }
 
+int smallInteger(const ValueMap& map, const QString& key, int fallback) {
+    const qint64 value = integer(map, key, fallback);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw AppError(QStringLiteral("Type error: '%1' is out of range").arg(key));
+    return int(value);
+}
+
 std::optional<MicroTime> time(const ValueMap& map, const QString& key) {
+    // A server-timestamp marker not yet replaced by the database reads as no time.
+    const Value* marker = map.find(key);
+    if (marker && marker->type() == Value::Type::ServerTimestamp)
+        return std::nullopt;
     const Value* value = typed(map, key, Value::Type::Timestamp, "a timestamp");
     return value ? std::optional<MicroTime>(MicroTime::fromTimestamp(value->toTimestamp()))
                  : std::nullopt;

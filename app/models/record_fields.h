@@ -12,7 +12,11 @@ struct MicroTime {
 
     static MicroTime fromTimestamp(const Timestamp& t) { return {t.toMicros()}; }
     Timestamp toTimestamp() const { return Timestamp::fromMicros(micros); }
-    QDateTime toLocal() const { return QDateTime::fromMSecsSinceEpoch(micros / 1000); }
+    QDateTime toLocal() const {
+        // Round down, also before 1970, so that the time never moves forward.
+        const qint64 msecs = micros / 1000 - (micros % 1000 < 0 ? 1 : 0);
+        return QDateTime::fromMSecsSinceEpoch(msecs);
+    }
     friend bool operator==(const MicroTime&, const MicroTime&) = default;
 };
 
@@ -23,6 +27,7 @@ QString string(const ValueMap& map, const QString& key, const QString& fallback)
 std::optional<QString> optionalString(const ValueMap& map, const QString& key);
 bool boolean(const ValueMap& map, const QString& key, bool fallback);
 qint64 integer(const ValueMap& map, const QString& key, qint64 fallback);
+int smallInteger(const ValueMap& map, const QString& key, int fallback); // must fit an int
 std::optional<MicroTime> time(const ValueMap& map, const QString& key);
 QStringList stringList(const ValueMap& map, const QString& key);
 ValueMap map(const ValueMap& map, const QString& key);

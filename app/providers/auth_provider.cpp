@@ -17,7 +17,8 @@ bool hasProvider(const std::optional<AuthUser>& user, const QString& providerId)
 AuthProvider::AuthProvider(PluginRegistry& registry, QObject* parent)
     : QObject(parent)
     , m_auth(*registry.get<AuthService>(PluginRegistry::AuthName))
-    , m_google(registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName)) {
+    , m_google(registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName))
+    , m_service(registry) {
     m_stateSubscription = m_auth.authStateChanges().listen([this](const std::optional<AuthUser>& user) {
         m_user = user;
         emit changed();
@@ -99,4 +100,63 @@ bool AuthProvider::isGoogleUser() const {
 
 bool AuthProvider::isEmailPasswordUser() const {
     return hasProvider(m_auth.currentUser(), QStringLiteral("password"));
+}
+
+QCoro::Task<> AuthProvider::reauthenticateWithPassword(QString password) {
+    const std::optional<AuthUser> user = m_auth.currentUser();
+    if (!user || user->email.isEmpty())
+        throw AppError(QStringLiteral("No user signed in"));
+    auto reauthenticate =
+        m_auth.reauthenticate(AuthCredential::emailPassword(user->email, password));
+    co_await reauthenticate;
+}
+
+QCoro::Task<> AuthProvider::reauthenticateWithGoogle() {
+    QPointer self(this);
+    if (!m_auth.currentUser())
+        throw AppError(QStringLiteral("No user signed in"));
+    // Forget the last choice so that the chooser is shown again.
+    auto forget = googleSignIn().signOut();
+    co_await forget;
+    if (!self)
+        co_return;
+    auto chooser = googleSignIn().signIn();
+    const std::optional<GoogleAccount> account = co_await chooser;
+    if (!self)
+        co_return;
+    if (!account)
+        throw AppError(QStringLiteral("Re-authentication cancelled"));
+    auto reauthenticate = m_auth.reauthenticate(
+        AuthCredential::google(account->accessToken, account->idToken, account->nonce));
+    co_await reauthenticate;
+}
+
+QCoro::Task<> AuthProvider::deleteAccount(std::optional<QString> password) {
+    auto task = busy([this, password]() -> QCoro::Task<> {
+        QPointer self(this);
+        if (!m_auth.currentUser())
+            throw AppError(QStringLiteral("No user signed in"));
+        if (isEmailPasswordUser() && password) {
+            auto reauthenticate = reauthenticateWithPassword(*password);
+            co_await reauthenticate;
+        } else if (isGoogleUser()) {
+            auto reauthenticate = reauthenticateWithGoogle();
+            co_await reauthenticate;
+        }
+        if (!self)
+            co_return;
+        if (!m_auth.currentUser())
+            throw AppError(QStringLiteral("User lost after re-authentication"));
+        auto deleteData = m_service.deleteAllUserData();
+        co_await deleteData;
+        if (!self)
+            co_return;
+        auto deleteUser = m_auth.deleteCurrentUser();
+        co_await deleteUser;
+        if (!self || !m_google)
+            co_return;
+        auto forget = m_google->signOut();
+        co_await forget;
+    });
+    co_await task;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <app/services/auth_service.h>
+#include <app/services/firebase_service.h>
 #include <app/utils/stream.h>
 
 #include <QObject>
@@ -30,6 +31,14 @@ public:
     bool isGoogleUser() const;
     bool isEmailPasswordUser() const;
 
+    // Account removal. Each reads the service's current user at the time of the call.
+    QCoro::Task<> reauthenticateWithPassword(QString password);
+    // Always shows the account chooser; cancelling it is an error.
+    QCoro::Task<> reauthenticateWithGoogle();
+    // Re-authenticates (with the password when given, else with Google for a Google user),
+    // deletes the user's calendars and events, then the account.
+    QCoro::Task<> deleteAccount(std::optional<QString> password = std::nullopt);
+
 signals:
     void changed();
 
@@ -40,6 +49,7 @@ private:
 
     AuthService& m_auth;
     GoogleSignIn* m_google;
+    FirebaseService m_service; // deletes the user's data before the account
     std::optional<AuthUser> m_user;
     bool m_isLoading = false;
     Subscription m_stateSubscription;

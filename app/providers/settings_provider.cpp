@@ -23,14 +23,15 @@ QCoro::Task<> SettingsProvider::loadSettings() {
         qCWarning(lcStores) << "Settings read error:" << errorText(e);
         co_return;
     }
-    if (!self)
-        co_return;
+    if (!self || m_wasSet)
+        co_return; // a value set meanwhile is newer than the one read
     m_weekStartsOnMonday = stored && stored->toBool();
     emit changed();
 }
 
 QCoro::Task<> SettingsProvider::setWeekStartsOnMonday(bool value) {
     m_weekStartsOnMonday = value;
+    m_wasSet = true;
     emit changed();
     co_await m_preferences.write(weekStartKey, value);
 }

@@ -26,4 +26,5 @@ private:
 
     PreferenceStore& m_preferences;
     bool m_weekStartsOnMonday = false;
+    bool m_wasSet = false;
 };

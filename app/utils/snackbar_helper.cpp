@@ -16,8 +16,7 @@ namespace {
 // A rounded card in the notice's colour with the leading view and the message in a row.
 class NoticeCard : public QWidget {
 public:
-    NoticeCard(const QString& message, const QColor& background, QWidget* leading,
-               QWidget* parent)
+    NoticeCard(const QString& message, const QColor& background, QWidget* leading, QWidget* parent)
         : QWidget(parent)
         , m_background(background) {
         setObjectName(QStringLiteral("Notice"));
@@ -88,6 +87,13 @@ NoticeQueue::NoticeQueue(QWidget* window)
         showNext();
     });
     window->installEventFilter(this);
+}
+
+NoticeQueue::~NoticeQueue() {
+    // Leading views were handed over with their notices; those never shown go too.
+    for (const Notice& notice : std::as_const(m_pending))
+        if (notice.leading && !notice.leading->parentWidget())
+            delete notice.leading.data();
 }
 
 void NoticeQueue::enqueue(const QString& message, const QColor& background, int durationMs,

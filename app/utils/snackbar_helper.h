@@ -29,6 +29,7 @@ public:
 
     // The queue of the window that `context` is in, created on first use.
     static NoticeQueue* of(QWidget* context);
+    ~NoticeQueue() override;
 
     void enqueue(const QString& message, const QColor& background, int durationMs,
                  QWidget* leading);

@@ -14,6 +14,7 @@ private slots:
     void init();
     void noStoredValueReadsFalseAndNotifiesOnce();
     void settingNotifiesAtOnceAndSurvivesARestart();
+    void aValueSetBeforeTheLoadFinishesIsKept();
 
 private:
     QString preferencesPath() const { return m_dir->filePath(QStringLiteral("preferences.ini")); }
@@ -54,6 +55,16 @@ void TestSettingsProvider::settingNotifiesAtOnceAndSurvivesARestart() {
     registry.registerPlugin(PluginRegistry::PreferencesName, &store);
     SettingsProvider settings(registry);
     QTRY_VERIFY(settings.weekStartsOnMonday());
+}
+
+void TestSettingsProvider::aValueSetBeforeTheLoadFinishesIsKept() {
+    PluginRegistry registry;
+    SettingsPreferenceStore store(preferencesPath());
+    registry.registerPlugin(PluginRegistry::PreferencesName, &store);
+    SettingsProvider settings(registry); // its load is still on its way
+    TestSupport::await(settings.setWeekStartsOnMonday(true));
+    QTest::qWait(50);
+    QVERIFY(settings.weekStartsOnMonday());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsProvider)

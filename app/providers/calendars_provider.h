@@ -1,0 +1,43 @@
+#pragma once
+
+#include <app/models/calendar_model.h>
+#include <app/services/firebase_service.h>
+#include <app/utils/stream.h>
+
+#include <QList>
+#include <QObject>
+#include <exception>
+#include <qcoro/qcorotask.h>
+
+class PluginRegistry;
+
+// The signed-in user's calendars as a live list sorted by order, the built-in primary
+// calendar first. Writes go to the data service; the list follows the live query.
+class CalendarsProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit CalendarsProvider(PluginRegistry& registry, QObject* parent = nullptr);
+
+    const QList<CalendarModel>& calendars() const { return m_calendars; }
+
+    // Restarts the live list for the user signed in now.
+    void listenToCalendars();
+    QCoro::Task<QString> createCalendar(CalendarModel calendar);
+    QCoro::Task<> updateCalendar(QString id, CalendarModel calendar);
+    // The calendar's events go with it.
+    QCoro::Task<> deleteCalendar(QString id);
+    // Stops listening and empties the list (sign-out, account deletion).
+    void clear();
+
+signals:
+    void changed();
+
+private:
+    static CalendarModel getPrimaryCalendar(const QString& userId);
+    void onCalendars(QList<CalendarModel> stored);
+    void onStreamError(const std::exception_ptr& error);
+
+    FirebaseService m_service;
+    QList<CalendarModel> m_calendars;
+    Subscription m_subscription;
+};

@@ -1,0 +1,238 @@
+#include <app/providers/events_provider.h>
+#include <app/services/document_database.h>
+#include <tests/support/backend_fixture.h>
+#include <tests/support/failure_text.h>
+#include <tests/support/log_capture.h>
+#include <tests/support/test_support.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+using TestSupport::await;
+using TestSupport::failureText;
+using TestSupport::waitUntil;
+
+namespace {
+
+EventModel eventNamed(const QString& userId, const QString& title, const QString& calendarId) {
+    EventModel event;
+    event.userId = userId;
+    event.title = title;
+    event.calendarId = calendarId;
+    event.dateStart = {10, 6, 2025};
+    event.dateEnd = {12, 6, 2025};
+    return event;
+}
+
+QStringList titles(const QList<EventModel>& events) {
+    QStringList out;
+    for (const EventModel& event : events)
+        out.append(event.title);
+    return out;
+}
+
+// Runs one step of a selection script: "toggle:a", "set:a,b", "set:" (empty), "init:a",
+// "ensure:a" or "clear".
+void runStep(EventsProvider& store, const QString& step) {
+    const QString verb = step.section(':', 0, 0);
+    const QStringList ids = step.section(':', 1).split(',', Qt::SkipEmptyParts);
+    if (verb == "toggle")
+        store.toggleCalendarSelection(ids.value(0));
+    else if (verb == "set")
+        store.setSelectedCalendars(ids);
+    else if (verb == "init")
+        store.initializeCalendarSelection(ids);
+    else if (verb == "ensure")
+        store.ensureCalendarSelected(ids.value(0));
+    else if (verb == "clear")
+        store.clear();
+    else
+        QFAIL(qPrintable("unknown step " + step));
+}
+
+} // namespace
+
+class TestEventsProvider : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void selectionRules_data();
+    void selectionRules();
+    void eventsFollowTheLiveQueryUnsorted();
+    void noUserGivesOneEmptyList();
+    void streamErrorKeepsTheListAndNotifiesOnce();
+    void secondListenLeavesOneSubscription();
+    void clearStopsListeningAndForgetsTheSelection();
+
+private:
+    // The selection rules need no user; the rest do.
+    void signUp() { m_user = m_backend->signUp("me@example.com"); }
+    QString addStored(const EventModel& event);
+
+    std::unique_ptr<BackendFixture> m_backend;
+    std::unique_ptr<EventsProvider> m_store;
+    QString m_user;
+};
+
+void TestEventsProvider::init() {
+    m_backend = std::make_unique<BackendFixture>();
+    m_store = std::make_unique<EventsProvider>(m_backend->registry());
+}
+
+void TestEventsProvider::cleanup() {
+    m_store.reset();
+    m_backend.reset();
+}
+
+QString TestEventsProvider::addStored(const EventModel& event) {
+    return await(m_backend->storage().add("events", event.toMap()));
+}
+
+void TestEventsProvider::selectionRules_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("selection");
+    QTest::addColumn<int>("notices");
+
+    QTest::newRow("toggle while unset changes nothing but notifies")
+        << QStringList{"toggle:a"} << QStringList{} << 1;
+    QTest::newRow("toggle removes a selected id")
+        << QStringList{"set:a,b", "toggle:a"} << QStringList{"b"} << 2;
+    QTest::newRow("toggle appends an unselected id")
+        << QStringList{"set:a", "toggle:b"} << QStringList{"a", "b"} << 2;
+    QTest::newRow("toggle twice moves the id last")
+        << QStringList{"set:a,b,c", "toggle:a", "toggle:a"} << QStringList{"b", "c", "a"} << 3;
+    QTest::newRow("toggle on an empty selection appends")
+        << QStringList{"set:", "toggle:a"} << QStringList{"a"} << 2;
+    QTest::newRow("init while unset") << QStringList{"init:a,b"} << QStringList{"a", "b"} << 1;
+    QTest::newRow("init keeps an empty selection")
+        << QStringList{"set:", "init:a"} << QStringList{} << 1;
+    QTest::newRow("init only once") << QStringList{"init:a", "init:b"} << QStringList{"a"} << 1;
+    QTest::newRow("ensure while unset selects only that id")
+        << QStringList{"ensure:a"} << QStringList{"a"} << 1;
+    QTest::newRow("ensure a selected id does nothing")
+        << QStringList{"set:a,b", "ensure:b"} << QStringList{"a", "b"} << 1;
+    QTest::newRow("ensure appends")
+        << QStringList{"set:a", "ensure:b"} << QStringList{"a", "b"} << 2;
+    QTest::newRow("set replaces") << QStringList{"init:a,b", "set:c"} << QStringList{"c"} << 2;
+    QTest::newRow("clear unsets") << QStringList{"set:a", "clear", "toggle:b"} << QStringList{}
+                                  << 3;
+    QTest::newRow("init after clear")
+        << QStringList{"set:", "clear", "init:b"} << QStringList{"b"} << 3;
+}
+
+void TestEventsProvider::selectionRules() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, selection);
+    QFETCH(int, notices);
+    QCOMPARE(m_store->selectedCalendarIds(), QStringList{}); // unset reads as empty
+    QSignalSpy changed(m_store.get(), &EventsProvider::changed);
+    for (const QString& step : steps)
+        runStep(*m_store, step);
+    QCOMPARE(m_store->selectedCalendarIds(), selection);
+    QCOMPARE(changed.size(), notices);
+}
+
+void TestEventsProvider::eventsFollowTheLiveQueryUnsorted() {
+    signUp();
+    const QString late = addStored(eventNamed(m_user, "Late", "work"));
+    EventModel early = eventNamed(m_user, "Early", "general");
+    early.dateStart = {1, 0, 2025};
+    early.dateEnd = {1, 0, 2025};
+    addStored(early);
+    addStored(eventNamed("someone-else", "Theirs", "general"));
+
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
+    QStringList delivered;
+    for (const DocumentSnapshot& document :
+         await(m_backend->storage().get(Query{"events", "userId", m_user})))
+        delivered.append(document.data.value("title").toString());
+    QCOMPARE(titles(m_store->events()), delivered); // as the database gave them, no sorting
+
+    const QString id = await(m_store->createEvent(eventNamed(m_user, "New", "work")));
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 3; }));
+    QVERIFY(titles(m_store->events()).contains("New"));
+    QCOMPARE(failureText(m_store->updateEvent(id, eventNamed(m_user, "Renamed", "work"))),
+             QString());
+    QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Renamed"); }));
+    QCOMPARE(failureText(m_store->deleteEvent(late)), QString());
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
+    QVERIFY(!titles(m_store->events()).contains("Late"));
+    QCOMPARE(failureText(m_store->deleteEvent(id)), QString());
+    QVERIFY(waitUntil([&] { return titles(m_store->events()) == QStringList{"Early"}; }));
+}
+
+void TestEventsProvider::noUserGivesOneEmptyList() {
+    signUp();
+    addStored(eventNamed(m_user, "Mine", "general"));
+    m_backend->signOut();
+    QSignalSpy changed(m_store.get(), &EventsProvider::changed);
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] { return changed.size() == 2; }));
+    QVERIFY(m_store->events().isEmpty());
+    QCOMPARE(m_backend->database().activeListens(), 0);
+}
+
+void TestEventsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
+    signUp();
+    addStored(eventNamed(m_user, "Good", "general"));
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 1; }));
+    const QList<EventModel> before = m_store->events();
+
+    LogCapture log("lumera.stores");
+    QSignalSpy changed(m_store.get(), &EventsProvider::changed);
+    ValueMap bad = eventNamed(m_user, "Bad", "general").toMap();
+    bad.insert("todos", ValueList{"not a map"});
+    const QString badId = await(m_backend->storage().add("events", bad));
+    QVERIFY(changed.wait());
+    QCOMPARE(m_store->events(), before);
+    QCOMPARE(log.messages().size(), 1);
+    QVERIFY2(log.messages().first().startsWith("Events stream error: Type error: 'todos'"),
+             qPrintable(log.messages().first()));
+
+    // Results arrive in order: the next good one shows that the error came only once.
+    QCOMPARE(failureText(m_backend->storage().update("events", badId, {{"todos", ValueList{}}})),
+             QString());
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
+    QCOMPARE(log.messages().size(), 1);
+    QCOMPARE(changed.size(), 2);
+}
+
+void TestEventsProvider::secondListenLeavesOneSubscription() {
+    signUp();
+    QSignalSpy changed(m_store.get(), &EventsProvider::changed);
+    m_store->listenToEvents();
+    m_store->listenToEvents();
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(m_backend->database().activeListens(), 1);
+    QVERIFY(waitUntil([&] { return changed.size() == 3; }));
+    addStored(eventNamed(m_user, "One", "general"));
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 1; }));
+    addStored(eventNamed(m_user, "Two", "general"));
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
+    QCOMPARE(changed.size(), 5);
+    QCOMPARE(m_backend->database().activeListens(), 1);
+}
+
+void TestEventsProvider::clearStopsListeningAndForgetsTheSelection() {
+    signUp();
+    addStored(eventNamed(m_user, "Mine", "general"));
+    m_store->listenToEvents();
+    m_store->setSelectedCalendars({"general"});
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 1; }));
+    QSignalSpy changed(m_store.get(), &EventsProvider::changed);
+    m_store->clear();
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(m_store->events().isEmpty());
+    QCOMPARE(m_store->selectedCalendarIds(), QStringList{});
+    QCOMPARE(m_backend->database().activeListens(), 0);
+    m_store->toggleCalendarSelection("general"); // unset again: toggling selects nothing
+    QCOMPARE(m_store->selectedCalendarIds(), QStringList{});
+}
+
+QTEST_GUILESS_MAIN(TestEventsProvider)
+#include "tst_events_provider.moc"

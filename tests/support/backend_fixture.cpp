@@ -1,0 +1,49 @@
+#include "backend_fixture.h"
+
+#include "test_support.h"
+
+#include <platform/local_auth_service.h>
+#include <platform/settings_preference_store.h>
+#include <platform/sqlite_document_database.h>
+
+BackendFixture::BackendFixture()
+    : m_database(std::make_unique<SqliteDocumentDatabase>(m_dir.filePath("lumera.db")))
+    , m_recorder(std::make_unique<RecordingDatabase>(*m_database))
+    , m_preferences(std::make_unique<SettingsPreferenceStore>(m_dir.filePath("preferences.ini"))) {
+    m_registry.registerPlugin(PluginRegistry::DocumentDatabaseName, m_recorder.get());
+    reopenAccounts();
+    m_registry.registerPlugin(PluginRegistry::PreferencesName, m_preferences.get());
+}
+
+BackendFixture::~BackendFixture() = default;
+
+DocumentDatabase& BackendFixture::storage() {
+    return *m_database;
+}
+
+AuthService& BackendFixture::auth() {
+    return *m_auth;
+}
+
+QString BackendFixture::signUp(const QString& email) {
+    TestSupport::await(m_auth->createUserWithEmailAndPassword(email, password));
+    return m_auth->currentUser()->uid;
+}
+
+void BackendFixture::signIn(const QString& email) {
+    TestSupport::await(m_auth->signInWithEmailAndPassword(email, password));
+}
+
+void BackendFixture::signOut() {
+    TestSupport::await(m_auth->signOut());
+}
+
+QString BackendFixture::accountsPath() const {
+    return m_dir.filePath("accounts.db");
+}
+
+void BackendFixture::reopenAccounts() {
+    m_auth.reset();
+    m_auth = std::make_unique<LocalAuthService>(accountsPath());
+    m_registry.registerPlugin(PluginRegistry::AuthName, m_auth.get());
+}

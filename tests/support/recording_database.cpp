@@ -1,0 +1,41 @@
+#include "recording_database.h"
+
+RecordingDatabase::RecordingDatabase(DocumentDatabase& inner, QObject* parent)
+    : DocumentDatabase(parent)
+    , m_inner(inner) {}
+
+QCoro::Task<QList<DocumentSnapshot>> RecordingDatabase::get(Query query) {
+    return m_inner.get(std::move(query));
+}
+
+Stream<QList<DocumentSnapshot>> RecordingDatabase::listen(Query query) {
+    const Stream<QList<DocumentSnapshot>> inner = m_inner.listen(std::move(query));
+    return Stream<QList<DocumentSnapshot>>([inner, count = m_activeListens](auto sink) {
+        ++*count;
+        auto subscription = std::make_shared<Subscription>(
+            inner.listen([sink](const QList<DocumentSnapshot>& result) { sink->add(result); },
+                         [sink](const std::exception_ptr& error) { sink->addError(error); },
+                         [sink] { sink->close(); }));
+        return std::function<void()>([subscription, count] {
+            subscription->cancel();
+            --*count;
+        });
+    });
+}
+
+QCoro::Task<QString> RecordingDatabase::add(QString collection, ValueMap data) {
+    return m_inner.add(std::move(collection), std::move(data));
+}
+
+QCoro::Task<> RecordingDatabase::update(QString collection, QString id, ValueMap data) {
+    return m_inner.update(std::move(collection), std::move(id), std::move(data));
+}
+
+QCoro::Task<> RecordingDatabase::remove(QString collection, QString id) {
+    return m_inner.remove(std::move(collection), std::move(id));
+}
+
+QCoro::Task<> RecordingDatabase::commit(WriteBatch batch) {
+    m_commits.append(batch);
+    return m_inner.commit(std::move(batch));
+}
