@@ -1,9 +1,171 @@
 #include "calendar_screen.h"
 
 #include <app/main.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/utils/clock.h>
+#include <app/utils/theme.h>
+#include <app/widgets/collapsed_sidebar.h>
+#include <app/widgets/cross_fade_switcher.h>
+#include <app/widgets/desktop/desktop_year_calendar.h>
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// An empty place of a given width, kept for a panel that is added later.
+QWidget* panelSlot(const QString& name, int width, QWidget* parent) {
+    auto* slot = new QWidget(parent);
+    slot->setObjectName(name);
+    slot->setFixedWidth(width);
+    slot->setAutoFillBackground(true);
+    QPalette palette = slot->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(Theme::surfaceContainerLow));
+    slot->setPalette(palette);
+    return slot;
+}
+
+} // namespace
 
 CalendarScreen::CalendarScreen(StoreScope& stores, QWidget* parent)
     : QWidget(parent)
     , m_stores(stores) {
     setObjectName(QStringLiteral("CalendarScreen"));
+    // The year view holds the keyboard; keys it leaves reach this screen.
+    setFocusPolicy(Qt::NoFocus);
+    buildDesktopLayout();
+    checkOnboarding();
+}
+
+void CalendarScreen::buildDesktopLayout() {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(
+        panelSlot(QStringLiteral("CalendarSelectorPanelSlot"), selectorPanelWidth, this));
+
+    m_yearCalendar = new DesktopYearCalendar(m_stores.events(), m_stores.calendars(),
+                                             m_stores.settings(), Clock::today().year(), this);
+    connect(m_yearCalendar, &DesktopYearCalendar::dateRangeSelected, this,
+            [this](const QDate& first, const QDate& last) { openDesktopEventDialog(first, last); });
+    connect(m_yearCalendar, &DesktopYearCalendar::eventTapped, this, &CalendarScreen::onEventTap);
+    row->addWidget(m_yearCalendar, 1);
+
+    m_sidebar = new CrossFadeSwitcher(sidebarFadeMs, this);
+    m_sidebar->setObjectName(QStringLiteral("SidebarArea"));
+    m_sidebar->setCurrent(m_showTimeline ? buildOpenSidebar() : buildCollapsedSidebar(), false);
+    row->addWidget(m_sidebar);
+}
+
+QWidget* CalendarScreen::buildOpenSidebar() {
+    // The Timeline panel goes into its slot; its close button will call setShowTimeline(false).
+    auto* open = new QWidget;
+    open->setObjectName(QStringLiteral("sidebar-open"));
+    open->setFixedWidth(timelineWidth);
+    auto* column = new QVBoxLayout(open);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(panelSlot(QStringLiteral("EventsSidebarSlot"), timelineWidth, open));
+    return open;
+}
+
+QWidget* CalendarScreen::buildCollapsedSidebar() {
+    auto* strip = new CollapsedSidebar(m_stores.events());
+    connect(strip, &CollapsedSidebar::clicked, this, [this] { setShowTimeline(true); });
+    return strip;
+}
+
+QWidget* CalendarScreen::sidebarArea() const {
+    return m_sidebar;
+}
+
+QWidget* CalendarScreen::currentSidebar() const {
+    return m_sidebar->current();
+}
+
+void CalendarScreen::setShowTimeline(bool show) {
+    if (show == m_showTimeline)
+        return;
+    m_showTimeline = show;
+    m_sidebar->setCurrent(show ? buildOpenSidebar() : buildCollapsedSidebar());
+}
+
+void CalendarScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateSidebarVisibility();
+}
+
+void CalendarScreen::updateSidebarVisibility() {
+    // Too narrow: no Timeline and no strip; showTimeline waits for the window to grow.
+    m_sidebar->setVisible(width() >= sidebarMinPageWidth);
+}
+
+// Start ------------------------------------------------------------------------------------
+
+void CalendarScreen::checkOnboarding() {
+    // The first-run overlay decides here whether it is due; until it exists, it never is.
+    m_showOnboarding = false;
+}
+
+void CalendarScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateSidebarVisibility();
+    if (m_listenersStarted)
+        return;
+    m_listenersStarted = true;
+    // After the first frame, so that it shows the stores as they were.
+    QMetaObject::invokeMethod(this, &CalendarScreen::startListeners, Qt::QueuedConnection);
+}
+
+void CalendarScreen::startListeners() {
+    m_stores.events().listenToEvents();
+    m_stores.calendars().listenToCalendars();
+}
+
+// Keys -------------------------------------------------------------------------------------
+
+void CalendarScreen::keyPressEvent(QKeyEvent* event) {
+    if (handleKeyEvent(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool CalendarScreen::handleKeyEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat() || event->modifiers().testFlag(Qt::KeypadModifier))
+        return false;
+    const int key = event->key();
+    if (key < Qt::Key_1 || key > Qt::Key_9)
+        return false;
+    EventsProvider& events = m_stores.events();
+    const QList<CalendarModel>& calendars = m_stores.calendars().calendars();
+    if (key == Qt::Key_1) {
+        if (events.selectedCalendarIds().size() == calendars.size()) {
+            events.setSelectedCalendars({});
+        } else {
+            QStringList all;
+            for (const CalendarModel& calendar : calendars)
+                all.append(calendar.id);
+            events.setSelectedCalendars(all);
+        }
+        return true;
+    }
+    const int index = key - Qt::Key_2;
+    if (index < calendars.size() && !calendars.at(index).id.isEmpty())
+        events.toggleCalendarSelection(calendars.at(index).id);
+    return true;
+}
+
+// Event dialog -----------------------------------------------------------------------------
+
+void CalendarScreen::onEventTap(const EventModel& event) {
+    openDesktopEventDialog(event.startDay(), event.endDay(), event);
+}
+
+void CalendarScreen::openDesktopEventDialog(const QDate& start, const QDate& end,
+                                            const std::optional<EventModel>& event) {
+    // The event dialog opens here, as a modal card in the window's overlay that a click
+    // outside closes; until it exists, the request only goes out as a signal.
+    emit eventDialogRequested(start, end, event);
 }

@@ -1,15 +1,68 @@
 #pragma once
 
-#include <QWidget>
+#include <app/models/event_model.h>
 
+#include <QDate>
+#include <QWidget>
+#include <optional>
+
+class CrossFadeSwitcher;
+class DesktopYearCalendar;
 class StoreScope;
 
-// The main screen shown while a user is signed in.
+// The main screen while a user is signed in: the calendar panel on the left, the year view
+// in the middle, the Timeline on the right (open, or folded to a strip), the calendar keys
+// 1 to 9, and the event dialog for a picked range or a clicked event. It starts the live
+// lists of events and calendars after its first frame.
 class CalendarScreen : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int sidebarMinPageWidth = 950;
+    static constexpr int selectorPanelWidth = 220;
+    static constexpr int timelineWidth = 300;
+    static constexpr int sidebarFadeMs = 150;
+
     explicit CalendarScreen(StoreScope& stores, QWidget* parent = nullptr);
 
+    bool showTimeline() const { return m_showTimeline; }
+    // The Timeline's close button folds it; a click on the strip opens it again.
+    void setShowTimeline(bool show);
+    bool showOnboarding() const { return m_showOnboarding; }
+    bool listenersStarted() const { return m_listenersStarted; }
+
+    DesktopYearCalendar* yearCalendar() const { return m_yearCalendar; }
+    // The right column: the Timeline or its strip; hidden while the page is narrower than 950.
+    QWidget* sidebarArea() const;
+    QWidget* currentSidebar() const;
+
+    void onEventTap(const EventModel& event);
+    // Opens the event dialog for the days `start` to `end` and, when editing, the event.
+    void openDesktopEventDialog(const QDate& start, const QDate& end,
+                                const std::optional<EventModel>& event = std::nullopt);
+
+signals:
+    // Every request for the event dialog, whether or not a dialog can open yet.
+    void eventDialogRequested(const QDate& start, const QDate& end,
+                              const std::optional<EventModel>& event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void buildDesktopLayout();
+    QWidget* buildCollapsedSidebar();
+    QWidget* buildOpenSidebar();
+    void checkOnboarding();
+    void startListeners();
+    bool handleKeyEvent(QKeyEvent* event);
+    void updateSidebarVisibility();
+
     StoreScope& m_stores;
+    bool m_showTimeline = true;
+    bool m_showOnboarding = false;
+    bool m_listenersStarted = false;
+    DesktopYearCalendar* m_yearCalendar = nullptr;
+    CrossFadeSwitcher* m_sidebar = nullptr;
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// The floating "Today" button of the year view: an indigo square with an arrow towards the
+// current month, and two lines of text, on a translucent white card.
+class TodayButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit TodayButton(QWidget* parent = nullptr);
+
+    // Down when the current month lies below what is shown, else up.
+    void setArrowDown(bool down);
+    bool arrowPointsDown() const { return m_arrowDown; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_arrowDown = false;
+};

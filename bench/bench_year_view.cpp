@@ -1,0 +1,212 @@
+// Speed of the year view with 10,000 events (1,000 of them multi-day), all calendars shown,
+// at 1200 x 800 with three columns: a rebuild after a store notification, one painted
+// frame, scrolling, and a hover repaint. Prints medians and worst cases in milliseconds.
+#include <tests/support/backend_fixture.h>
+#include <tests/support/test_support.h>
+
+#include <app/main.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/providers/settings_provider.h>
+#include <app/utils/clock.h>
+#include <app/utils/theme.h>
+#include <app/widgets/desktop/desktop_month_grid.h>
+#include <app/widgets/desktop/desktop_year_calendar.h>
+#include <app/widgets/desktop/year_column_layout.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextStream>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <time.h>
+
+namespace {
+
+constexpr int eventCount = 10000;
+constexpr int multiDayCount = 1000;
+constexpr int samples = 60;
+
+// Wall time is what the user waits; the thread's processor time leaves out the other
+// programs of a shared machine.
+struct Sample {
+    double wall = 0;
+    double cpu = 0;
+};
+
+struct Figures {
+    double median = 0;
+    double worst = 0;
+    double cpuMedian = 0;
+    double cpuWorst = 0;
+};
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+Figures figures(const QList<Sample>& samples) {
+    QList<double> wall, cpu;
+    for (const Sample& sample : samples) {
+        wall << sample.wall;
+        cpu << sample.cpu;
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall.at(wall.size() / 2), wall.last(), cpu.at(cpu.size() / 2), cpu.last()};
+}
+
+Sample timeMs(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    const double cpu = threadCpuMs();
+    timer.start();
+    work();
+    return {timer.nsecsElapsed() / 1e6, threadCpuMs() - cpu};
+}
+
+// Events spread over last year and this year (the loaded months), a few far beyond.
+QList<EventModel> sampleEvents(const QStringList& calendarIds) {
+    static const QStringList emojis = {"🎉", "💼", "✈️", "🏃", "🍽️", "📚", "🎵", "🩺"};
+    static const QStringList colors = {"#6f97b8", "#806d8c", "#83b7b8", "#90a583", "",
+                                       "#d4a373", "#c8a5b3", "#a39088", "#deb168", ""};
+    QRandomGenerator random(42);
+    const QDate first(2024, 1, 1);
+    QList<EventModel> events;
+    for (int i = 0; i < eventCount; ++i) {
+        EventModel event;
+        event.title = QStringLiteral("Event number %1").arg(i);
+        event.emoji = emojis.at(i % emojis.size());
+        event.calendarId = calendarIds.at(i % calendarIds.size());
+        event.categoryColor = colors.at(i % colors.size());
+        const QDate start = first.addDays(random.bounded(730));
+        QDate end = start;
+        if (i < multiDayCount)
+            end = i < 10 ? start.addYears(60) : start.addDays(1 + random.bounded(13));
+        event.dateStart = DateProps::fromDateTime(i < 10 ? start.addYears(-40) : start);
+        event.dateEnd = DateProps::fromDateTime(end);
+        events << event;
+    }
+    return events;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The data lives in memory when it can: filling the store is setup, not what is measured.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
+    QApplication app(argc, argv);
+    Theme::apply(app);
+    Clock::setFixed(QDateTime(QDate(2025, 3, 15), QTime(10, 0)));
+    QTextStream out(stdout);
+
+    BackendFixture backend;
+    const QString user = backend.signUp(QStringLiteral("bench@example.com"));
+    QStringList calendarIds = {CalendarModel::primaryId};
+    for (int i = 0; i < 3; ++i) {
+        CalendarModel calendar;
+        calendar.ownerId = user;
+        calendar.name = QStringLiteral("Calendar %1").arg(i);
+        calendar.color = QStringLiteral("#8994a1");
+        calendar.order = i;
+        calendarIds << TestSupport::await(
+            backend.storage().add(CalendarModel::collection, calendar.toMap()));
+    }
+    QElapsedTimer setup;
+    setup.start();
+    for (EventModel event : sampleEvents(calendarIds)) {
+        event.userId = user;
+        TestSupport::await(backend.storage().add(EventModel::collection, event.toMap()));
+    }
+    out << "stored " << eventCount << " events in " << setup.elapsed() << " ms\n";
+
+    StoreScope stores(backend.registry());
+    stores.events().listenToEvents();
+    stores.calendars().listenToCalendars();
+    TestSupport::waitUntil(
+        [&] {
+            return stores.events().events().size() == eventCount &&
+                   stores.calendars().calendars().size() == calendarIds.size();
+        },
+        60000);
+    stores.events().setSelectedCalendars(calendarIds);
+
+    QWidget window;
+    auto* view = new DesktopYearCalendar(stores.events(), stores.calendars(), stores.settings(),
+                                         2025, &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    window.resize(1200, 800);
+    window.show();
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    TestSupport::waitUntil([&] { return bar->value() > 0; });
+    const QList<MonthData> months = view->months();
+    const int columns = YearColumnLayout::columnsFor(view->width());
+    out << "view " << view->width() << " x " << view->height() << ", " << columns << " columns, "
+        << view->eventsByDate().shownCount() << " events indexed\n";
+
+    QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+    const auto paintFrame = [&] { view->render(&frame); };
+    paintFrame(); // warm the text caches once, as the first frame on screen does
+
+    // A store notification: the selection set again, as the panel's "Show All" does.
+    QList<Sample> rebuilds, firstFrames;
+    for (int i = 0; i < samples; ++i) {
+        const int before = view->indexBuildCount();
+        rebuilds << timeMs([&] {
+            stores.events().setSelectedCalendars(calendarIds);
+            QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+        });
+        if (view->indexBuildCount() != before + 1)
+            out << "rebuild did not run once\n";
+        firstFrames << timeMs(paintFrame);
+    }
+    QList<Sample> frames;
+    for (int i = 0; i < samples; ++i)
+        frames << timeMs(paintFrame);
+
+    // Scrolling: 100 steps of 120 pixels, each with its frame (loading months as it goes).
+    QList<Sample> scrollSteps;
+    for (int i = 0; i < 100; ++i)
+        scrollSteps << timeMs([&] {
+            bar->setValue(bar->value() + 120);
+            paintFrame();
+        });
+
+    // Hover from day to day: the two cells' repaint.
+    DesktopMonthGrid* grid = view->gridFor({2025, 3});
+    view->scrollArea()->ensureWidgetVisible(grid);
+    const int indexBuilds = view->indexBuildCount();
+    QList<Sample> hovers;
+    for (int i = 0; i < samples; ++i) {
+        const int day = 3 + i % 20;
+        const QRegion cells = QRegion(grid->gridLayout().cellRect(day).toAlignedRect()) +
+                              QRegion(grid->gridLayout().cellRect(day + 1).toAlignedRect());
+        QImage cellsImage(grid->size(), QImage::Format_ARGB32_Premultiplied);
+        hovers << timeMs([&] { grid->render(&cellsImage, QPoint(), cells); });
+    }
+
+    const auto line = [&](const char* what, Figures f, const char* budget) {
+        out << QString::asprintf("%-40s median %6.2f  worst %6.2f  | cpu median %6.2f  worst "
+                                 "%6.2f  (ms; %s)\n",
+                                 what, f.median, f.worst, f.cpuMedian, f.cpuWorst, budget);
+    };
+    line("rebuild after a store notification", figures(rebuilds), "median < 4");
+    line("frame right after a rebuild", figures(firstFrames), "no budget");
+    line("frame of the visible year view", figures(frames), "median < 8");
+    line("scroll step of 120 px with its frame", figures(scrollSteps), "median < 8, worst < 16");
+    line("hover: repaint of two cells", figures(hovers), "no budget");
+    out << "months loaded after scrolling: " << view->months().size() << " (from " << months.size()
+        << "); index builds during hover: " << view->indexBuildCount() - indexBuilds << "\n";
+    return 0;
+}

@@ -1,0 +1,293 @@
+// The calendar screen: start of the live lists, the three columns and the 950-pixel rule,
+// the collapsed Timeline strip, the calendar keys and the event dialog requests.
+#include <tests/widgets/desktop/stores_fixture.h>
+#include <tests/widgets/desktop/year_view_test_data.h>
+
+#include <app/screens/calendar_screen.h>
+#include <app/widgets/collapsed_sidebar.h>
+#include <app/widgets/cross_fade_switcher.h>
+#include <app/widgets/desktop/desktop_month_grid.h>
+#include <app/widgets/desktop/desktop_year_calendar.h>
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace YearViewTestData;
+using TestSupport::waitUntil;
+
+Q_DECLARE_METATYPE(std::optional<EventModel>)
+
+namespace {
+
+// A signed-in user with `calendarCount` calendars besides the primary one, stored before
+// the screen starts; the screen itself starts the live lists.
+struct Screen : StoresFixture {
+    QStringList stored;
+    CalendarScreen* screen = nullptr;
+    QWidget window;
+
+    explicit Screen(int calendarCount = 2, const QList<EventModel>& events = {},
+                    QSize size = {1200, 800}) {
+        for (int i = 0; i < calendarCount; ++i)
+            stored << addCalendar(QStringLiteral("Calendar %1").arg(i), "#4CAF50", i);
+        for (EventModel event : events) {
+            if (event.calendarId == "work")
+                event.calendarId = stored.value(0);
+            addEvent(event);
+        }
+        screen = new CalendarScreen(*stores, &window);
+        window.resize(size);
+        screen->resize(size);
+    }
+    void show() {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    void showAndWait(int eventCount = 0) {
+        show();
+        QVERIFY(waitUntil([&] {
+            return calendars().calendars().size() == stored.size() + 1 &&
+                   events().events().size() == eventCount;
+        }));
+    }
+    // Sends a key to the year view, which holds the keyboard; gives whether it was handled.
+    bool key(int key, Qt::KeyboardModifiers modifiers = {}, bool repeat = false) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), repeat);
+        QCoreApplication::sendEvent(screen->yearCalendar(), &press);
+        return press.isAccepted();
+    }
+};
+
+} // namespace
+
+class TestCalendarScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestSupport::fixClock(2025, 3, 15); }
+
+    void listensStartAfterTheFirstFrameInOrder();
+    void threeColumns();
+    void sidebarNeedsA950PixelPage_data();
+    void sidebarNeedsA950PixelPage();
+    void sidebarCrossFadesToTheStripAndBack();
+    void digitKeys_data();
+    void digitKeys();
+    void keyOneWithoutCalendarsSetsAnEmptySelection();
+    void stripShowsTheNextTenEvents();
+    void stripShowsTheIconForAnEmptySelection();
+    void eventDialogRequests();
+};
+
+void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
+    Screen screen;
+    QStringList order;
+    connect(&screen.events(), &EventsProvider::changed, this, [&] { order << "events"; });
+    connect(&screen.calendars(), &CalendarsProvider::changed, this, [&] { order << "calendars"; });
+    screen.window.show();
+    QVERIFY(order.isEmpty()); // not while the first frame is built
+    QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+    QVERIFY(waitUntil([&] { return order.size() >= 2; }));
+    QCOMPARE(order.mid(0, 2), (QStringList{"events", "calendars"}));
+    QVERIFY(waitUntil([&] { return screen.calendars().calendars().size() == 3; }));
+    QCOMPARE(screen.backend.database().activeListens(), 2);
+    // Shown again (hidden and back): no second start.
+    screen.window.hide();
+    screen.window.show();
+    QTest::qWait(20);
+    QCOMPARE(screen.backend.database().activeListens(), 2);
+}
+
+void TestCalendarScreen::threeColumns() {
+    Screen screen;
+    screen.showAndWait();
+    auto* left = screen.screen->findChild<QWidget*>("CalendarSelectorPanelSlot");
+    QVERIFY(left);
+    QCOMPARE(left->geometry(), QRect(0, 0, 220, 800));
+    QCOMPARE(screen.screen->currentSidebar()->objectName(), QStringLiteral("sidebar-open"));
+    auto* right = screen.screen->findChild<QWidget*>("EventsSidebarSlot");
+    QVERIFY(right && right->isVisible());
+    QCOMPARE(right->width(), 300);
+    QCOMPARE(screen.screen->sidebarArea()->geometry().right(), 1199);
+    // The year view takes the rest, and the keyboard.
+    QCOMPARE(screen.screen->yearCalendar()->geometry(), QRect(220, 0, 680, 800));
+    QVERIFY(screen.screen->yearCalendar()->hasFocus());
+    QCOMPARE(screen.screen->yearCalendar()->months().first(), (MonthData{2024, 1}));
+}
+
+void TestCalendarScreen::sidebarNeedsA950PixelPage_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("timelineOpen");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("949, open") << 949 << true << false;
+    QTest::newRow("950, open") << 950 << true << true;
+    QTest::newRow("949, strip") << 949 << false << false;
+    QTest::newRow("950, strip") << 950 << false << true;
+}
+
+void TestCalendarScreen::sidebarNeedsA950PixelPage() {
+    QFETCH(int, width);
+    QFETCH(bool, timelineOpen);
+    QFETCH(bool, shown);
+    Screen screen;
+    screen.showAndWait();
+    screen.screen->setShowTimeline(timelineOpen);
+    screen.window.resize(width, 700);
+    screen.screen->resize(width, 700);
+    QTRY_COMPARE(screen.screen->sidebarArea()->isVisible(), shown);
+    QCOMPARE(screen.screen->showTimeline(), timelineOpen); // kept for when the window grows
+    screen.screen->resize(1200, 700);
+    QTRY_VERIFY(screen.screen->sidebarArea()->isVisible());
+}
+
+void TestCalendarScreen::sidebarCrossFadesToTheStripAndBack() {
+    Screen screen;
+    screen.showAndWait();
+    auto* switcher = qobject_cast<CrossFadeSwitcher*>(screen.screen->sidebarArea());
+    QVERIFY(switcher);
+    screen.screen->setShowTimeline(false);
+    QVERIFY(switcher->isFading());
+    QCOMPARE(switcher->width(), 300); // as wide as the wider one while both show
+    QTRY_VERIFY(!switcher->isFading());
+    QCOMPARE(screen.screen->currentSidebar()->objectName(), QStringLiteral("sidebar-collapsed"));
+    QTRY_COMPARE(switcher->width(), 36);
+    QCOMPARE(screen.screen->findChildren<QWidget*>("sidebar-open").size(), 0);
+
+    auto* strip = qobject_cast<CollapsedSidebar*>(screen.screen->currentSidebar());
+    QVERIFY(strip);
+    QCOMPARE(strip->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(18, 300));
+    QVERIFY(screen.screen->showTimeline());
+    QTRY_VERIFY(!switcher->isFading());
+    QCOMPARE(screen.screen->currentSidebar()->objectName(), QStringLiteral("sidebar-open"));
+    QTRY_COMPARE(switcher->width(), 300);
+}
+
+void TestCalendarScreen::digitKeys_data() {
+    // Calendars: primary, A, B, C (ids g, a, b, c below). Selection before, key, after.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<QString>("after");
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("1 with all selected selects none")
+        << "g,a,b,c" << int(Qt::Key_1) << none << true << "";
+    QTest::newRow("1 with some selected selects all")
+        << "a,b" << int(Qt::Key_1) << none << true << "g,a,b,c";
+    QTest::newRow("1 while unset selects all")
+        << "unset" << int(Qt::Key_1) << none << true << "g,a,b,c";
+    QTest::newRow("2 toggles the primary calendar")
+        << "a" << int(Qt::Key_2) << none << true << "a,g";
+    QTest::newRow("3 toggles the first stored calendar off")
+        << "a,b" << int(Qt::Key_3) << none << true << "b";
+    QTest::newRow("5 toggles the third stored calendar")
+        << "" << int(Qt::Key_5) << none << true << "c";
+    QTest::newRow("9 beyond the list does nothing, handled")
+        << "a" << int(Qt::Key_9) << none << true << "a";
+    QTest::newRow("2 while unset changes nothing")
+        << "unset" << int(Qt::Key_2) << none << true << "";
+    QTest::newRow("keypad digits do not count")
+        << "a" << int(Qt::Key_2) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << "a";
+    QTest::newRow("0 is not a calendar key") << "a" << int(Qt::Key_0) << none << false << "a";
+    QTest::newRow("Ctrl with a digit still counts")
+        << "a" << int(Qt::Key_2) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << "a,g";
+}
+
+void TestCalendarScreen::digitKeys() {
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    Screen screen(3);
+    screen.showAndWait();
+    const QStringList ids = screen.calendarIds();
+    const auto toIds = [&](const QString& letters) {
+        QStringList out;
+        for (const QString& letter : letters.split(',', Qt::SkipEmptyParts))
+            out << ids.at(QStringLiteral("gabc").indexOf(letter));
+        return out;
+    };
+    if (before != "unset")
+        screen.events().setSelectedCalendars(toIds(before));
+    QTEST(screen.key(key, modifiers), "handled");
+    QFETCH(QString, after);
+    QCOMPARE(screen.events().selectedCalendarIds(), toIds(after));
+    // A held key acts once.
+    const QStringList settled = screen.events().selectedCalendarIds();
+    QVERIFY(!screen.key(key, modifiers, true));
+    QCOMPARE(screen.events().selectedCalendarIds(), settled);
+}
+
+void TestCalendarScreen::keyOneWithoutCalendarsSetsAnEmptySelection() {
+    Screen screen(1);
+    // Before the lists arrive there are no calendars: key 1 sets an empty selection...
+    QVERIFY(screen.key(Qt::Key_1));
+    QVERIFY(screen.events().selectedCalendarIds().isEmpty());
+    screen.showAndWait();
+    // ...which is set, so toggling now works.
+    QVERIFY(screen.key(Qt::Key_2));
+    QCOMPARE(screen.events().selectedCalendarIds(), QStringList{"general"});
+}
+
+void TestCalendarScreen::stripShowsTheNextTenEvents() {
+    QList<EventModel> events;
+    events << makeEvent("Running", QDate(2025, 3, 14), QDate(2025, 3, 21)) // began yesterday
+           << makeEvent("Past", QDate(2025, 3, 1));
+    for (int i = 11; i >= 0; --i) // stored latest first
+        events << makeEvent(QStringLiteral("In %1 days").arg(i), QDate(2025, 3, 15).addDays(i));
+    Screen screen(1, events);
+    screen.showAndWait(int(events.size()));
+    screen.events().setSelectedCalendars(screen.calendarIds());
+    screen.screen->setShowTimeline(false);
+    auto* strip = qobject_cast<CollapsedSidebar*>(screen.screen->currentSidebar());
+    QVERIFY(strip);
+    const QList<CollapsedSidebar::Entry> entries = strip->entries();
+    QCOMPARE(entries.size(), 10);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(entries[i].day, QString::number(QDate(2025, 3, 15).addDays(i).day()));
+    QVERIFY(entries[0].isToday);
+    QVERIFY(!entries[1].isToday);
+    // Today's day number is drawn in indigo.
+    QTRY_VERIFY(!screen.screen->sidebarArea()->findChild<QWidget*>("sidebar-open"));
+    const QImage image = strip->grab().toImage();
+    int indigo = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            indigo += image.pixel(x, y) == 0xFF3949AB;
+    QVERIFY(indigo > 0);
+}
+
+void TestCalendarScreen::stripShowsTheIconForAnEmptySelection() {
+    Screen screen(1, {makeEvent("Soon", QDate(2025, 3, 20), "work")});
+    screen.showAndWait(1);
+    screen.screen->setShowTimeline(false);
+    auto* strip = qobject_cast<CollapsedSidebar*>(screen.screen->currentSidebar());
+    screen.events().setSelectedCalendars(screen.calendarIds());
+    QCOMPARE(strip->entries().size(), 1);
+    screen.events().setSelectedCalendars({});
+    QVERIFY(strip->entries().isEmpty());
+}
+
+void TestCalendarScreen::eventDialogRequests() {
+    Screen screen(1, {makeEvent("Lunch", QDate(2025, 3, 20), "work")});
+    screen.showAndWait(1);
+    screen.events().setSelectedCalendars(screen.calendarIds());
+    QSignalSpy requests(screen.screen, &CalendarScreen::eventDialogRequested);
+    // A range picked in the year view.
+    DesktopYearCalendar* year = screen.screen->yearCalendar();
+    QTest::keyClick(year, Qt::Key_N);
+    QVERIFY(requests.wait());
+    QCOMPARE(requests.last()[0].toDate(), QDate(2025, 3, 15));
+    QCOMPARE(requests.last()[1].toDate(), QDate(2025, 3, 15));
+    QVERIFY(!requests.last()[2].value<std::optional<EventModel>>().has_value());
+    // An event opened.
+    const EventModel lunch = screen.events().events().first();
+    screen.screen->onEventTap(lunch);
+    QCOMPARE(requests.last()[0].toDate(), QDate(2025, 3, 20));
+    QCOMPARE(requests.last()[1].toDate(), QDate(2025, 3, 20));
+    QCOMPARE(requests.last()[2].value<std::optional<EventModel>>()->title, QStringLiteral("Lunch"));
+}
+
+QTEST_MAIN(TestCalendarScreen)
+#include "tst_calendar_screen.moc"
