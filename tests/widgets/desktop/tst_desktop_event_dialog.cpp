@@ -5,6 +5,7 @@
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
+#include <app/screens/calendar_screen.h>
 #include <app/services/document_database.h>
 #include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
@@ -17,6 +18,7 @@
 #include <app/widgets/desktop/date_range_grid.h>
 #include <app/widgets/desktop/date_range_popup.h>
 #include <app/widgets/desktop/desktop_event_dialog.h>
+#include <app/widgets/desktop/desktop_year_calendar.h>
 #include <app/widgets/desktop/event_dialog_parts.h>
 #include <app/widgets/emoji_grid_view.h>
 #include <app/widgets/emoji_picker.h>
@@ -132,6 +134,7 @@ private slots:
     void closingLosesTypedText();
     void enterSavesAndCloses();
     void keypadEnterSavesWithoutClosing();
+    void calendarScreenOpensTheDialog();
 
 private:
     void open(QDate start, QDate end, std::optional<EventModel> event = {});
@@ -756,6 +759,35 @@ void TestDesktopEventDialog::keypadEnterSavesWithoutClosing() {
     QVERIFY(m_route && m_route->isOpen());
     QVERIFY(m_dialog->showSaved());
     QCOMPARE(EventModel::fromFirestore(*storedEvent(event.id)).title, QStringLiteral("Wedding"));
+}
+
+void TestDesktopEventDialog::calendarScreenOpensTheDialog() {
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    auto* screen = new CalendarScreen(*m_stores, &m_window->root());
+    screen->setGeometry(m_window->root().rect());
+    screen->show();
+    QVERIFY(waitUntil([this] { return !m_stores->calendars().calendars().isEmpty(); }));
+    const auto openDialog = [this] {
+        OverlayRoute* top = m_window->host().top();
+        return top ? qobject_cast<DesktopEventDialog*>(top->content()) : nullptr;
+    };
+
+    // A range picked in the year view (today, by key) opens a new event.
+    QTest::keyClick(screen->yearCalendar(), Qt::Key_N);
+    QVERIFY(waitUntil([&] { return openDialog() != nullptr; }));
+    QVERIFY(openDialog()->isNew());
+    QCOMPARE(openDialog()->selectedStartDate(), QDate(2025, 3, 15));
+    QCOMPARE(openDialog()->selectedEndDate(), QDate(2025, 3, 15));
+    m_window->clickAt(&m_window->root(), QPoint(20, 20)); // outside closes it
+    QVERIFY(waitUntil([&] { return m_window->host().routes().isEmpty(); }));
+
+    // An event opened from the year view or the Timeline is edited.
+    screen->onEventTap(event);
+    QVERIFY(openDialog());
+    QVERIFY(!openDialog()->isNew());
+    QCOMPARE(openDialog()->titleField()->text(), event.title);
+    QCOMPARE(openDialog()->selectedStartDate(), QDate(2025, 3, 20));
+    QCOMPARE(openDialog()->selectedEndDate(), QDate(2025, 3, 22));
 }
 
 QTEST_MAIN(TestDesktopEventDialog)
