@@ -7,8 +7,10 @@
 #include <app/widgets/calendar_selector_panel.h>
 #include <app/widgets/collapsed_sidebar.h>
 #include <app/widgets/cross_fade_switcher.h>
+#include <app/widgets/desktop/desktop_event_dialog.h>
 #include <app/widgets/desktop/desktop_year_calendar.h>
 #include <app/widgets/events_sidebar.h>
+#include <app/widgets/overlay_host.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -145,7 +147,10 @@ void CalendarScreen::onEventTap(const EventModel& event) {
 
 void CalendarScreen::openDesktopEventDialog(const QDate& start, const QDate& end,
                                             const std::optional<EventModel>& event) {
-    // The event dialog opens here, as a modal card in the window's overlay that a click
-    // outside closes; until it exists, the request only goes out as a signal.
     emit eventDialogRequested(start, end, event);
+    auto* host = OverlayHost::of(this);
+    if (!host)
+        return;
+    // A modal card that a click outside closes; what it closes with is not used here.
+    host->showModal(new DesktopEventDialog(m_stores, start, end, event));
 }
