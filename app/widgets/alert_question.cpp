@@ -21,24 +21,9 @@ QCoro::Task<int> ask(QWidget* context, QString title, QString text, QList<Action
     for (const Action& action : actions) {
         QPushButton* button =
             card->addAction(action.label, QColor::fromRgba(action.color), action.bold);
-        // Enter presses the focused action, as in any dialog.
-        button->setAutoDefault(true);
-        if (action.isDefault) {
-            card->setFocusProxy(button);
-            // Shows where Enter goes.
-            const QColor c = QColor::fromRgba(action.color);
-            button->setStyleSheet(
-                button->styleSheet() +
-                QStringLiteral("QPushButton:focus { background: rgba(%1,%2,%3,0.1); }")
-                    .arg(c.red())
-                    .arg(c.green())
-                    .arg(c.blue()));
-        }
         buttons.append(button);
     }
-    // Over another dialog a light dimming is enough; two full ones would hide it.
-    const QColor barrier = host->top() ? QColor(0, 0, 0, 60) : QColor(0, 0, 0, 138);
-    OverlayRoute* route = host->showModal(card, dismissible, barrier);
+    OverlayRoute* route = host->showModal(card, dismissible);
     for (int i = 0; i < buttons.size(); ++i)
         QObject::connect(buttons[i], &QPushButton::clicked, route, [route, i] { route->close(i); });
     const QVariant answer = co_await route->result();

@@ -18,7 +18,6 @@ struct Action {
     QString label;
     QRgb color;
     bool bold = false;
-    bool isDefault = false; // holds the keyboard focus when the alert opens: Enter picks it
 };
 
 QCoro::Task<int> ask(QWidget* context, QString title, QString text, QList<Action> actions,

@@ -11,9 +11,9 @@
 #include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
 #include <app/utils/theme.h>
-#include <app/widgets/alert_question.h>
 #include <app/widgets/busy_spinner.h>
 #include <app/widgets/desktop/calendar_dialog_parts.h>
+#include <app/widgets/desktop/confirm_dialog.h>
 #include <app/widgets/emoji_picker.h>
 #include <app/widgets/emoji_picker_dialog.h>
 #include <app/widgets/icon_button.h>
@@ -329,12 +329,11 @@ QCoro::Task<> DesktopCalendarDialog::deleteCalendar() {
         co_return;
     QPointer self(this);
     auto ask =
-        AlertQuestion::ask(this, QStringLiteral("Delete Calendar"),
+        ConfirmDialog::ask(this, QStringLiteral("Delete Calendar"),
                            QStringLiteral("This will also delete all events in this calendar."),
-                           {{QStringLiteral("Cancel"), Style::cancelColor},
-                            {QStringLiteral("Delete"), Style::deleteColor, true, true}});
-    const int answer = co_await ask;
-    if (!self || answer != 1)
+                           QStringLiteral("Cancel"), QStringLiteral("Delete"));
+    const bool confirmed = co_await ask;
+    if (!self || !confirmed)
         co_return;
 
     const QString id = m_calendar->id;

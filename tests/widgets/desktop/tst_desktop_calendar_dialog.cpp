@@ -2,8 +2,8 @@
 
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
-#include <app/widgets/alert_card.h>
 #include <app/widgets/desktop/calendar_dialog_parts.h>
+#include <app/widgets/desktop/confirm_dialog.h>
 #include <app/widgets/desktop/desktop_calendar_dialog.h>
 #include <app/widgets/emoji_picker.h>
 #include <app/widgets/emoji_picker_dialog.h>
@@ -81,10 +81,6 @@ namespace {
 
 const QString failure = QStringLiteral("[database/unavailable] disk is full");
 
-QList<QPushButton*> actionsOf(QWidget* alert) {
-    return alert->findChildren<QPushButton*>();
-}
-
 // The colour of the middle of a widget's left end, where a button shows its background.
 QRgb backgroundOf(QWidget* widget) {
     return widget->grab().toImage().pixel(6, widget->height() / 2);
@@ -125,7 +121,7 @@ private:
     DesktopCalendarDialog* open(std::optional<CalendarModel> calendar = {});
     CalendarModel calendarAt(const QString& id);
     std::optional<DocumentSnapshot> storedCalendar(const QString& id);
-    AlertCard* confirmation();
+    ConfirmDialog* confirmation();
 
     std::unique_ptr<ControlledDatabase> m_database;
     std::unique_ptr<PanelsWorld> m_world;
@@ -181,9 +177,9 @@ std::optional<DocumentSnapshot> TestDesktopCalendarDialog::storedCalendar(const 
     return std::nullopt;
 }
 
-AlertCard* TestDesktopCalendarDialog::confirmation() {
+ConfirmDialog* TestDesktopCalendarDialog::confirmation() {
     OverlayRoute* top = m_world->host().top();
-    return top ? qobject_cast<AlertCard*>(top->content()) : nullptr;
+    return top ? qobject_cast<ConfirmDialog*>(top->content()) : nullptr;
 }
 
 void TestDesktopCalendarDialog::newCalendarStartsBlankWithTheCursorInTheName() {
@@ -401,15 +397,14 @@ void TestDesktopCalendarDialog::deleteRemovesEventsAndSelection() {
     DesktopCalendarDialog* dialog = open(calendarAt(work));
     m_world->clickCentre(dialog->deleteLink());
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
-    AlertCard* ask = confirmation();
-    QCOMPARE(actionsOf(ask).size(), 2);
-    QCOMPARE(actionsOf(ask)[0]->text(), "Cancel");
-    QCOMPARE(actionsOf(ask)[1]->text(), "Delete");
+    ConfirmDialog* ask = confirmation();
+    QCOMPARE(ask->cancelButton()->text(), "Cancel");
+    QCOMPARE(ask->confirmButton()->text(), "Delete");
     QVERIFY(ask->findChildren<QLabel*>().size() == 2);
     QCOMPARE(ask->findChildren<QLabel*>()[0]->text(), "Delete Calendar");
     QCOMPARE(ask->findChildren<QLabel*>()[1]->text(),
              "This will also delete all events in this calendar.");
-    m_world->clickCentre(actionsOf(ask)[1]);
+    m_world->clickCentre(ask->confirmButton());
 
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QVERIFY(!storedCalendar(work));
@@ -441,10 +436,10 @@ void TestDesktopCalendarDialog::deleteAsksFirst() {
     DesktopCalendarDialog* dialog = open(calendarAt(work));
     m_world->clickCentre(dialog->deleteLink());
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
-    AlertCard* ask = confirmation();
-    QVERIFY(actionsOf(ask)[1]->hasFocus());
+    ConfirmDialog* ask = confirmation();
+    QVERIFY(ask->confirmButton()->hasFocus());
     if (answer == "cancel")
-        m_world->clickCentre(actionsOf(ask)[0]);
+        m_world->clickCentre(ask->cancelButton());
     else if (answer == "escape")
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     else if (answer == "outside")
@@ -471,7 +466,7 @@ void TestDesktopCalendarDialog::deleteFailureKeepsTheSelection() {
     m_database->failWrites(true);
     m_world->clickCentre(dialog->deleteLink());
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
-    m_world->clickCentre(actionsOf(confirmation())[1]);
+    m_world->clickCentre(confirmation()->confirmButton());
 
     QVERIFY(waitUntil([&] { return !m_world->notice().isEmpty(); }));
     QCOMPARE(m_world->notice(), "Error deleting calendar: " + failure);
