@@ -110,12 +110,11 @@ void TestCalendarSelectorPanel::firstSelectionShowsEveryCalendarAfterTheFrame() 
     QCOMPARE(namesOf(m_panel->calendarItems()), QStringList({"Primary", "Work", "Travel"}));
 
     // Once chosen, the selection stays the user's: a calendar arriving later is not added.
-    const QString home = m_world->addCalendar("Home", 2);
+    m_world->addCalendar("Home", 2);
     QVERIFY(waitUntil([&] { return row("Home") != nullptr; }));
     QTest::qWait(20);
     QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", work, travel}));
     QVERIFY(!row("Home")->inputs().isSelected);
-    Q_UNUSED(home);
 }
 
 void TestCalendarSelectorPanel::showAllAppearsWithTheFourthCalendarAndToggles() {
@@ -195,7 +194,7 @@ void TestCalendarSelectorPanel::rowsCarryBadgesColoursAndPencils() {
 }
 
 void TestCalendarSelectorPanel::tapTogglesAndPencilEdits() {
-    const QString work = m_world->addCalendar("Work", 0, "#90a583");
+    m_world->addCalendar("Work", 0, "#90a583");
     showPanel();
     QVERIFY(waitUntil([&] { return m_world->events().selectedCalendarIds().size() == 2; }));
 
@@ -220,7 +219,6 @@ void TestCalendarSelectorPanel::tapTogglesAndPencilEdits() {
     m_world->clickAt(primary, primary->pencilRect().center());
     QVERIFY(waitUntil([&] { return m_world->events().selectedCalendarIds().isEmpty(); }));
     QVERIFY(dialog() == nullptr);
-    Q_UNUSED(work);
 }
 
 void TestCalendarSelectorPanel::createdCalendarJoinsThePanelAndTheSelection() {

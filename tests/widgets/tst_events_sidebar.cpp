@@ -178,7 +178,7 @@ void TestEventsSidebar::eventOfRemovedCalendarKeepsItsPlace() {
 
 void TestEventsSidebar::cardClickOpensTheEventAndChevronCollapses() {
     const QString work = m_world->addCalendar("Work", 0);
-    const QString first = m_world->addEvent("First", work, today, today);
+    m_world->addEvent("First", work, today, today);
     const QString second = m_world->addEvent("Second", work, today.addDays(3), today.addDays(3));
     m_world->events().setSelectedCalendars({work});
     QVERIFY(waitUntil([&] { return listedTitles().size() == 2; }));
@@ -197,7 +197,6 @@ void TestEventsSidebar::cardClickOpensTheEventAndChevronCollapses() {
     m_world->clickCentre(m_sidebar->closeButton());
     QCOMPARE(m_closed, 1);
     QCOMPARE(m_tapped.size(), 1);
-    Q_UNUSED(first);
 }
 
 QTEST_MAIN(TestEventsSidebar)
