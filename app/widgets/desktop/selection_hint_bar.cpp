@@ -57,6 +57,7 @@ SelectionHintBar::SelectionHintBar(QWidget* parent)
     m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(0xFFFFFFFF, Style::hintOpacity)));
     m_cancel->setFont(Theme::font(Style::cancelTextSize, QFont::Medium));
     m_cancel->setCursor(Qt::PointingHandCursor);
+    m_cancel->setFocusPolicy(Qt::NoFocus); // the year view keeps the keyboard
     m_cancel->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2;"
                        " border-radius: 13px; padding: 4px 12px; }"

@@ -376,7 +376,8 @@ void TestDesktopYearCalendar::selection() {
         else if (verb == "label")
             year.clickLabel(step.section(':', 1));
     }
-    QTest::qWait(0); // calls out arrive after the handler
+    QTest::qWait(0);                // calls out arrive after the handler
+    QVERIFY(year.view->hasFocus()); // the keys stay with the year view
     const SelectionHintBar* bar = year.view->hintBar();
     QCOMPARE(year.view->selection().isSelecting(), selecting);
     QCOMPARE(bar->isVisible(), selecting);
