@@ -2,9 +2,9 @@
 
 #include <app/utils/theme.h>
 #include <app/widgets/desktop/event_label_overlay.h>
+#include <app/widgets/desktop/soft_shadow.h>
 #include <app/widgets/desktop/year_view_style.h>
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -72,18 +72,13 @@ SelectionHintBar::SelectionHintBar(QWidget* parent)
     texts->addWidget(m_range);
     texts->addWidget(m_hint);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 9, 12, 9);
+    row->setContentsMargins(12 + shadowMargin, 9 + shadowMargin, 12 + shadowMargin,
+                            9 + shadowMargin);
     row->setSpacing(12);
     row->addWidget(m_count, 0, Qt::AlignVCenter);
     row->addLayout(texts);
     row->addSpacing(4);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
-
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    setGraphicsEffect(shadow);
     hide();
 }
 
@@ -129,10 +124,13 @@ QString SelectionHintBar::hint() const {
     return m_hint->text();
 }
 
+QRect SelectionHintBar::barRect() const {
+    return rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+}
+
 void SelectionHintBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    paintSoftShadow(painter, barRect(), Style::radius, shadowMargin, 6);
     painter.setBrush(QColor::fromRgba(Style::background));
-    painter.drawRoundedRect(QRectF(rect()), Style::radius, Style::radius);
+    painter.drawRoundedRect(QRectF(barRect()), Style::radius, Style::radius);
 }

@@ -239,7 +239,8 @@ void TestDesktopYearCalendar::todayButtonVisibility() {
     if (shown) {
         QTEST(year.view->currentMonthBelow(), "arrowDown");
         QTEST(year.view->todayButton()->arrowPointsDown(), "arrowDown");
-        const QRect button = year.view->todayButton()->geometry();
+        const TodayButton* today = year.view->todayButton();
+        const QRect button = today->cardRect().translated(today->pos());
         QCOMPARE(year.view->width() - button.right() - 1, 24);
         QCOMPARE(year.view->height() - button.bottom() - 1, 24);
     }
@@ -385,8 +386,9 @@ void TestDesktopYearCalendar::selection() {
         QTEST(bar->count(), "count");
         QTEST(bar->range(), "range");
         QTEST(bar->hint(), "hint");
-        QVERIFY(qAbs(bar->geometry().center().x() - year.view->width() / 2) <= 1);
-        QCOMPARE(year.view->height() - bar->geometry().bottom() - 1, 24);
+        const QRect box = bar->barRect().translated(bar->pos());
+        QVERIFY(qAbs(box.center().x() - year.view->width() / 2) <= 1);
+        QCOMPARE(year.view->height() - box.bottom() - 1, 24);
         QCOMPARE(bar->cancelButton()->text(), QStringLiteral("✕  Cancel"));
     } else {
         QVERIFY(!year.view->selection().selectionStart());
