@@ -6,8 +6,10 @@
 #include <app/providers/settings_provider.h>
 #include <app/screens/auth_screen.h>
 #include <app/screens/calendar_screen.h>
+#include <app/services/google_sign_in.h>
 #include <app/services/plugin_registry.h>
 #include <app/utils/theme.h>
+#include <app/widgets/browser_sign_in_dialog.h>
 #include <app/widgets/overlay_host.h>
 
 #include <QLabel>
@@ -81,6 +83,8 @@ MyApp::MyApp(PluginRegistry& registry, QWidget* parent)
     }
     layout->addWidget(m_content);
     m_overlay = new OverlayHost(this);
+    if (auto* google = registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName))
+        BrowserSignInDialog::attach(*google, *m_overlay);
 }
 
 MyApp::~MyApp() {

@@ -124,6 +124,10 @@ std::optional<StoredAccount> AccountStore::findById(const QString& uid) {
     return findWhere("uid = ?", uid);
 }
 
+std::optional<StoredAccount> AccountStore::findByGoogleSubject(const QString& subject) {
+    return findWhere("google_subject = ?", subject);
+}
+
 std::optional<StoredAccount> AccountStore::findWhere(const char* condition, const QString& value) {
     SQLite::Statement query(*m_db, std::string("SELECT uid, email, password_hash, display_name, "
                                                "photo_url, google_subject, disabled "

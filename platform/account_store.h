@@ -33,6 +33,7 @@ public:
 
     std::optional<StoredAccount> findByEmail(const QString& email);
     std::optional<StoredAccount> findById(const QString& uid);
+    std::optional<StoredAccount> findByGoogleSubject(const QString& subject);
     void insert(const StoredAccount& account, qint64 createdAtMicros);
     // Removes the account, its providers, its session and its failed attempts.
     void remove(const QString& uid);

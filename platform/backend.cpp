@@ -1,5 +1,7 @@
 #include "backend.h"
 
+#include "google_oidc_sign_in.h"
+#include "id_token_verifier.h"
 #include "local_auth_service.h"
 #include "settings_preference_store.h"
 #include "sqlite_document_database.h"
@@ -50,10 +52,14 @@ void Backend::registerPlugins(PluginRegistry& registry) {
         // core, then Google sign-in.
         registry.registerPlugin(PluginRegistry::DocumentDatabaseName,
                                 new SqliteDocumentDatabase(databasePath(), this));
-        registry.registerPlugin(
-            PluginRegistry::AuthName,
-            new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this));
+        const GoogleSettings google = GoogleSettings::fromEnvironment();
+        auto* auth =
+            new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this);
+        auth->setIdTokenVerifier(std::make_unique<IdTokenVerifier>(google));
+        registry.registerPlugin(PluginRegistry::AuthName, auth);
         registry.registerPlugin(PluginRegistry::BackendCoreName, this);
+        registry.registerPlugin(PluginRegistry::GoogleSignInName,
+                                new GoogleOidcSignIn(google, this));
     } catch (const std::exception& e) {
         qCWarning(lcApp) << "backend could not be opened:" << errorText(e);
         registry.setStartupError(errorText(e));

@@ -155,23 +155,33 @@ private:
     QByteArray m_out;
 };
 
+// The bytes that end a run of plain text inside a JSON string.
+constexpr std::array<bool, 256> stopsPlainText = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c)
+        stops[size_t(c)] = true;
+    stops['"'] = true;
+    stops['\\'] = true;
+    return stops;
+}();
+
 class Decoder {
 public:
-    explicit Decoder(QByteArrayView json)
-        : m_begin(json.data())
+    Decoder(QByteArrayView json, DecodeCache& cache)
+        : m_cache(cache)
+        , m_begin(json.data())
         , m_p(json.data())
         , m_end(json.data() + json.size()) {}
 
     ValueMap document() {
-        skipSpace();
         expect('{');
-        Value top = object(1);
-        if (top.type() != Value::Type::Map)
+        if (atTag())
             fail("the document is a timestamp, not a map");
+        ValueMap document = map(1);
         skipSpace();
         if (m_p != m_end)
             fail("text follows the document");
-        return top.toMap();
+        return document;
     }
 
 private:
@@ -232,29 +242,45 @@ private:
     }
 
     // After '{': a map, or a tagged value.
-    Value object(int depth) {
+    // After '{': a tagged value, or a map.
+    Value object(int depth) { return atTag() ? tagged() : Value(map(depth)); }
+
+    bool atTag() {
+        skipSpace();
+        return m_end - m_p >= 3 && m_p[0] == '"' && m_p[1] == tagPrefix && m_p[2] != tagPrefix;
+    }
+
+    // After '{'. The entries are gathered first, so that the map is allocated at its size.
+    ValueMap map(int depth) {
+        auto& entries = m_cache.entriesAt(depth);
+        entries.clear();
         ValueMap map;
         if (consume('}'))
-            return Value(std::move(map));
+            return map;
         do {
             expect('"');
+            const bool tagLike = peek() == tagPrefix;
             QString key = string();
-            if (key.startsWith(QLatin1Char(tagPrefix))) {
+            if (tagLike) {
                 if (!key.startsWith(QLatin1String("$$")))
-                    return tagged(key, map.isEmpty());
+                    fail("a tag among the keys of a map");
                 key.remove(0, 1);
             }
             expect(':');
-            map.insert(key, value(depth + 1));
+            Value element = value(depth + 1);
+            entries.emplace_back(std::move(key), std::move(element));
         } while (consume(','));
         expect('}');
-        return Value(std::move(map));
+        map.reserve(qsizetype(entries.size()));
+        for (auto& [key, element] : entries)
+            map.insert(key, std::move(element));
+        entries.clear();
+        return map;
     }
 
-    Value tagged(const QString& tag, bool isFirstKey) {
-        if (!isFirstKey)
-            fail("a tag among the keys of a map");
-        if (tag != QLatin1String(timestampTag.data(), timestampTag.size()))
+    Value tagged() {
+        expect('"');
+        if (string() != QLatin1String(timestampTag.data(), timestampTag.size()))
             fail("unknown tag");
         expect(':');
         expect('[');
@@ -284,24 +310,25 @@ private:
         QString out;
         const char* run = m_p;
         while (true) {
+            while (m_p != m_end && !stopsPlainText[uchar(*m_p)])
+                ++m_p;
             if (m_p == m_end)
                 fail("unterminated string");
             const char c = *m_p;
             if (c == '"') {
-                appendUtf8(out, run);
+                if (out.isEmpty())
+                    out = m_cache.string(QByteArrayView(run, m_p - run));
+                else
+                    appendUtf8(out, run);
                 ++m_p;
                 return out;
             }
-            if (uchar(c) < 0x20)
+            if (c != '\\')
                 fail("control character in string");
-            if (c == '\\') {
-                appendUtf8(out, run);
-                ++m_p;
-                out += escape();
-                run = m_p;
-                continue;
-            }
+            appendUtf8(out, run);
             ++m_p;
+            out += escape();
+            run = m_p;
         }
     }
 
@@ -376,26 +403,11 @@ private:
             fail("unexpected character");
     }
 
+    DecodeCache& m_cache;
     const char* m_begin;
     const char* m_p;
     const char* m_end;
 };
-
-// FNV-1a: stable across runs and builds, unlike qHash, as the stored keys require.
-qint64 stableHash(QByteArrayView bytes) {
-    quint64 hash = 14695981039346656037ULL;
-    for (char c : bytes) {
-        hash ^= uchar(c);
-        hash *= 1099511628211ULL;
-    }
-    return qint64(hash);
-}
-
-QByteArray encodeValue(const Value& value) {
-    Encoder encoder;
-    encoder.value(value, 1);
-    return encoder.take();
-}
 
 } // namespace
 
@@ -405,26 +417,51 @@ QByteArray encode(const ValueMap& document) {
     return encoder.take();
 }
 
-ValueMap decode(QByteArrayView json) {
-    return Decoder(json).document();
+ValueMap decode(QByteArrayView json, DecodeCache* cache) {
+    if (cache)
+        return Decoder(json, *cache).document();
+    DecodeCache own;
+    return Decoder(json, own).document();
 }
 
-IndexKey indexKey(const Value& value) {
+DecodeCache::DecodeCache()
+    : m_entries(size_t(maxDepth) + 2) {}
+
+QString DecodeCache::string(QByteArrayView utf8) {
+    constexpr qsizetype longest = 40;
+    const qsizetype n = utf8.size();
+    if (n == 0 || n > longest)
+        return QString::fromUtf8(utf8);
+    // FNV-1a over the few bytes; a clash only costs a fresh string.
+    quint32 hash = 2166136261u;
+    for (char c : utf8)
+        hash = (hash ^ uchar(c)) * 16777619u;
+    Slot& slot = m_slots[hash % m_slots.size()];
+    if (slot.utf8 != utf8) {
+        slot.utf8 = utf8.toByteArray();
+        slot.string = QString::fromUtf8(utf8);
+    }
+    return slot.string;
+}
+
+std::optional<IndexKey> indexKey(const Value& value) {
     switch (value.type()) {
     case Value::Type::Null:
-        return {IndexKey::Null, qint64(0)};
+        return IndexKey{IndexKey::Null, qint64(0)};
     case Value::Type::Bool:
-        return {IndexKey::Bool, qint64(value.toBool())};
+        return IndexKey{IndexKey::Bool, qint64(value.toBool())};
     case Value::Type::Integer:
-        return {IndexKey::Integer, value.toInteger()};
+        return IndexKey{IndexKey::Integer, value.toInteger()};
     case Value::Type::String:
-        return {IndexKey::String, value.toString().toStdString()};
-    case Value::Type::Timestamp:
-        return {IndexKey::Timestamp, encodeValue(value).toStdString()};
+        return IndexKey{IndexKey::String, value.toString().toStdString()};
+    case Value::Type::Timestamp: {
+        const Timestamp t = value.toTimestamp();
+        return IndexKey{IndexKey::Timestamp,
+                        std::to_string(t.seconds) + '.' + std::to_string(t.nanoseconds)};
+    }
     case Value::Type::Array:
-        return {IndexKey::Array, stableHash(encodeValue(value))};
     case Value::Type::Map:
-        return {IndexKey::Map, stableHash(encodeValue(value))};
+        return std::nullopt;
     case Value::Type::ServerTimestamp:
         break;
     }

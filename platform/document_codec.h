@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <array>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 // The stored form of a document: JSON text that the sqlite3 shell shows as it is. Maps keep
 // their key order and integers keep all 64 bits. A timestamp is the one-key object
@@ -20,17 +23,35 @@ inline constexpr int maxDepth = 100;
 // it first), a timestamp with nanoseconds outside 0..999,999,999, or too deep a value.
 QByteArray encode(const ValueMap& document);
 
-// Throws DatabaseError "data-loss", saying where the text stops being a stored document.
-ValueMap decode(QByteArrayView json);
+// What the decoding of many documents shares: each repeated short string (keys, ids,
+// colours) is made once, and the scratch space for map entries is reused.
+class DecodeCache {
+public:
+    DecodeCache();
+    QString string(QByteArrayView utf8);
+    std::vector<std::pair<QString, Value>>& entriesAt(int depth) {
+        return m_entries[size_t(depth)];
+    }
 
-// A top-level value as the field table indexes it: a type tag and a key that is equal for
-// equal values of that type. Arrays and maps are keyed by a hash of their stored form, so
-// a match must still be confirmed on the decoded document.
+private:
+    struct Slot {
+        QByteArray utf8;
+        QString string;
+    };
+    std::array<Slot, 256> m_slots;
+    std::vector<std::vector<std::pair<QString, Value>>> m_entries;
+};
+
+// Throws DatabaseError "data-loss", saying where the text stops being a stored document.
+ValueMap decode(QByteArrayView json, DecodeCache* cache = nullptr);
+
+// A top-level scalar as the field table indexes it: a type tag and a key that is equal for
+// equal values of that type. Arrays and maps are not indexed: none.
 struct IndexKey {
-    enum Type { Null, Bool, Integer, String, Timestamp, Array, Map };
+    enum Type { Null, Bool, Integer, String, Timestamp };
     Type type = Null;
     std::variant<qint64, std::string> key;
 };
-IndexKey indexKey(const Value& value);
+std::optional<IndexKey> indexKey(const Value& value);
 
 } // namespace DocumentCodec

@@ -2,6 +2,9 @@
 
 #include <app/utils/errors.h>
 
+#include <QHash>
+#include <algorithm>
+
 LiveQueries::Deliveries LiveQueries::start(SqliteDocumentStore& store, quint64 listener,
                                            Query query) {
     Listen& listen = m_listens[listener];
@@ -59,19 +62,55 @@ std::optional<LiveQueries::Delivery> LiveQueries::refresh(SqliteDocumentStore& s
     try {
         found = store.find(listen.query);
     } catch (...) {
-        listen.lastFound.reset();
+        listen.last.reset();
         return failure(listener, listen, std::current_exception());
     }
-    if (listen.lastFound == found)
+    const auto unchanged = [&] {
+        return std::equal(
+            found.begin(), found.end(), listen.last->begin(), listen.last->end(),
+            [](const auto& now, const Found& before) { return now == before.stored; });
+    };
+    if (listen.last && unchanged())
         return std::nullopt;
-    listen.lastFound = std::move(found);
     try {
-        Delivery delivery{listener, store.decode(listen.query, *listen.lastFound), {}};
-        listen.lastError.clear();
-        return delivery;
+        listen.last = decode(store, listen, std::move(found));
     } catch (...) {
+        listen.last.reset();
         return failure(listener, listen, std::current_exception());
     }
+    listen.lastError.clear();
+    Delivery delivery{listener, {}, {}};
+    delivery.documents.reserve(qsizetype(listen.last->size()));
+    for (const Found& entry : *listen.last) {
+        if (entry.document)
+            delivery.documents.append(*entry.document);
+    }
+    return delivery;
+}
+
+// Documents whose stored text is the same as in the last result are taken from it.
+std::vector<LiveQueries::Found>
+LiveQueries::decode(SqliteDocumentStore& store, const Listen& listen,
+                    std::vector<SqliteDocumentStore::StoredDocument> found) const {
+    QHash<QString, const Found*> before;
+    if (listen.last) {
+        before.reserve(qsizetype(listen.last->size()));
+        for (const Found& entry : *listen.last)
+            before.insert(entry.stored.id, &entry);
+    }
+    DocumentCodec::DecodeCache cache;
+    std::vector<Found> decoded;
+    decoded.reserve(found.size());
+    for (auto& stored : found) {
+        const Found* previous = before.value(stored.id);
+        if (previous && previous->stored.json == stored.json) {
+            decoded.push_back(*previous);
+            continue;
+        }
+        auto document = store.decode(listen.query, stored.id, stored.json, cache);
+        decoded.push_back({std::move(stored), std::move(document)});
+    }
+    return decoded;
 }
 
 // The same failure again (a file that stays locked, a document that stays damaged) is not

@@ -1,6 +1,8 @@
 #include "local_auth_service.h"
 
 #include "account_store.h"
+#include "google_settings.h"
+#include "id_token_verifier.h"
 #include "password_hash.h"
 
 #include <app/utils/clock.h>
@@ -23,6 +25,7 @@ constexpr int MaxFailedAttempts = 5;
 constexpr qint64 FailureWindowMicros = 15LL * 60 * 1000 * 1000;
 
 const QString PasswordProvider = QStringLiteral("password");
+const QString GoogleProvider = QStringLiteral("google.com");
 
 AuthError authError(const char* code, const char* message) {
     return AuthError(QString::fromLatin1(code), QString::fromLatin1(message));
@@ -108,12 +111,34 @@ std::optional<AuthUser> restoreSession(AccountStore& store) {
     return account->user;
 }
 
-[[noreturn]] void rejectGoogle() {
-    throw authError("operation-not-allowed", "Google sign-in is not available yet.");
-}
-
 AuthError noCurrentUser() {
     return authError("no-current-user", "No user is signed in.");
+}
+
+AuthError userMismatch() {
+    return authError("user-mismatch", "The credential belongs to a different user.");
+}
+
+// The account linked to the Google user, made on first use from the token's profile. An
+// e-mail that already has an account is not linked silently: whoever holds the Google
+// account need not be the one who chose that password.
+StoredAccount googleAccount(AccountStore& store, const IdTokenClaims& claims, qint64 now) {
+    if (std::optional<StoredAccount> linked = store.findByGoogleSubject(claims.subject))
+        return *linked;
+    if (!claims.email.isEmpty() && store.findByEmail(claims.email))
+        throw authError("account-exists-with-different-credential",
+                        "An account with this e-mail address already exists; sign in with "
+                        "its password.");
+    StoredAccount account;
+    account.user.uid = newUserId();
+    account.user.email = claims.email;
+    account.user.displayName = claims.displayName;
+    account.user.photoUrl = claims.photoUrl;
+    account.user.providerIds = {GoogleProvider};
+    account.googleSubject = claims.subject;
+    store.insert(account, now);
+    qCInfo(lcAuth) << "account created for a Google user" << account.user.uid;
+    return account;
 }
 
 } // namespace
@@ -140,6 +165,10 @@ LocalAuthService::LocalAuthService(const QString& path, QObject* parent)
     if (failure)
         std::rethrow_exception(failure);
     qCInfo(lcAuth) << "accounts opened; signed in:" << m_current.has_value();
+}
+
+void LocalAuthService::setIdTokenVerifier(std::unique_ptr<IdTokenVerifier> verifier) {
+    m_verifier = std::move(verifier);
 }
 
 LocalAuthService::~LocalAuthService() {
@@ -241,9 +270,40 @@ QCoro::Task<> LocalAuthService::signInWithCredential(AuthCredential credential) 
         co_await signIn;
         co_return;
     }
-    case AuthCredential::Kind::Google:
-        rejectGoogle();
+    case AuthCredential::Kind::Google: {
+        auto signIn = signInWithGoogle(std::move(credential));
+        co_await signIn;
+        co_return;
     }
+    }
+}
+
+QCoro::Task<IdTokenClaims> LocalAuthService::verifyGoogle(AuthCredential credential) {
+    if (!m_verifier)
+        throw googleSignInNotConfigured();
+    auto verify = m_verifier->verify(credential.idToken, credential.nonce);
+    co_return co_await verify;
+}
+
+QCoro::Task<> LocalAuthService::signInWithGoogle(AuthCredential credential) {
+    QPointer self(this);
+    auto verify = verifyGoogle(std::move(credential));
+    const IdTokenClaims claims = co_await verify;
+    if (!self)
+        co_return;
+    const qint64 now = Clock::nowMicros();
+    auto signIn = onStore([claims, now](AccountStore& store) {
+        const StoredAccount account = googleAccount(store, claims, now);
+        if (account.disabled)
+            throw authError("user-disabled", "This account has been disabled.");
+        store.setSession(account.user.uid, now);
+        return account.user;
+    });
+    const AuthUser user = co_await signIn;
+    if (!self)
+        co_return;
+    qCInfo(lcAuth) << "signed in with Google" << user.uid;
+    setCurrentUser(user);
 }
 
 QCoro::Task<> LocalAuthService::signOut() {
@@ -259,18 +319,37 @@ QCoro::Task<> LocalAuthService::signOut() {
 QCoro::Task<> LocalAuthService::reauthenticate(AuthCredential credential) {
     if (!m_current)
         throw noCurrentUser();
-    if (credential.kind == AuthCredential::Kind::Google)
-        rejectGoogle();
     const AuthUser current = *m_current;
+    if (credential.kind == AuthCredential::Kind::Google) {
+        auto check = reauthenticateWithGoogle(current, std::move(credential));
+        co_await check;
+        co_return;
+    }
     if (AccountStore::emailKey(credential.email) != AccountStore::emailKey(current.email))
-        throw authError("user-mismatch", "The credential belongs to a different user.");
+        throw userMismatch();
     const qint64 now = Clock::nowMicros();
     auto check = onStore([current, password = credential.password, now](AccountStore& store) {
         if (checkPassword(store, current.email, password, now).user.uid != current.uid)
-            throw authError("user-mismatch", "The credential belongs to a different user.");
+            throw userMismatch();
     });
     co_await check;
     qCInfo(lcAuth) << "re-authenticated" << current.uid;
+}
+
+QCoro::Task<> LocalAuthService::reauthenticateWithGoogle(AuthUser current,
+                                                         AuthCredential credential) {
+    QPointer self(this);
+    auto verify = verifyGoogle(std::move(credential));
+    const IdTokenClaims claims = co_await verify;
+    if (!self)
+        throw noCurrentUser();
+    auto check = onStore([uid = current.uid, subject = claims.subject](AccountStore& store) {
+        const std::optional<StoredAccount> account = store.findById(uid);
+        if (!account || account->googleSubject != subject)
+            throw userMismatch();
+    });
+    co_await check;
+    qCInfo(lcAuth) << "re-authenticated with Google" << current.uid;
 }
 
 QCoro::Task<> LocalAuthService::deleteCurrentUser() {

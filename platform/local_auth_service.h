@@ -9,10 +9,13 @@
 #include <vector>
 
 class AccountStore;
+class IdTokenVerifier;
+struct IdTokenClaims;
 
-// The embedded accounts: e-mail and password accounts (argon2id hashes) and the signed-in
-// session, kept in one SQLite file so that the user stays signed in across restarts. Disk
-// work and hashing run on the worker thread; the current user is kept in memory.
+// The embedded accounts: e-mail and password accounts (argon2id hashes), accounts linked
+// to a Google user (by the subject of a verified ID token) and the signed-in session, kept
+// in one SQLite file so that the user stays signed in across restarts. Disk work and
+// hashing run on the worker thread; the current user is kept in memory.
 class LocalAuthService : public AuthService {
     Q_OBJECT
 public:
@@ -20,6 +23,9 @@ public:
     // AppError naming the file and the cause when it cannot be opened.
     explicit LocalAuthService(const QString& path, QObject* parent = nullptr);
     ~LocalAuthService() override;
+
+    // Google credentials are accepted once a verifier of their ID tokens is set.
+    void setIdTokenVerifier(std::unique_ptr<IdTokenVerifier> verifier);
 
     Stream<std::optional<AuthUser>> authStateChanges() override;
     std::optional<AuthUser> currentUser() const override { return m_current; }
@@ -39,9 +45,13 @@ private:
     };
 
     template <typename F> auto onStore(F fn);
+    QCoro::Task<IdTokenClaims> verifyGoogle(AuthCredential credential);
+    QCoro::Task<> signInWithGoogle(AuthCredential credential);
+    QCoro::Task<> reauthenticateWithGoogle(AuthUser current, AuthCredential credential);
     void setCurrentUser(std::optional<AuthUser> user);
 
     std::unique_ptr<AccountStore> m_store; // touched only on the worker thread
+    std::unique_ptr<IdTokenVerifier> m_verifier;
     Worker m_worker;
     std::optional<AuthUser> m_current;
     std::vector<std::shared_ptr<Listener>> m_listeners;

@@ -110,13 +110,23 @@ QCoro::Task<> SqliteDocumentDatabase::commit(WriteBatch batch) {
                  [batch = std::move(batch)](SqliteDocumentStore& store) { store.commit(batch); });
 }
 
+// The caller learns of the commit at once; the listens are refreshed by a task of their own.
 QCoro::Task<> SqliteDocumentDatabase::write(QSet<QString> collections,
                                             std::function<void(SqliteDocumentStore&)> change) {
     QPointer self(this);
-    auto work = [core = m_core, collections = std::move(collections), change = std::move(change)] {
-        change(core->store);
-        return core->live.refreshCollections(core->store, collections);
-    };
+    auto work = [core = m_core, change = std::move(change)] { change(core->store); };
+    co_await m_worker->run(std::move(work));
+    if (!self || self->m_sinks.isEmpty())
+        co_return;
+    self->refreshListens([collections = std::move(collections)](Core& core) {
+        return core.live.refreshCollections(core.store, collections);
+    });
+}
+
+QCoro::Task<>
+SqliteDocumentDatabase::refreshListens(std::function<LiveQueries::Deliveries(Core&)> refresh) {
+    QPointer self(this);
+    auto work = [core = m_core, refresh = std::move(refresh)] { return refresh(*core); };
     LiveQueries::Deliveries deliveries = co_await m_worker->run(std::move(work));
     if (self)
         self->post(std::move(deliveries));
@@ -126,7 +136,9 @@ quint64 SqliteDocumentDatabase::startListening(Query query, Sink sink) {
     const quint64 listener = m_nextListener++;
     m_sinks.insert(listener, std::move(sink));
     m_pollTimer.start();
-    runFirstQuery(listener, std::move(query));
+    refreshListens([listener, query = std::move(query)](Core& core) {
+        return core.live.start(core.store, listener, query);
+    });
     return listener;
 }
 
@@ -134,18 +146,7 @@ void SqliteDocumentDatabase::stopListening(quint64 listener) {
     m_sinks.remove(listener);
     if (m_sinks.isEmpty())
         m_pollTimer.stop();
-    auto core = m_core;
-    m_worker->run([core, listener] { core->live.stop(listener); });
-}
-
-QCoro::Task<> SqliteDocumentDatabase::runFirstQuery(quint64 listener, Query query) {
-    QPointer self(this);
-    auto work = [core = m_core, listener, query = std::move(query)] {
-        return core->live.start(core->store, listener, query);
-    };
-    LiveQueries::Deliveries deliveries = co_await m_worker->run(std::move(work));
-    if (self)
-        self->post(std::move(deliveries));
+    m_worker->run([core = m_core, listener] { core->live.stop(listener); });
 }
 
 QCoro::Task<> SqliteDocumentDatabase::pollOtherWriters() {
@@ -153,12 +154,12 @@ QCoro::Task<> SqliteDocumentDatabase::pollOtherWriters() {
         co_return;
     m_polling = true;
     QPointer self(this);
-    auto work = [core = m_core] { return core->live.refreshIfChangedElsewhere(core->store); };
-    LiveQueries::Deliveries deliveries = co_await m_worker->run(std::move(work));
-    if (!self)
-        co_return;
-    m_polling = false;
-    post(std::move(deliveries));
+    std::function<LiveQueries::Deliveries(Core&)> refresh = [](Core& core) {
+        return core.live.refreshIfChangedElsewhere(core.store);
+    };
+    co_await refreshListens(std::move(refresh));
+    if (self)
+        self->m_polling = false;
 }
 
 // A task that finished before it was awaited resumes inside the call that started it, so

@@ -34,12 +34,13 @@ private:
     struct Core;
     using Sink = Stream<QList<DocumentSnapshot>>::Sink;
 
-    // Runs `change` on the worker, then re-runs the listens on the touched collections.
+    // Runs `change` on the worker, then refreshes the listens on the touched collections.
     QCoro::Task<> write(QSet<QString> collections,
                         std::function<void(SqliteDocumentStore&)> change);
+    // Runs `refresh` on the worker and hands its results to the listeners.
+    QCoro::Task<> refreshListens(std::function<LiveQueries::Deliveries(Core&)> refresh);
     quint64 startListening(Query query, Sink sink);
     void stopListening(quint64 listener);
-    QCoro::Task<> runFirstQuery(quint64 listener, Query query);
     QCoro::Task<> pollOtherWriters();
     void post(LiveQueries::Deliveries deliveries);
     void deliver(const LiveQueries::Deliveries& deliveries);

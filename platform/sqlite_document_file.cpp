@@ -19,7 +19,7 @@ constexpr auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 // Step i brings the schema from version i to i + 1. Add steps; never change a released one.
 //
 // documents: one row per document, its data as JSON text.
-// fields: one row per top-level value of each document (typed key of DocumentCodec::IndexKey),
+// fields: one row per top-level scalar of each document (typed key of DocumentCodec::IndexKey),
 // kept in the same transaction as the document, so that an equality query is an index search.
 const char* const migrationSteps[] = {
     R"sql(
@@ -65,6 +65,8 @@ void configure(SQLite::Database& db, const QString& path) {
             QStringLiteral("unavailable"),
             QStringLiteral("The database file %1 cannot use a write-ahead log.").arg(path));
     db.exec("PRAGMA synchronous = FULL");
+    // Room for the pages that deleting a large calendar touches, so none is written twice.
+    db.exec("PRAGMA cache_size = -32768");
 }
 
 void migrate(SQLite::Database& db, const QString& path) {

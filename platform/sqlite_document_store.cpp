@@ -90,9 +90,10 @@ SqliteDocumentStore::SqliteDocumentStore(const QString& path)
     , m_insertDocument(m_db, "INSERT INTO documents (collection, id, data) VALUES (?1, ?2, ?3)")
     , m_selectDocument(m_db, "SELECT doc, data FROM documents WHERE collection = ?1 AND id = ?2")
     , m_updateDocument(m_db, "UPDATE documents SET data = ?2 WHERE doc = ?1")
-    , m_deleteDocument(m_db,
-                       "DELETE FROM documents WHERE collection = ?1 AND id = ?2 RETURNING doc")
+    , m_findDocument(m_db, "SELECT doc FROM documents WHERE collection = ?1 AND id = ?2")
+    , m_deleteDocument(m_db, "DELETE FROM documents WHERE doc = ?1")
     , m_deleteFields(m_db, "DELETE FROM fields WHERE doc = ?1")
+    , m_deleteField(m_db, "DELETE FROM fields WHERE doc = ?1 AND field = ?2")
     , m_writeField(m_db, "INSERT OR REPLACE INTO fields (doc, field, collection, type, value) "
                          "VALUES (?1, ?2, ?3, ?4, ?5)")
     , m_dataVersion(m_db, "PRAGMA data_version") {
@@ -108,33 +109,36 @@ template <typename F> auto SqliteDocumentStore::guarded(F run) {
     }
 }
 
-std::vector<SqliteDocumentStore::StoredDocument> SqliteDocumentStore::find(const Query& query) {
+void SqliteDocumentStore::scan(const Query& query, const Visit& visit) {
     requireName(query.collection, "collection name");
     requireName(query.field, "field name");
-    return guarded([&] {
+    guarded([&] {
         StatementUse use(m_find);
         bindQuery(m_find, query);
-        std::vector<StoredDocument> found;
         while (m_find.executeStep()) {
             const SQLite::Column id = m_find.getColumn(0);
             const SQLite::Column data = m_find.getColumn(1);
-            found.push_back({QString::fromUtf8(id.getText(), id.getBytes()),
-                             QByteArray(data.getText(), data.getBytes())});
+            visit(QByteArrayView(id.getText(), id.getBytes()),
+                  QByteArrayView(data.getText(), data.getBytes()));
         }
-        return found;
     });
 }
 
-QList<DocumentSnapshot>
-SqliteDocumentStore::decode(const Query& query, const std::vector<StoredDocument>& found) const {
+std::vector<SqliteDocumentStore::StoredDocument> SqliteDocumentStore::find(const Query& query) {
+    std::vector<StoredDocument> found;
+    scan(query, [&](QByteArrayView id, QByteArrayView json) {
+        found.push_back({QString::fromUtf8(id), json.toByteArray()});
+    });
+    return found;
+}
+
+QList<DocumentSnapshot> SqliteDocumentStore::get(const Query& query) {
     QList<DocumentSnapshot> documents;
-    documents.reserve(qsizetype(found.size()));
-    for (const StoredDocument& stored : found) {
-        ValueMap data = decodeDocument(query.collection, stored.id, stored.json);
-        const Value* value = data.find(query.field);
-        if (value && *value == query.value)
-            documents.append({stored.id, std::move(data)});
-    }
+    DocumentCodec::DecodeCache cache;
+    scan(query, [&](QByteArrayView id, QByteArrayView json) {
+        if (auto document = decode(query, QString::fromUtf8(id), json, cache))
+            documents.append(std::move(*document));
+    });
     return documents;
 }
 
@@ -152,7 +156,7 @@ void SqliteDocumentStore::add(const QString& collection, const QString& id, cons
             bindText(m_insertDocument, 3, json);
             m_insertDocument.exec();
         }
-        writeFields(m_db.getLastInsertRowid(), collection, stored);
+        writeFields(m_db.getLastInsertRowid(), collection, stored, false);
         transaction.commit();
     });
 }
@@ -187,7 +191,7 @@ void SqliteDocumentStore::update(const QString& collection, const QString& id,
             bindText(m_updateDocument, 2, DocumentCodec::encode(merged));
             m_updateDocument.exec();
         }
-        writeFields(doc, collection, changes);
+        writeFields(doc, collection, changes, true);
         transaction.commit();
     });
 }
@@ -236,38 +240,69 @@ QStringList SqliteDocumentStore::queryPlan(const Query& query) {
 }
 
 void SqliteDocumentStore::bindQuery(SQLite::Statement& statement, const Query& query) {
+    const std::optional<DocumentCodec::IndexKey> key = DocumentCodec::indexKey(query.value);
+    if (!key)
+        throw DatabaseError(QStringLiteral("invalid-argument"),
+                            QStringLiteral("A query compares a field with a null, boolean, "
+                                           "integer, string or timestamp value, not with an "
+                                           "array or a map."));
     bindText(statement, 1, query.collection);
     bindText(statement, 2, query.field);
-    bindKey(statement, 3, DocumentCodec::indexKey(query.value));
+    bindKey(statement, 3, *key);
 }
 
-// Inserts or replaces the index entries of the given top-level values.
-void SqliteDocumentStore::writeFields(qint64 doc, const QString& collection,
-                                      const ValueMap& values) {
+// Sets the index entries of the given top-level values: scalars are indexed; an array or a
+// map has no entry, so one that replaces a scalar removes that scalar's entry.
+void SqliteDocumentStore::writeFields(qint64 doc, const QString& collection, const ValueMap& values,
+                                      bool replacing) {
     const std::string collectionText = collection.toStdString();
     for (const auto& [field, value] : values.entries()) {
-        StatementUse use(m_writeField);
-        m_writeField.bind(1, int64_t(doc));
-        bindText(m_writeField, 2, field);
-        m_writeField.bind(3, collectionText);
-        bindKey(m_writeField, 4, DocumentCodec::indexKey(value));
-        m_writeField.exec();
+        const std::optional<DocumentCodec::IndexKey> key = DocumentCodec::indexKey(value);
+        SQLite::Statement& statement = key ? m_writeField : m_deleteField;
+        if (!key && !replacing)
+            continue;
+        StatementUse use(statement);
+        statement.bind(1, int64_t(doc));
+        bindText(statement, 2, field);
+        if (key) {
+            statement.bind(3, collectionText);
+            bindKey(statement, 4, *key);
+        }
+        statement.exec();
     }
 }
 
 void SqliteDocumentStore::deleteDocument(const QString& collection, const QString& id) {
     qint64 doc = 0;
     {
-        StatementUse use(m_deleteDocument);
-        bindText(m_deleteDocument, 1, collection);
-        bindText(m_deleteDocument, 2, id);
-        if (!m_deleteDocument.executeStep())
+        StatementUse use(m_findDocument);
+        bindText(m_findDocument, 1, collection);
+        bindText(m_findDocument, 2, id);
+        if (!m_findDocument.executeStep())
             return;
-        doc = m_deleteDocument.getColumn(0).getInt64();
+        doc = m_findDocument.getColumn(0).getInt64();
     }
-    StatementUse use(m_deleteFields);
-    m_deleteFields.bind(1, int64_t(doc));
-    m_deleteFields.exec();
+    for (SQLite::Statement* statement : {&m_deleteDocument, &m_deleteFields}) {
+        StatementUse use(*statement);
+        statement->bind(1, int64_t(doc));
+        statement->exec();
+    }
+}
+
+// The index entry matched; the decoded value must equal the query's exactly (a string with
+// an unpaired surrogate, for one, can share its index key with another).
+std::optional<DocumentSnapshot>
+SqliteDocumentStore::decode(const Query& query, const QString& id, QByteArrayView json,
+                            DocumentCodec::DecodeCache& cache) const {
+    try {
+        ValueMap data = DocumentCodec::decode(json, &cache);
+        const Value* value = data.find(query.field);
+        if (!value || *value != query.value)
+            return std::nullopt;
+        return DocumentSnapshot{id, std::move(data)};
+    } catch (const DatabaseError& e) {
+        throw damaged(query.collection, id, e);
+    }
 }
 
 ValueMap SqliteDocumentStore::decodeDocument(const QString& collection, const QString& id,
@@ -275,8 +310,13 @@ ValueMap SqliteDocumentStore::decodeDocument(const QString& collection, const QS
     try {
         return DocumentCodec::decode(json);
     } catch (const DatabaseError& e) {
-        throw DatabaseError(e.code(),
-                            QStringLiteral("The stored document %1/%2 is damaged: %3 (%4)")
-                                .arg(collection, id, e.message(), m_path));
+        throw damaged(collection, id, e);
     }
+}
+
+DatabaseError SqliteDocumentStore::damaged(const QString& collection, const QString& id,
+                                           const DatabaseError& error) const {
+    return DatabaseError(error.code(),
+                         QStringLiteral("The stored document %1/%2 is damaged: %3 (%4)")
+                             .arg(collection, id, error.message(), m_path));
 }

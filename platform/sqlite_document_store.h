@@ -1,11 +1,15 @@
 #pragma once
 
-#include <app/services/document_database.h>
+#include "document_codec.h"
 
-#include <QSet>
+#include <app/services/document_database.h>
+#include <app/utils/errors.h>
+
 #include <QStringList>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // The documents of one SQLite file, on one connection that only one thread uses (the
@@ -22,11 +26,15 @@ public:
 
     explicit SqliteDocumentStore(const QString& path);
 
-    // The documents whose index entry matches the query; decode() confirms each match.
+    // The documents whose field equals the query's value. Queries compare top-level scalars:
+    // an array or a map as the value is refused.
+    QList<DocumentSnapshot> get(const Query& query);
+    // The same in two steps: the documents that the index finds, as stored (to tell whether a
+    // result has changed), and one of them decoded when its field truly equals the value.
     std::vector<StoredDocument> find(const Query& query);
-    QList<DocumentSnapshot> decode(const Query& query,
-                                   const std::vector<StoredDocument>& found) const;
-    QList<DocumentSnapshot> get(const Query& query) { return decode(query, find(query)); }
+    std::optional<DocumentSnapshot> decode(const Query& query, const QString& id,
+                                           QByteArrayView json,
+                                           DocumentCodec::DecodeCache& cache) const;
 
     // Server-timestamp markers become the time of the write.
     void add(const QString& collection, const QString& id, const ValueMap& data);
@@ -43,10 +51,15 @@ public:
 private:
     template <typename F> auto guarded(F run);
     void bindQuery(SQLite::Statement& statement, const Query& query);
-    void writeFields(qint64 doc, const QString& collection, const ValueMap& values);
+    void writeFields(qint64 doc, const QString& collection, const ValueMap& values, bool replacing);
     void deleteDocument(const QString& collection, const QString& id);
+    using Visit = std::function<void(QByteArrayView id, QByteArrayView json)>;
+    // Calls `visit` for each document whose index entry matches the query.
+    void scan(const Query& query, const Visit& visit);
     ValueMap decodeDocument(const QString& collection, const QString& id,
                             QByteArrayView json) const;
+    DatabaseError damaged(const QString& collection, const QString& id,
+                          const DatabaseError& error) const;
 
     QString m_path;
     SQLite::Database m_db;
@@ -54,8 +67,10 @@ private:
     SQLite::Statement m_insertDocument;
     SQLite::Statement m_selectDocument;
     SQLite::Statement m_updateDocument;
+    SQLite::Statement m_findDocument;
     SQLite::Statement m_deleteDocument;
     SQLite::Statement m_deleteFields;
+    SQLite::Statement m_deleteField;
     SQLite::Statement m_writeField;
     SQLite::Statement m_dataVersion;
     qint64 m_lastDataVersion = 0;

@@ -6,31 +6,17 @@
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
-#include <app/utils/theme.h>
+#include <app/widgets/calendar_selector_panel.h>
 #include <app/widgets/collapsed_sidebar.h>
 #include <app/widgets/cross_fade_switcher.h>
+#include <app/widgets/desktop/desktop_event_dialog.h>
 #include <app/widgets/desktop/desktop_year_calendar.h>
+#include <app/widgets/events_sidebar.h>
 #include <app/widgets/onboarding_overlay.h>
+#include <app/widgets/overlay_host.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QVBoxLayout>
-
-namespace {
-
-// An empty place of a given width, kept for a panel that is added later.
-QWidget* panelSlot(const QString& name, int width, QWidget* parent) {
-    auto* slot = new QWidget(parent);
-    slot->setObjectName(name);
-    slot->setFixedWidth(width);
-    slot->setAutoFillBackground(true);
-    QPalette palette = slot->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(Theme::surfaceContainerLow));
-    slot->setPalette(palette);
-    return slot;
-}
-
-} // namespace
 
 CalendarScreen::CalendarScreen(StoreScope& stores, QWidget* parent)
     : QWidget(parent)
@@ -46,8 +32,7 @@ void CalendarScreen::buildDesktopLayout() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(
-        panelSlot(QStringLiteral("CalendarSelectorPanelSlot"), selectorPanelWidth, this));
+    row->addWidget(new CalendarSelectorPanel(m_stores, this));
 
     m_yearCalendar = new DesktopYearCalendar(m_stores.events(), m_stores.calendars(),
                                              m_stores.settings(), Clock::today().year(), this);
@@ -63,13 +48,10 @@ void CalendarScreen::buildDesktopLayout() {
 }
 
 QWidget* CalendarScreen::buildOpenSidebar() {
-    // The Timeline panel goes into its slot; its close button will call setShowTimeline(false).
-    auto* open = new QWidget;
+    auto* open = new EventsSidebar(
+        m_stores, [this](const EventModel& event) { onEventTap(event); },
+        [this] { setShowTimeline(false); });
     open->setObjectName(QStringLiteral("sidebar-open"));
-    open->setFixedWidth(timelineWidth);
-    auto* column = new QVBoxLayout(open);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(panelSlot(QStringLiteral("EventsSidebarSlot"), timelineWidth, open));
     return open;
 }
 
@@ -200,7 +182,10 @@ void CalendarScreen::onEventTap(const EventModel& event) {
 
 void CalendarScreen::openDesktopEventDialog(const QDate& start, const QDate& end,
                                             const std::optional<EventModel>& event) {
-    // The event dialog opens here, as a modal card in the window's overlay that a click
-    // outside closes; until it exists, the request only goes out as a signal.
     emit eventDialogRequested(start, end, event);
+    auto* host = OverlayHost::of(this);
+    if (!host)
+        return;
+    // A modal card that a click outside closes; what it closes with is not used here.
+    host->showModal(new DesktopEventDialog(m_stores, start, end, event));
 }

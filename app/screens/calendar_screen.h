@@ -21,8 +21,6 @@ class CalendarScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int sidebarMinPageWidth = 950;
-    static constexpr int selectorPanelWidth = 220;
-    static constexpr int timelineWidth = 300;
     static constexpr int sidebarFadeMs = 150;
 
     explicit CalendarScreen(StoreScope& stores, QWidget* parent = nullptr);

@@ -72,6 +72,7 @@ public:
     Value value(const QString& key) const;         // null when missing
     void insert(const QString& key, Value value);  // replaces in place, or appends
     void remove(const QString& key);
+    void reserve(qsizetype size) { m_entries.reserve(size_t(size)); }
     qsizetype size() const { return qsizetype(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }
     const std::vector<std::pair<QString, Value>>& entries() const { return m_entries; }

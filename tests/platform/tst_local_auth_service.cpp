@@ -1,6 +1,7 @@
 #include <platform/backend.h>
 #include <platform/local_auth_service.h>
 
+#include <app/services/google_sign_in.h>
 #include <app/services/plugin_registry.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
@@ -74,7 +75,7 @@ private slots:
     void reauthenticationFailuresCountTowardLock();
     void deleteRemovesAccountAndSession();
     void operationsWithoutUserFail();
-    void googleCredentialIsNotAvailableYet();
+    void googleCredentialNeedsAVerifier();
     void passwordIsStoredOnlyAsArgon2idHash();
     void unusableFileGivesClearError_data();
     void unusableFileGivesClearError();
@@ -396,13 +397,13 @@ void TestLocalAuthService::operationsWithoutUserFail() {
     QCOMPARE(failureCode(auth->signOut()), QString()); // signing out twice is harmless
 }
 
-void TestLocalAuthService::googleCredentialIsNotAvailableYet() {
+void TestLocalAuthService::googleCredentialNeedsAVerifier() {
     auto auth = openWithAccounts(true);
     const auto google = AuthCredential::google(QStringLiteral("access"), QStringLiteral("id"));
-    QCOMPARE(failureCode(auth->reauthenticate(google)), "operation-not-allowed");
+    QCOMPARE(failureCode(auth->reauthenticate(google)), "google-sign-in-unavailable");
 
     QCOMPARE(failureCode(auth->signOut()), QString());
-    QCOMPARE(failureCode(auth->signInWithCredential(google)), "operation-not-allowed");
+    QCOMPARE(failureCode(auth->signInWithCredential(google)), "google-sign-in-unavailable");
     QCOMPARE(auth->currentUser(), std::nullopt);
     // An e-mail credential goes the e-mail way.
     QCOMPARE(
@@ -487,6 +488,12 @@ void TestLocalAuthService::backendRegistersAccountsOrReportsTheFile() {
         Backend backend(m_dir->path(), registry);
         QCOMPARE(registry.startupError(), QString());
         QVERIFY(registry.get<AuthService>(PluginRegistry::AuthName));
+        QVERIFY(registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName));
+        QCOMPARE(registry.names(),
+                 (QStringList{PluginRegistry::DocumentDatabaseName, PluginRegistry::AuthName,
+                              PluginRegistry::BackendCoreName, PluginRegistry::GoogleSignInName,
+                              PluginRegistry::AppInfoName, PluginRegistry::AppFoldersName,
+                              PluginRegistry::PreferencesName}));
         QVERIFY(QFile::exists(path()));
     }
     QFile::remove(path());

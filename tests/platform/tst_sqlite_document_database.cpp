@@ -5,11 +5,13 @@
 #include <tests/support/test_support.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <limits>
 #include <optional>
@@ -56,6 +58,7 @@ struct Recorder {
 template <typename T> T awaitTask(QCoro::Task<T> task) {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     std::exception_ptr error;
+    QEventLoop loop;
     auto waiter = [&]() -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {
@@ -67,12 +70,17 @@ template <typename T> T awaitTask(QCoro::Task<T> task) {
         } catch (...) {
             error = std::current_exception();
         }
+        loop.quit();
     };
     waiter();
-    if (!QTest::qWaitFor([&] { return result || error; }, 30000))
-        throw std::runtime_error("the task did not complete");
+    if (!result && !error) {
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     if (error)
         std::rethrow_exception(error);
+    if (!result)
+        throw std::runtime_error("the task did not complete");
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
 }
@@ -192,10 +200,12 @@ private slots:
         QVERIFY(byName[0].data == data);
         QCOMPARE(byName[0].data.keys(), data.keys());
 
-        // Every value is found by an equality query on itself.
-        const Documents byValue = get(QStringLiteral("things"), QStringLiteral("value"), value);
-        QCOMPARE(byValue.size(), 1);
-        QCOMPARE(byValue[0].id, id);
+        // Every scalar is found by an equality query on itself.
+        if (value.type() != Value::Type::Array && value.type() != Value::Type::Map) {
+            const Documents byValue = get(QStringLiteral("things"), QStringLiteral("value"), value);
+            QCOMPARE(byValue.size(), 1);
+            QCOMPARE(byValue[0].id, id);
+        }
 
         // And stays readable in the sqlite3 shell.
         SQLite::Database raw(path().toStdString());
@@ -227,12 +237,6 @@ private slots:
         QTest::newRow("timestamp is not its seconds")
             << Value(Timestamp{10, 0}) << Value(10) << false;
         QTest::newRow("array is not its element") << Value(ValueList{1}) << Value(1) << false;
-        QTest::newRow("equal arrays")
-            << Value(ValueList{1, "a"}) << Value(ValueList{1, "a"}) << true;
-        QTest::newRow("arrays differ by type")
-            << Value(ValueList{1}) << Value(ValueList{"1"}) << false;
-        QTest::newRow("equal maps")
-            << Value(ValueMap{{"a", 1}}) << Value(ValueMap{{"a", 1}}) << true;
         QTest::newRow("string map is not timestamp")
             << Value(ValueMap{{"$timestamp", ValueList{10, 0}}}) << Value(Timestamp{10, 0})
             << false;
@@ -276,6 +280,10 @@ private slots:
         QVERIFY(get(QStringLiteral("events"), QStringLiteral("a"), 1).isEmpty());
         QCOMPARE(get(QStringLiteral("events"), QStringLiteral("a"), Value()).size(), 1);
         QCOMPARE(get(QStringLiteral("events"), QStringLiteral("d"), true).size(), 1);
+
+        // A map has no index entry: the string it replaces no longer matches.
+        awaitTask(db().update(QStringLiteral("events"), id, {{"c", ValueMap{{"was", "keep"}}}}));
+        QVERIFY(get(QStringLiteral("events"), QStringLiteral("c"), "keep").isEmpty());
     }
 
     void serverTimestampIsTheWriteTime() {
@@ -375,6 +383,11 @@ private slots:
         awaitTask(db().update(QStringLiteral("events"), second, {{"title", "B2"}}));
         QVERIFY(recorder.waitForResults(4));
         QCOMPARE(recorder.results.last().size(), 2);
+        for (const DocumentSnapshot& document : recorder.results.last()) {
+            const Value title = document.data.value(QStringLiteral("title"));
+            QCOMPARE(title.toString(),
+                     document.id == first ? QStringLiteral("A") : QStringLiteral("B2"));
+        }
 
         // Moving a document out of the query delivers the result without it.
         awaitTask(db().update(QStringLiteral("events"), first, {{"calendarId", "c2"}}));
@@ -455,7 +468,7 @@ private slots:
         auto write = db().add(QStringLiteral("events"), {{"userId", "u1"}});
         m_db.reset();
         awaitTask(std::move(write)); // the write in flight still completes
-        QTest::qWait(0);
+        QTest::qWait(0); // runs whatever is still queued
         recorder.subscription.cancel();
         QVERIFY(recorder.results.isEmpty());
 
@@ -482,10 +495,16 @@ private slots:
         QVERIFY(get(QStringLiteral("things"), QStringLiteral("tag"), "refused").isEmpty());
     }
 
-    void serverTimestampCannotBeAskedFor() {
-        QCOMPARE(errorCode([&] {
-                     get(QStringLiteral("things"), QStringLiteral("v"), Value::serverTimestamp());
-                 }),
+    void onlyScalarsCanBeAskedFor_data() {
+        QTest::addColumn<Value>("value");
+        QTest::newRow("server timestamp") << Value::serverTimestamp();
+        QTest::newRow("array") << Value(ValueList{1});
+        QTest::newRow("map") << Value(ValueMap{{"a", 1}});
+    }
+    void onlyScalarsCanBeAskedFor() {
+        QFETCH(Value, value);
+        add(QStringLiteral("things"), {{"v", value}});
+        QCOMPARE(errorCode([&] { get(QStringLiteral("things"), QStringLiteral("v"), value); }),
                  QStringLiteral("invalid-argument"));
     }
 
@@ -496,7 +515,6 @@ private slots:
         QTest::newRow("bool") << Value(true);
         QTest::newRow("null") << Value();
         QTest::newRow("timestamp") << Value(Timestamp{1, 2});
-        QTest::newRow("map") << Value(ValueMap{{"date", 1}});
     }
     void equalityQueryUsesTheIndex() {
         QFETCH(Value, value);

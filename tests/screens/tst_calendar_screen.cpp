@@ -4,10 +4,12 @@
 #include <tests/widgets/desktop/year_view_test_data.h>
 
 #include <app/screens/calendar_screen.h>
+#include <app/widgets/calendar_selector_panel.h>
 #include <app/widgets/collapsed_sidebar.h>
 #include <app/widgets/cross_fade_switcher.h>
 #include <app/widgets/desktop/desktop_month_grid.h>
 #include <app/widgets/desktop/desktop_year_calendar.h>
+#include <app/widgets/events_sidebar.h>
 #include <app/widgets/onboarding_overlay.h>
 
 #include <QScrollArea>
@@ -106,16 +108,16 @@ void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
 void TestCalendarScreen::threeColumns() {
     Screen screen;
     screen.showAndWait();
-    auto* left = screen.screen->findChild<QWidget*>("CalendarSelectorPanelSlot");
+    auto* left = screen.screen->findChild<CalendarSelectorPanel*>();
     QVERIFY(left);
     QCOMPARE(left->geometry(), QRect(0, 0, 220, 800));
     QCOMPARE(screen.screen->currentSidebar()->objectName(), QStringLiteral("sidebar-open"));
-    auto* right = screen.screen->findChild<QWidget*>("EventsSidebarSlot");
+    auto* right = qobject_cast<EventsSidebar*>(screen.screen->currentSidebar());
     QVERIFY(right && right->isVisible());
-    QCOMPARE(right->width(), 300);
+    QCOMPARE(right->width(), 240);
     QCOMPARE(screen.screen->sidebarArea()->geometry().right(), 1199);
     // The year view takes the rest, and the keyboard.
-    QCOMPARE(screen.screen->yearCalendar()->geometry(), QRect(220, 0, 680, 800));
+    QCOMPARE(screen.screen->yearCalendar()->geometry(), QRect(220, 0, 740, 800));
     QVERIFY(screen.screen->yearCalendar()->hasFocus());
     QCOMPARE(screen.screen->yearCalendar()->months().first(), (MonthData{2024, 1}));
 }
@@ -152,7 +154,7 @@ void TestCalendarScreen::sidebarCrossFadesToTheStripAndBack() {
     QVERIFY(switcher);
     screen.screen->setShowTimeline(false);
     QVERIFY(switcher->isFading());
-    QCOMPARE(switcher->width(), 300); // as wide as the wider one while both show
+    QCOMPARE(switcher->width(), 240); // as wide as the wider one while both show
     QTRY_VERIFY(!switcher->isFading());
     QCOMPARE(screen.screen->currentSidebar()->objectName(), QStringLiteral("sidebar-collapsed"));
     QTRY_COMPARE(switcher->width(), 36);
@@ -165,7 +167,7 @@ void TestCalendarScreen::sidebarCrossFadesToTheStripAndBack() {
     QVERIFY(screen.screen->showTimeline());
     QTRY_VERIFY(!switcher->isFading());
     QCOMPARE(screen.screen->currentSidebar()->objectName(), QStringLiteral("sidebar-open"));
-    QTRY_COMPARE(switcher->width(), 300);
+    QTRY_COMPARE(switcher->width(), 240);
 }
 
 void TestCalendarScreen::digitKeys_data() {

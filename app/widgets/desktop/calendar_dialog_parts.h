@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+// Small painted pieces of the calendar dialog. Each shows what it is given and keeps no
+// state of the dialog.
+
+// The calendar's emoji, large, on a light rounded square.
+class CalendarEmojiBox : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int size = 48;
+    static constexpr int fontSize = 24;
+    static constexpr int radius = 12;
+    static constexpr QRgb background = 0xFFF5F5F5;
+
+    explicit CalendarEmojiBox(QWidget* parent = nullptr);
+
+    void setEmoji(const QString& emoji);
+    QString emoji() const { return m_emoji; }
+    QSize sizeHint() const override { return {size, size}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_emoji;
+};
+
+// The colours offered as circles in rows that wrap; the chosen one has a dark ring and a
+// check mark in a readable colour. A click reports the circle's colour text.
+class CalendarColorChoice : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int diameter = 28;
+    static constexpr int spacing = 8;
+    static constexpr int ringWidth = 2;
+    static constexpr QRgb ringColor = 0xFF424242;
+    static constexpr int checkSize = 16;
+
+    explicit CalendarColorChoice(QStringList colors, QWidget* parent = nullptr);
+
+    void setSelectedColor(const QString& color);
+    QString selectedColor() const { return m_selectedColor; }
+    const QStringList& colors() const { return m_colors; }
+
+    // How many circles fit in one row of `width`, at least one.
+    static int perRow(int width);
+    QRect circleRect(int index) const;
+    int circleAt(QPoint point) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void colorClicked(const QString& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QStringList m_colors;
+    QString m_selectedColor;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QPushButton;
+
+// A small modal card asking one yes-or-no question over whatever is open. The confirming
+// button holds the keyboard focus, so Enter confirms; Escape and a click outside answer
+// nothing, which counts as no.
+class ConfirmDialog : public QWidget {
+    Q_OBJECT
+public:
+    struct Style {
+        static constexpr int width = 300;
+        static constexpr int padding = 24;
+        static constexpr int radius = 20;
+        static constexpr int titleFontSize = 18;
+        static constexpr int textFontSize = 14;
+        static constexpr int buttonFontSize = 14;
+        static constexpr QRgb cancelColor = 0xFF757575;
+        static constexpr QRgb confirmColor = 0xFFE53935;
+    };
+
+    ConfirmDialog(const QString& title, const QString& text, const QString& cancelLabel,
+                  const QString& confirmLabel, QWidget* parent = nullptr);
+
+    // Shows the question in the overlay layer of `context`'s window and completes with true
+    // only when the user confirms.
+    static QCoro::Task<bool> ask(QWidget* context, QString title, QString text, QString cancelLabel,
+                                 QString confirmLabel);
+
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* confirmButton() const { return m_confirm; }
+
+signals:
+    void answered(bool confirmed);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPushButton* m_cancel;
+    QPushButton* m_confirm;
+};

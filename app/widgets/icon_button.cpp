@@ -1,0 +1,50 @@
+#include "icon_button.h"
+
+#include <QPainter>
+
+IconButton::IconButton(IconPainter icon, int size, int iconSize, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_icon(std::move(icon))
+    , m_size(size)
+    , m_iconSize(iconSize)
+    , m_iconColor(0xFF757575)
+    , m_hoveredIconColor(0xFF424242) {
+    setFixedSize(size, size);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void IconButton::setIconColors(const QColor& normal, const QColor& hovered) {
+    m_iconColor = normal;
+    m_hoveredIconColor = hovered;
+    update();
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF circle = QRectF(rect());
+    if (m_fill.alpha() > 0) {
+        painter.setBrush(m_hovered ? m_fill.lighter(115) : m_fill);
+        painter.drawEllipse(circle);
+    } else if (m_hovered) {
+        painter.setBrush(QColor(0, 0, 0, 14));
+        painter.drawEllipse(circle);
+    }
+    QRectF box(0, 0, m_iconSize, m_iconSize);
+    box.moveCenter(circle.center());
+    m_icon(painter, box, m_hovered ? m_hoveredIconColor : m_iconColor);
+}
+
+void IconButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    m_hovered = true;
+    update();
+}
+
+void IconButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    m_hovered = false;
+    update();
+}

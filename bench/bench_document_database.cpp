@@ -1,0 +1,274 @@
+// Speed of the SQLite document database with 100,000 events of 100 users: the equality
+// query of one user's 1,000 events, one add, one update, the batch that deletes a calendar
+// of 2,000 events, and the time from a committed add to the delivered live result.
+//
+// The data are written on /dev/shm (where a sync costs nothing) and the file is then copied
+// to the disk, so that the measurements run on a real disk with synchronous=FULL.
+
+#include <app/utils/errors.h>
+#include <platform/sqlite_document_database.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <time.h>
+
+namespace {
+
+constexpr int userCount = 100;
+constexpr int eventsPerUser = 1000;
+constexpr int calendarsPerUser = 5;
+constexpr int bulkCalendars = 10;
+constexpr int eventsPerBulkCalendar = 2000;
+constexpr int rounds = 100;
+
+// Runs the event loop until `predicate` holds (QTest::qWaitFor would sleep in 10 ms steps).
+template <typename Predicate> void waitUntil(Predicate predicate) {
+    while (!predicate())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+template <typename T> T awaitTask(QCoro::Task<T> task) {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr error;
+    auto waiter = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                result = true;
+            } else {
+                result = co_await task;
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    waiter();
+    waitUntil([&] { return result || error; });
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+ValueMap day(int date, int month, int year) {
+    return {{"date", date}, {"month", month}, {"year", year}};
+}
+
+// An event document as the app stores it.
+ValueMap event(const QString& userId, const QString& calendarId, int n) {
+    const int date = 1 + n % 28;
+    const int month = (n / 28) % 12;
+    ValueList todos;
+    if (n % 4 == 0)
+        todos.push_back(ValueMap{{"text", "Pack the bags"}, {"completed", false}});
+    return {{"userId", userId},
+            {"title", QStringLiteral("Event number %1 with a title").arg(n)},
+            {"calendarId", calendarId},
+            {"emoji", "📅"},
+            {"shared", false},
+            {"categoryColor", "#6f97b8"},
+            {"sharedWithUserIds", ValueList{}},
+            {"sharedWithEmails", ValueList{}},
+            {"dateStart", day(date, month, 2026)},
+            {"dateEnd", day(std::min(date + n % 3, 28), month, 2026)},
+            {"todos", todos}};
+}
+
+QString user(int i) {
+    return QStringLiteral("user-%1").arg(i);
+}
+
+void populate(const QString& path) {
+    SqliteDocumentDatabase db(path);
+    for (int u = 0; u < userCount; ++u) {
+        for (int n = 0; n < eventsPerUser; ++n)
+            awaitTask(db.add(
+                QStringLiteral("events"),
+                event(user(u), QStringLiteral("cal-%1-%2").arg(u).arg(n % calendarsPerUser), n)));
+    }
+    for (int c = 0; c < bulkCalendars; ++c) {
+        for (int n = 0; n < eventsPerBulkCalendar; ++n)
+            awaitTask(db.add(QStringLiteral("events"), event(QStringLiteral("bulk-user"),
+                                                             QStringLiteral("bulk-%1").arg(c), n)));
+    }
+}
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall-clock times of one operation, and the CPU time both threads spent on it (which tells
+// the operation's cost apart from waiting for a busy machine).
+struct Samples {
+    const char* name;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    void add(qint64 wallNanoseconds, double cpuMs = -1) {
+        wall.push_back(double(wallNanoseconds) / 1e6);
+        if (cpuMs >= 0)
+            cpu.push_back(cpuMs);
+    }
+    static double at(std::vector<double>& ms, double q) {
+        std::sort(ms.begin(), ms.end());
+        return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))];
+    }
+    void print() {
+        std::printf("%-30s n=%4zu  p50 %8.3f ms  p95 %8.3f ms", name, wall.size(), at(wall, 0.5),
+                    at(wall, 0.95));
+        if (!cpu.empty())
+            std::printf("   cpu p50 %7.3f ms  p95 %7.3f ms", at(cpu, 0.5), at(cpu, 0.95));
+        std::printf("\n");
+    }
+};
+
+// Times one call: wall clock and process CPU.
+class Stopwatch {
+public:
+    Stopwatch() { m_timer.start(); }
+    void stopInto(Samples& samples) const {
+        samples.add(m_timer.nsecsElapsed(), processCpuMs() - m_cpu);
+    }
+
+private:
+    QElapsedTimer m_timer;
+    double m_cpu = processCpuMs();
+};
+
+Query byUser(int u) {
+    return {QStringLiteral("events"), QStringLiteral("userId"), user(u)};
+}
+
+void measureQueries(SqliteDocumentDatabase& db) {
+    Samples samples{"query (1,000 of 100,000)", {}, {}};
+    for (int i = 0; i < rounds; ++i) {
+        Stopwatch watch;
+        const auto found = awaitTask(db.get(byUser(i % userCount)));
+        watch.stopInto(samples);
+        if (found.size() != eventsPerUser)
+            throw AppError(QStringLiteral("the query found %1 events").arg(found.size()));
+    }
+    samples.print();
+}
+
+void measureWrites(SqliteDocumentDatabase& db) {
+    Samples adds{"add", {}, {}};
+    for (int i = 0; i < rounds; ++i) {
+        Stopwatch watch;
+        awaitTask(db.add(QStringLiteral("events"),
+                         event(QStringLiteral("writer"), QStringLiteral("w"), i)));
+        watch.stopInto(adds);
+    }
+    adds.print();
+
+    const auto targets = awaitTask(db.get(byUser(1)));
+    Samples updates{"update", {}, {}};
+    for (int i = 0; i < rounds; ++i) {
+        Stopwatch watch;
+        awaitTask(db.update(QStringLiteral("events"), targets[i].id,
+                            {{"title", QStringLiteral("Renamed %1").arg(i)}}));
+        watch.stopInto(updates);
+    }
+    updates.print();
+}
+
+void measureCalendarDeletes(SqliteDocumentDatabase& db) {
+    Samples samples{"delete batch (2,000 events)", {}, {}};
+    for (int c = 0; c < bulkCalendars; ++c) {
+        const auto found = awaitTask(db.get({QStringLiteral("events"), QStringLiteral("calendarId"),
+                                             QStringLiteral("bulk-%1").arg(c)}));
+        WriteBatch batch;
+        for (const DocumentSnapshot& document : found)
+            batch.deleteDocument(QStringLiteral("events"), document.id);
+        Stopwatch watch;
+        awaitTask(db.commit(batch));
+        watch.stopInto(samples);
+        if (found.size() != eventsPerBulkCalendar)
+            throw AppError(QStringLiteral("the calendar had %1 events").arg(found.size()));
+    }
+    samples.print();
+}
+
+// From the moment the add has committed (its task completes) to the delivery of the new
+// complete result; and from the add call, which includes the commit's sync.
+void measureLiveResults(SqliteDocumentDatabase& db) {
+    int delivered = 0;
+    qsizetype lastSize = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 deliveredAt = 0;
+    Subscription subscription =
+        db.listen(byUser(2)).listen([&](const QList<DocumentSnapshot>& documents) {
+            ++delivered;
+            lastSize = documents.size();
+            deliveredAt = clock.nsecsElapsed();
+        });
+    waitUntil([&] { return delivered == 1; });
+
+    Samples afterCommit{"live result after commit", {}, {}};
+    Samples afterCall{"live result after add call", {}, {}};
+    for (int i = 0; i < rounds; ++i) {
+        const int before = delivered;
+        const qint64 calledAt = clock.nsecsElapsed();
+        const QString id = awaitTask(
+            db.add(QStringLiteral("events"), event(user(2), QStringLiteral("cal-2-0"), i)));
+        const qint64 committedAt = clock.nsecsElapsed();
+        waitUntil([&] { return delivered > before; });
+        afterCommit.add(std::max<qint64>(0, deliveredAt - committedAt));
+        afterCall.add(deliveredAt - calledAt);
+        if (lastSize != eventsPerUser + 1)
+            throw AppError(QStringLiteral("the live result had %1 events").arg(lastSize));
+        const int beforeRemove = delivered;
+        awaitTask(db.remove(QStringLiteral("events"), id));
+        waitUntil([&] { return delivered > beforeRemove; });
+    }
+    afterCommit.print();
+    afterCall.print();
+}
+
+QString diskFolder() {
+    const QString shm = QStringLiteral("/dev/shm");
+    return QDir(shm).exists() ? shm : QDir::tempPath();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    try {
+        QTemporaryDir memory(diskFolder() + QStringLiteral("/lumera-bench-XXXXXX"));
+        QTemporaryDir disk;
+        const QString loaded = memory.filePath(QStringLiteral("lumera.db"));
+        const QString measured = disk.filePath(QStringLiteral("lumera.db"));
+
+        QElapsedTimer timer;
+        timer.start();
+        populate(loaded);
+        std::printf("wrote %d events in %.1f s\n",
+                    userCount * eventsPerUser + bulkCalendars * eventsPerBulkCalendar,
+                    double(timer.elapsed()) / 1000);
+        if (!QFile::copy(loaded, measured))
+            throw AppError(QStringLiteral("could not copy the database to %1").arg(measured));
+
+        SqliteDocumentDatabase db(measured);
+        measureQueries(db);
+        measureWrites(db);
+        measureCalendarDeletes(db);
+        measureLiveResults(db);
+        QFile loadAverage(QStringLiteral("/proc/loadavg"));
+        if (loadAverage.open(QIODevice::ReadOnly))
+            std::printf("load average: %s", loadAverage.readAll().constData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(errorText(e)));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "screenshots.h"
+
+#include <app/main.h>
+#include <app/models/calendar_model.h>
+#include <app/models/event_model.h>
+#include <app/providers/auth_provider.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/widgets/desktop/calendar_button.h>
+#include <app/widgets/desktop/color_button.h>
+#include <app/widgets/desktop/color_palette_popup.h>
+#include <app/widgets/desktop/compact_date_range_picker.h>
+#include <app/widgets/desktop/desktop_event_dialog.h>
+#include <app/widgets/emoji_picker.h>
+#include <app/widgets/emoji_picker_dialog.h>
+#include <app/widgets/overlay_host.h>
+#include <tests/support/backend_fixture.h>
+#include <tests/support/test_support.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// The window with the event dialog open over it, as the calendar screen shows it, over a
+// real backend with a few calendars.
+struct DialogScene {
+    explicit DialogScene(bool existing) {
+        user = backend.signUp(QStringLiteral("ada@example.com"));
+        addCalendar("Work", "💼", 0);
+        addCalendar("Travel", "✈️", 1);
+        addCalendar("Family and friends", "👨‍👩‍👧", 2);
+        stores = std::make_unique<StoreScope>(backend.registry());
+        TestSupport::waitUntil([this] { return stores->auth().user().has_value(); });
+        stores->events().listenToEvents();
+        stores->calendars().listenToCalendars();
+        TestSupport::waitUntil([this] { return stores->calendars().calendars().size() == 4; });
+
+        root = std::make_unique<QWidget>();
+        root->setAutoFillBackground(true);
+        root->resize(1200, 800);
+        host = new OverlayHost(root.get());
+        root->show();
+        if (existing) {
+            const EventModel event = storedEvent();
+            dialog = new DesktopEventDialog(*stores, event.startDay(), event.endDay(), event);
+        } else {
+            dialog = new DesktopEventDialog(*stores, QDate(2025, 3, 18), QDate(2025, 3, 21), {});
+        }
+        host->showModal(dialog);
+        QTest::qWait(50);
+    }
+
+    void addCalendar(const char* name, const char* emoji, qint64 order) {
+        CalendarModel calendar;
+        calendar.ownerId = user;
+        calendar.name = QString::fromUtf8(name);
+        calendar.emoji = QString::fromUtf8(emoji);
+        calendar.order = order;
+        TestSupport::await(backend.storage().add(CalendarModel::collection, calendar.toMap()));
+    }
+
+    EventModel storedEvent() {
+        EventModel event;
+        event.userId = user;
+        event.title = QStringLiteral("Lisbon conference");
+        event.emoji = QStringLiteral("🎤");
+        event.calendarId = stores->calendars().calendars().at(2).id;
+        event.categoryColor = QStringLiteral("#d4a373");
+        event.dateStart = {7, 3, 2025};
+        event.dateEnd = {11, 3, 2025};
+        event.id = TestSupport::await(backend.storage().add(EventModel::collection, event.toMap()));
+        return event;
+    }
+
+    BackendFixture backend;
+    QString user;
+    std::unique_ptr<StoreScope> stores;
+    std::unique_ptr<QWidget> root;
+    OverlayHost* host = nullptr;
+    DesktopEventDialog* dialog = nullptr;
+};
+
+} // namespace
+
+LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
+    DialogScene scene(false);
+    s.capture(scene.root.get(), QStringLiteral("event_dialog_new"), 1200, 800);
+});
+
+LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
+    DialogScene scene(false);
+    scene.dialog->saveEvent();
+    s.capture(scene.root.get(), QStringLiteral("event_dialog_title_error"), 1200, 800);
+});
+
+LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
+    DialogScene scene(true);
+    // Choosing a colour saves the event; the footer then reports it.
+    scene.dialog->colorButton()->togglePicker();
+    QTest::mouseClick(scene.dialog->colorButton()->popup(), Qt::LeftButton, {},
+                      ColorPalettePopup::swatchRect(4).center());
+    TestSupport::waitUntil([&scene] { return scene.dialog->showSaved(); });
+    s.capture(scene.root.get(), QStringLiteral("event_dialog_existing_saved"), 1200, 800);
+});
+
+LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
+    DialogScene scene(true);
+    scene.dialog->dateRangeButton()->openPicker();
+    s.capture(scene.root.get(), QStringLiteral("event_dialog_date_range_open"), 1200, 800);
+});
+
+LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
+    DialogScene scene(true);
+    scene.dialog->calendarButton()->showMenu();
+    s.capture(scene.root.get(), QStringLiteral("event_dialog_calendar_menu_open"), 1200, 800);
+});
+
+LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
+    DialogScene scene(true);
+    scene.dialog->colorButton()->togglePicker();
+    s.capture(scene.root.get(), QStringLiteral("event_dialog_color_palette_open"), 1200, 800);
+});
+
+LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
+    DialogScene scene(true);
+    scene.dialog->emojiPopup()->openPicker();
+    s.capture(scene.root.get(), QStringLiteral("event_dialog_emoji_picker_open"), 1200, 800);
+});
+
+LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
+    DialogScene scene(true);
+    scene.dialog->deleteEvent();
+    s.capture(scene.root.get(), QStringLiteral("event_dialog_delete_confirmation"), 1200, 800);
+});
