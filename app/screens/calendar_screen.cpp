@@ -4,12 +4,15 @@
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/utils/clock.h>
+#include <app/utils/errors.h>
+#include <app/utils/log.h>
 #include <app/widgets/calendar_selector_panel.h>
 #include <app/widgets/collapsed_sidebar.h>
 #include <app/widgets/cross_fade_switcher.h>
 #include <app/widgets/desktop/desktop_event_dialog.h>
 #include <app/widgets/desktop/desktop_year_calendar.h>
 #include <app/widgets/events_sidebar.h>
+#include <app/widgets/onboarding_overlay.h>
 #include <app/widgets/overlay_host.h>
 
 #include <QHBoxLayout>
@@ -62,6 +65,10 @@ QWidget* CalendarScreen::sidebarArea() const {
     return m_sidebar;
 }
 
+OnboardingOverlay* CalendarScreen::onboardingOverlay() const {
+    return m_onboarding;
+}
+
 QWidget* CalendarScreen::currentSidebar() const {
     return m_sidebar->current();
 }
@@ -76,6 +83,8 @@ void CalendarScreen::setShowTimeline(bool show) {
 void CalendarScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateSidebarVisibility();
+    if (m_onboarding)
+        m_onboarding->setGeometry(rect());
 }
 
 void CalendarScreen::updateSidebarVisibility() {
@@ -85,9 +94,35 @@ void CalendarScreen::updateSidebarVisibility() {
 
 // Start ------------------------------------------------------------------------------------
 
-void CalendarScreen::checkOnboarding() {
-    // The first-run overlay decides here whether it is due; until it exists, it never is.
-    m_showOnboarding = false;
+QCoro::Task<> CalendarScreen::checkOnboarding() {
+    QPointer<CalendarScreen> self(this);
+    try {
+        auto due = OnboardingOverlay::shouldShow(m_stores.registry());
+        const bool show = co_await due;
+        if (self && show)
+            setShowOnboarding(true);
+    } catch (const std::exception& e) {
+        // Without the first-run mark the guide is simply not offered this time.
+        qCWarning(lcApp) << "could not read the first-run mark:" << errorText(e);
+    }
+}
+
+void CalendarScreen::setShowOnboarding(bool show) {
+    m_showOnboarding = show;
+    if (show && !m_onboarding) {
+        // Removed after its completion handler has returned, not from inside it.
+        m_onboarding = new OnboardingOverlay(
+            m_stores, [this] { setShowOnboarding(false); }, this);
+        m_onboarding->setGeometry(rect());
+        m_onboarding->show();
+        m_onboarding->raise();
+        m_onboarding->setFocus(Qt::OtherFocusReason);
+    } else if (!show && m_onboarding) {
+        m_onboarding->hide();
+        m_onboarding->deleteLater();
+        m_onboarding = nullptr;
+        m_yearCalendar->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CalendarScreen::showEvent(QShowEvent* event) {

@@ -3,11 +3,14 @@
 #include <app/models/event_model.h>
 
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class CrossFadeSwitcher;
 class DesktopYearCalendar;
+class OnboardingOverlay;
 class StoreScope;
 
 // The main screen while a user is signed in: the calendar panel on the left, the year view
@@ -26,6 +29,8 @@ public:
     // The Timeline's close button folds it; a click on the strip opens it again.
     void setShowTimeline(bool show);
     bool showOnboarding() const { return m_showOnboarding; }
+    // Above the page while the first-run guide is due; nullptr otherwise.
+    OnboardingOverlay* onboardingOverlay() const;
     bool listenersStarted() const { return m_listenersStarted; }
 
     DesktopYearCalendar* yearCalendar() const { return m_yearCalendar; }
@@ -52,7 +57,8 @@ private:
     void buildDesktopLayout();
     QWidget* buildCollapsedSidebar();
     QWidget* buildOpenSidebar();
-    void checkOnboarding();
+    QCoro::Task<> checkOnboarding();
+    void setShowOnboarding(bool show);
     void startListeners();
     bool handleKeyEvent(QKeyEvent* event);
     void updateSidebarVisibility();
@@ -63,4 +69,5 @@ private:
     bool m_listenersStarted = false;
     DesktopYearCalendar* m_yearCalendar = nullptr;
     CrossFadeSwitcher* m_sidebar = nullptr;
+    QPointer<OnboardingOverlay> m_onboarding;
 };

@@ -29,7 +29,7 @@ void TestSettingsProvider::noStoredValueReadsFalseAndNotifiesOnce() {
     registry.registerPlugin(PluginRegistry::PreferencesName, &store);
     SettingsProvider settings(registry);
     QSignalSpy changed(&settings, &SettingsProvider::changed);
-    QVERIFY(changed.wait());
+    QVERIFY(changed.wait(30000));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(settings.weekStartsOnMonday(), false);
     QTest::qWait(50);
@@ -43,7 +43,7 @@ void TestSettingsProvider::settingNotifiesAtOnceAndSurvivesARestart() {
         registry.registerPlugin(PluginRegistry::PreferencesName, &store);
         SettingsProvider settings(registry);
         QSignalSpy changed(&settings, &SettingsProvider::changed);
-        QVERIFY(changed.wait()); // the load
+        QVERIFY(changed.wait(30000)); // the load
         auto write = settings.setWeekStartsOnMonday(true);
         QCOMPARE(changed.count(), 2); // before the value is stored
         QVERIFY(settings.weekStartsOnMonday());

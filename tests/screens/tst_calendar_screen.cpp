@@ -10,6 +10,7 @@
 #include <app/widgets/desktop/desktop_month_grid.h>
 #include <app/widgets/desktop/desktop_year_calendar.h>
 #include <app/widgets/events_sidebar.h>
+#include <app/widgets/onboarding_overlay.h>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,7 +32,9 @@ struct Screen : StoresFixture {
     QWidget window;
 
     explicit Screen(int calendarCount = 2, const QList<EventModel>& events = {},
-                    QSize size = {1200, 800}) {
+                    QSize size = {1200, 800}, bool firstRun = false) {
+        if (!firstRun)
+            TestSupport::await(OnboardingOverlay::markComplete(backend.registry()));
         for (int i = 0; i < calendarCount; ++i)
             stored << addCalendar(QStringLiteral("Calendar %1").arg(i), "#4CAF50", i);
         for (EventModel event : events) {
@@ -80,6 +83,7 @@ private slots:
     void stripShowsTheNextTenEvents();
     void stripShowsTheIconForAnEmptySelection();
     void eventDialogRequests();
+    void firstRunShowsTheGuideAboveThePage();
 };
 
 void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
@@ -289,6 +293,27 @@ void TestCalendarScreen::eventDialogRequests() {
     QCOMPARE(requests.last()[0].toDate(), QDate(2025, 3, 20));
     QCOMPARE(requests.last()[1].toDate(), QDate(2025, 3, 20));
     QCOMPARE(requests.last()[2].value<std::optional<EventModel>>()->title, QStringLiteral("Lunch"));
+}
+
+void TestCalendarScreen::firstRunShowsTheGuideAboveThePage() {
+    Screen later;
+    later.showAndWait();
+    QTest::qWait(50);
+    QVERIFY(!later.screen->showOnboarding());
+    QVERIFY(!later.screen->onboardingOverlay());
+
+    Screen first(2, {}, {1200, 800}, true);
+    first.showAndWait();
+    QVERIFY(waitUntil([&] { return first.screen->onboardingOverlay() != nullptr; }));
+    QVERIFY(first.screen->showOnboarding());
+    OnboardingOverlay* overlay = first.screen->onboardingOverlay();
+    QCOMPARE(overlay->geometry(), first.screen->rect());
+    QVERIFY(overlay->isVisible());
+    // Completing the guide removes it and gives the keyboard back to the year view.
+    TestSupport::await(overlay->completeOnboarding());
+    QVERIFY(!first.screen->showOnboarding());
+    QVERIFY(waitUntil([&] { return first.screen->findChild<OnboardingOverlay*>() == nullptr; }));
+    QVERIFY(first.screen->yearCalendar()->hasFocus());
 }
 
 QTEST_MAIN(TestCalendarScreen)

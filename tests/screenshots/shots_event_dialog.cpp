@@ -6,6 +6,7 @@
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
+#include <app/screens/calendar_screen.h>
 #include <app/widgets/desktop/calendar_button.h>
 #include <app/widgets/desktop/color_button.h>
 #include <app/widgets/desktop/color_palette_popup.h>
@@ -23,8 +24,8 @@
 
 namespace {
 
-// The window with the event dialog open over it, as the calendar screen shows it, over a
-// real backend with a few calendars.
+// The calendar screen with the event dialog open over it, over a real backend with a few
+// calendars.
 struct DialogScene {
     explicit DialogScene(bool existing) {
         user = backend.signUp(QStringLiteral("ada@example.com"));
@@ -36,19 +37,24 @@ struct DialogScene {
         stores->events().listenToEvents();
         stores->calendars().listenToCalendars();
         TestSupport::waitUntil([this] { return stores->calendars().calendars().size() == 4; });
+        QStringList all;
+        for (const CalendarModel& calendar : stores->calendars().calendars())
+            all.append(calendar.id);
+        stores->events().setSelectedCalendars(all);
 
         root = std::make_unique<QWidget>();
         root->setAutoFillBackground(true);
         root->resize(1200, 800);
+        auto* screen = new CalendarScreen(*stores, root.get());
+        screen->setGeometry(root->rect());
         host = new OverlayHost(root.get());
         root->show();
-        if (existing) {
-            const EventModel event = storedEvent();
-            dialog = new DesktopEventDialog(*stores, event.startDay(), event.endDay(), event);
-        } else {
-            dialog = new DesktopEventDialog(*stores, QDate(2025, 3, 18), QDate(2025, 3, 21), {});
-        }
-        host->showModal(dialog);
+        QTest::qWait(50);
+        if (existing)
+            screen->onEventTap(storedEvent());
+        else
+            screen->openDesktopEventDialog(QDate(2025, 3, 18), QDate(2025, 3, 21));
+        dialog = qobject_cast<DesktopEventDialog*>(host->top()->content());
         QTest::qWait(50);
     }
 

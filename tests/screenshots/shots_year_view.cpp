@@ -10,6 +10,7 @@
 #include <app/screens/calendar_screen.h>
 #include <app/widgets/desktop/desktop_month_grid.h>
 #include <app/widgets/desktop/desktop_year_calendar.h>
+#include <app/widgets/onboarding_overlay.h>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +29,7 @@ struct SampleYear {
     QString work, family, travel;
 
     SampleYear() {
+        TestSupport::await(OnboardingOverlay::markComplete(backend.registry()));
         work = addCalendar("Work", "💼", "#6f97b8", 0);
         family = addCalendar("Family", "👨‍👩‍👧", "#c8a5b3", 1);
         travel = addCalendar("Travel", "✈️", "#d4a373", 2);

@@ -138,22 +138,26 @@ void DesktopYearCalendar::refreshSelection() {
 }
 
 void DesktopYearCalendar::placeOverlays() {
+    // Both float over the month column; their boxes keep 24 pixels from the view's edges,
+    // with room for their shadows around them.
     const bool selecting = m_selection.isSelecting();
     m_hintBar->setVisible(selecting && m_hintBar->hasDays());
     if (m_hintBar->isVisibleTo(this)) {
         const QSize size = m_hintBar->sizeHint();
+        const int margin = SelectionHintBar::shadowMargin;
         m_hintBar->setGeometry((width() - size.width()) / 2,
-                               height() - Overlays::bottomGap - size.height(), size.width(),
-                               size.height());
+                               height() - Overlays::bottomGap + margin - size.height(),
+                               size.width(), size.height());
         m_hintBar->raise();
     }
     m_todayButton->setArrowDown(m_currentMonthBelow);
     m_todayButton->setVisible(m_showTodayButton && !selecting);
     if (m_todayButton->isVisibleTo(this)) {
         const QSize size = m_todayButton->sizeHint();
-        m_todayButton->setGeometry(width() - Overlays::rightGap - size.width(),
-                                   height() - Overlays::bottomGap - size.height(), size.width(),
-                                   size.height());
+        const int margin = TodayButton::shadowMargin;
+        m_todayButton->setGeometry(width() - Overlays::rightGap + margin - size.width(),
+                                   height() - Overlays::bottomGap + margin - size.height(),
+                                   size.width(), size.height());
         m_todayButton->raise();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <app/utils/theme.h>
 #include <app/widgets/desktop/event_colors.h>
+#include <app/widgets/desktop/soft_shadow.h>
 #include <app/widgets/desktop/year_view_style.h>
 
 #include <QFontMetrics>
@@ -55,13 +56,7 @@ void EventLabelTooltip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const int margin = Style::tooltipShadow;
     const QRectF box = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
-    // A soft shadow: rings of faint black, wider and fainter outwards, a little lower.
-    painter.setPen(Qt::NoPen);
-    for (int ring = margin; ring >= 1; --ring) {
-        painter.setBrush(QColor(0, 0, 0, 6));
-        painter.drawRoundedRect(box.adjusted(-ring, -ring + 2, ring, ring + 2),
-                                Style::tooltipRadius + ring, Style::tooltipRadius + ring);
-    }
+    paintSoftShadow(painter, box, Style::tooltipRadius, margin);
     painter.setBrush(Theme::withOpacity(m_fill, Style::tooltipOpacity));
     painter.drawRoundedRect(box, Style::tooltipRadius, Style::tooltipRadius);
     painter.setFont(tooltipFont());

@@ -2,9 +2,9 @@
 
 #include <app/utils/theme.h>
 #include <app/widgets/desktop/event_label_overlay.h>
+#include <app/widgets/desktop/soft_shadow.h>
 #include <app/widgets/desktop/year_view_style.h>
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -57,6 +57,7 @@ SelectionHintBar::SelectionHintBar(QWidget* parent)
     m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(0xFFFFFFFF, Style::hintOpacity)));
     m_cancel->setFont(Theme::font(Style::cancelTextSize, QFont::Medium));
     m_cancel->setCursor(Qt::PointingHandCursor);
+    m_cancel->setFocusPolicy(Qt::NoFocus); // the year view keeps the keyboard
     m_cancel->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2;"
                        " border-radius: 13px; padding: 4px 12px; }"
@@ -71,18 +72,13 @@ SelectionHintBar::SelectionHintBar(QWidget* parent)
     texts->addWidget(m_range);
     texts->addWidget(m_hint);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 9, 12, 9);
+    row->setContentsMargins(12 + shadowMargin, 9 + shadowMargin, 12 + shadowMargin,
+                            9 + shadowMargin);
     row->setSpacing(12);
     row->addWidget(m_count, 0, Qt::AlignVCenter);
     row->addLayout(texts);
     row->addSpacing(4);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
-
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    setGraphicsEffect(shadow);
     hide();
 }
 
@@ -128,10 +124,13 @@ QString SelectionHintBar::hint() const {
     return m_hint->text();
 }
 
+QRect SelectionHintBar::barRect() const {
+    return rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+}
+
 void SelectionHintBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    paintSoftShadow(painter, barRect(), Style::radius, shadowMargin, 6);
     painter.setBrush(QColor::fromRgba(Style::background));
-    painter.drawRoundedRect(QRectF(rect()), Style::radius, Style::radius);
+    painter.drawRoundedRect(QRectF(barRect()), Style::radius, Style::radius);
 }

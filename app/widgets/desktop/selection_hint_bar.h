@@ -13,6 +13,8 @@ class QPushButton;
 class SelectionHintBar : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int shadowMargin = 10;
+
     explicit SelectionHintBar(QWidget* parent = nullptr);
 
     // "1 day", "5 days".
@@ -28,6 +30,8 @@ public:
     QString range() const;
     QString hint() const;
     QPushButton* cancelButton() const { return m_cancel; }
+    // The bar itself, inside the room left around it for its shadow.
+    QRect barRect() const;
 
 signals:
     void cancelClicked();

@@ -1,10 +1,10 @@
 #include "today_button.h"
 
 #include <app/utils/theme.h>
+#include <app/widgets/desktop/soft_shadow.h>
 #include <app/widgets/desktop/year_view_style.h>
 
 #include <QFontMetrics>
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -24,11 +24,6 @@ TodayButton::TodayButton(QWidget* parent)
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus); // the year view keeps the keyboard
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(20);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 50));
-    setGraphicsEffect(shadow);
     resize(sizeHint());
 }
 
@@ -45,20 +40,29 @@ QSize TodayButton::sizeHint() const {
     const int textWidth =
         qMax(titleMetrics.horizontalAdvance(title), subtitleMetrics.horizontalAdvance(subtitle));
     const int textHeight = titleMetrics.height() + subtitleMetrics.height();
-    return QSize(2 * paddingX + int(Style::squareSize) + gap + textWidth,
-                 2 * paddingY + qMax(int(Style::squareSize), textHeight));
+    return QSize(2 * paddingX + int(Style::squareSize) + gap + textWidth + 2 * shadowMargin,
+                 2 * paddingY + qMax(int(Style::squareSize), textHeight) + 2 * shadowMargin);
+}
+
+QRect TodayButton::cardRect() const {
+    return rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+}
+
+bool TodayButton::hitButton(const QPoint& pos) const {
+    return cardRect().contains(pos);
 }
 
 void TodayButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRect box = cardRect();
+    paintSoftShadow(painter, box, Style::radius, shadowMargin, 4);
+    const QRectF card = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(QColor::fromRgba(Style::border), 1));
     painter.setBrush(Theme::withOpacity(0xFFFFFFFF, isDown() ? 1.0 : Style::fillOpacity));
     painter.drawRoundedRect(card, Style::radius, Style::radius);
 
-    const QRectF square(paddingX, (height() - Style::squareSize) / 2, Style::squareSize,
-                        Style::squareSize);
+    const QRectF square(box.left() + paddingX, box.center().y() + 0.5 - Style::squareSize / 2,
+                        Style::squareSize, Style::squareSize);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(Style::arrowSquare));
     painter.drawRoundedRect(square, Style::squareRadius, Style::squareRadius);
@@ -82,7 +86,8 @@ void TodayButton::paintEvent(QPaintEvent*) {
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics subtitleMetrics(subtitleFont);
     const qreal left = square.right() + gap;
-    const qreal top = (height() - titleMetrics.height() - subtitleMetrics.height()) / 2.0;
+    const qreal top =
+        box.top() + (box.height() - titleMetrics.height() - subtitleMetrics.height()) / 2.0;
     painter.setFont(titleFont);
     painter.setPen(QColor::fromRgba(Style::title));
     painter.drawText(QPointF(left, top + titleMetrics.ascent()), title);

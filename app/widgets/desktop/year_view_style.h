@@ -73,7 +73,6 @@ struct YearViewStyle {
     };
 
     struct MonthGrid {
-        static constexpr int columns = 7;
         static constexpr qreal rowGapRatio = 0.25;
         static constexpr qreal titleInset = 8; // left and top
         static constexpr int titleTextSize = 20;

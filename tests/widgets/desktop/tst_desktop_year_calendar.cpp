@@ -239,7 +239,8 @@ void TestDesktopYearCalendar::todayButtonVisibility() {
     if (shown) {
         QTEST(year.view->currentMonthBelow(), "arrowDown");
         QTEST(year.view->todayButton()->arrowPointsDown(), "arrowDown");
-        const QRect button = year.view->todayButton()->geometry();
+        const TodayButton* today = year.view->todayButton();
+        const QRect button = today->cardRect().translated(today->pos());
         QCOMPARE(year.view->width() - button.right() - 1, 24);
         QCOMPARE(year.view->height() - button.bottom() - 1, 24);
     }
@@ -376,7 +377,8 @@ void TestDesktopYearCalendar::selection() {
         else if (verb == "label")
             year.clickLabel(step.section(':', 1));
     }
-    QTest::qWait(0); // calls out arrive after the handler
+    QTest::qWait(0);                // calls out arrive after the handler
+    QVERIFY(year.view->hasFocus()); // the keys stay with the year view
     const SelectionHintBar* bar = year.view->hintBar();
     QCOMPARE(year.view->selection().isSelecting(), selecting);
     QCOMPARE(bar->isVisible(), selecting);
@@ -384,8 +386,9 @@ void TestDesktopYearCalendar::selection() {
         QTEST(bar->count(), "count");
         QTEST(bar->range(), "range");
         QTEST(bar->hint(), "hint");
-        QVERIFY(qAbs(bar->geometry().center().x() - year.view->width() / 2) <= 1);
-        QCOMPARE(year.view->height() - bar->geometry().bottom() - 1, 24);
+        const QRect box = bar->barRect().translated(bar->pos());
+        QVERIFY(qAbs(box.center().x() - year.view->width() / 2) <= 1);
+        QCOMPARE(year.view->height() - box.bottom() - 1, 24);
         QCOMPARE(bar->cancelButton()->text(), QStringLiteral("✕  Cancel"));
     } else {
         QVERIFY(!year.view->selection().selectionStart());
