@@ -18,6 +18,8 @@
 #include <tests/support/backend_fixture.h>
 #include <tests/support/test_support.h>
 
+#include <app/widgets/onboarding_overlay.h>
+
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -29,6 +31,8 @@ namespace {
 struct DialogScene {
     explicit DialogScene(bool existing) {
         user = backend.signUp(QStringLiteral("ada@example.com"));
+        // A returning user: the first-run guide is not part of these pictures.
+        TestSupport::await(OnboardingOverlay::markComplete(backend.registry()));
         addCalendar("Work", "💼", 0);
         addCalendar("Travel", "✈️", 1);
         addCalendar("Family and friends", "👨‍👩‍👧", 2);
