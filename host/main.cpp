@@ -1,5 +1,6 @@
 #include "main_window.h"
 #include "single_instance.h"
+#include "ui_probe.h"
 
 #include <app/main.h>
 #include <app/services/plugin_registry.h>
@@ -27,9 +28,9 @@ int main(int argc, char** argv) {
                                      QStringLiteral("folder"));
     parser.addOption(dataDirOption);
     parser.process(app);
-    const QString dataDir = QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption)
-                                                             : Backend::defaultDataDir())
-                                .absolutePath();
+    const QString dataDir =
+        QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption) : Backend::defaultDataDir())
+            .absolutePath();
 
     SingleInstance instance(dataDir);
     if (instance.notifyRunningInstance())
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
     Theme::apply(app);
     PluginRegistry registry;
     Backend backend(dataDir, registry);
-    MainWindow window(new MyApp(registry));
+    auto* root = new MyApp(registry);
+    MainWindow window(root);
+    UiProbe::fromEnvironment(window, *root);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::reopen);
     window.show();
     return app.exec();

@@ -3,6 +3,7 @@
 #include <app/providers/events_provider.h>
 #include <app/utils/clock.h>
 #include <app/utils/theme.h>
+#include <app/widgets/emoji_glyph_cache.h>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,7 +66,7 @@ void CollapsedSidebar::paintEvent(QPaintEvent*) {
         paintEmptyIcon(painter, QPointF(centerX, firstEntryTop + entryHeight / 2.0));
         return;
     }
-    const QFont emojiFont = Theme::font(emojiSize);
+    const QFont emojiFont = EmojiGlyphCache::font(emojiSize);
     const QFont dayFont = Theme::font(dayTextSize, QFont::Medium);
     const QFont todayFont = Theme::font(dayTextSize, QFont::Bold);
     int top = firstEntryTop;

@@ -1,6 +1,7 @@
 #include "onboarding_choices.h"
 
 #include <app/utils/theme.h>
+#include <app/widgets/emoji_glyph_cache.h>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -78,12 +79,14 @@ void WeekOptionTile::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal t = progress();
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(QPen(blend(Theme::withOpacity(Theme::primary, 0), QColor::fromRgba(Theme::primary), t), 2));
+    painter.setPen(
+        QPen(blend(Theme::withOpacity(Theme::primary, 0), QColor::fromRgba(Theme::primary), t), 2));
     painter.setBrush(blend(QColor::fromRgba(Theme::surfaceContainerLow),
                            QColor::fromRgba(Theme::primaryContainer), t));
     painter.drawRoundedRect(box, 12, 12);
     painter.setFont(Theme::font(16, QFont::DemiBold));
-    painter.setPen(blend(QColor::fromRgba(Theme::onSurface), QColor::fromRgba(Theme::onPrimaryContainer), t));
+    painter.setPen(
+        blend(QColor::fromRgba(Theme::onSurface), QColor::fromRgba(Theme::onPrimaryContainer), t));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
@@ -119,7 +122,7 @@ void TemplateChip::paintEvent(QPaintEvent*) {
 
     int x = ChipStyle::padding;
     painter.setPen(QColor::fromRgba(Theme::onSurface));
-    painter.setFont(Theme::font(ChipStyle::emojiSize));
+    painter.setFont(EmojiGlyphCache::font(ChipStyle::emojiSize));
     const QRect emojiBox(x, 0, ChipStyle::emojiSize + 4, height());
     painter.drawText(emojiBox, Qt::AlignCenter, m_emoji);
     x = emojiBox.right() + 1 + ChipStyle::emojiGap;
@@ -127,12 +130,14 @@ void TemplateChip::paintEvent(QPaintEvent*) {
     const QFont nameFont = Theme::font(14, isChosen() ? QFont::DemiBold : QFont::Medium);
     painter.setFont(nameFont);
     const int nameWidth = QFontMetrics(nameFont).horizontalAdvance(text());
-    painter.drawText(QRect(x, 0, nameWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    painter.drawText(QRect(x, 0, nameWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     text());
     if (t > 0) {
         painter.setOpacity(t);
         const qreal tickX = x + nameWidth + ChipStyle::tickGap;
-        drawTick(painter, QRectF(tickX, (height() - ChipStyle::tickSize) / 2.0, ChipStyle::tickSize,
-                                 ChipStyle::tickSize),
+        drawTick(painter,
+                 QRectF(tickX, (height() - ChipStyle::tickSize) / 2.0, ChipStyle::tickSize,
+                        ChipStyle::tickSize),
                  m_color);
     }
 }

@@ -28,6 +28,11 @@
 
 namespace {
 
+// A button reads "&" as the mark of a shortcut letter: "&&" shows one.
+QString createButtonText() {
+    return QStringLiteral("Create && Start");
+}
+
 struct Style {
     static constexpr QRgb scrim = 0xD9000000; // black at 85%
     static constexpr int cardMaxWidth = 420;
@@ -78,8 +83,10 @@ protected:
         painter.setPen(Qt::NoPen);
         const qreal barWidth = (width() - Style::barGap * (Style::steps - 1)) / qreal(Style::steps);
         for (int i = 0; i < Style::steps; ++i) {
-            painter.setBrush(QColor::fromRgba(i <= m_step ? Theme::primary : Theme::surfaceContainerHighest));
-            painter.drawRoundedRect(QRectF(i * (barWidth + Style::barGap), 0, barWidth, Style::barHeight), 2, 2);
+            painter.setBrush(
+                QColor::fromRgba(i <= m_step ? Theme::primary : Theme::surfaceContainerHighest));
+            painter.drawRoundedRect(
+                QRectF(i * (barWidth + Style::barGap), 0, barWidth, Style::barHeight), 2, 2);
         }
     }
 
@@ -160,7 +167,10 @@ public:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override { return {Style::cardMaxWidth - 2 * Style::cardPadding, heightForWidth(Style::cardMaxWidth - 2 * Style::cardPadding)}; }
+    QSize sizeHint() const override {
+        return {Style::cardMaxWidth - 2 * Style::cardPadding,
+                heightForWidth(Style::cardMaxWidth - 2 * Style::cardPadding)};
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
@@ -194,7 +204,8 @@ const QList<OnboardingOverlay::StarterCalendar>& OnboardingOverlay::starterCalen
         {QStringLiteral("work"), QStringLiteral("Work"), QStringLiteral("💼"), 0xFF2196F3},
         {QStringLiteral("personal"), QStringLiteral("Personal"), QStringLiteral("🏠"), 0xFF4CAF50},
         {QStringLiteral("travel"), QStringLiteral("Travel"), QStringLiteral("✈️"), 0xFFFF9800},
-        {QStringLiteral("family"), QStringLiteral("Family"), QStringLiteral("👨‍👩‍👧"), 0xFF9C27B0},
+        {QStringLiteral("family"), QStringLiteral("Family"), QStringLiteral("👨‍👩‍👧"),
+         0xFF9C27B0},
         {QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("💪"), 0xFFF44336},
         {QStringLiteral("education"), QStringLiteral("Studies"), QStringLiteral("📚"), 0xFF009688},
     };
@@ -233,7 +244,8 @@ QCoro::Task<bool> OnboardingOverlay::shouldShow(PluginRegistry& registry) {
     const auto userId = currentUserId(registry);
     if (!userId)
         co_return false;
-    auto read = registry.get<PreferenceStore>(PluginRegistry::PreferencesName)->read(getKey(*userId));
+    auto read =
+        registry.get<PreferenceStore>(PluginRegistry::PreferencesName)->read(getKey(*userId));
     const std::optional<QVariant> stored = co_await read;
     co_return !(stored && stored->toBool());
 }
@@ -242,7 +254,8 @@ QCoro::Task<> OnboardingOverlay::markComplete(PluginRegistry& registry) {
     const auto userId = currentUserId(registry);
     if (!userId)
         co_return;
-    auto write = registry.get<PreferenceStore>(PluginRegistry::PreferencesName)->write(getKey(*userId), true);
+    auto write = registry.get<PreferenceStore>(PluginRegistry::PreferencesName)
+                     ->write(getKey(*userId), true);
     co_await write;
 }
 
@@ -261,9 +274,11 @@ OnboardingOverlay::OnboardingOverlay(StoreScope& stores, std::function<void()> o
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("OnboardingCard"));
     m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("#OnboardingCard { background: #FBF8FF; border-radius: 20px; }"));
+    m_card->setStyleSheet(
+        QStringLiteral("#OnboardingCard { background: #FBF8FF; border-radius: 20px; }"));
     auto* column = new QVBoxLayout(m_card);
-    column->setContentsMargins(Style::cardPadding, Style::cardPadding, Style::cardPadding, Style::cardPadding);
+    column->setContentsMargins(Style::cardPadding, Style::cardPadding, Style::cardPadding,
+                               Style::cardPadding);
     column->setSpacing(24);
     m_progress = new StepProgress(m_currentStep);
     column->addWidget(m_progress);
@@ -347,9 +362,11 @@ QWidget* OnboardingOverlay::buildWelcomeStep() {
     icon->setFixedSize(72, 72);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    column->addWidget(label(QStringLiteral("Welcome to Lumera"), 24, QFont::Bold, Theme::onSurface));
+    column->addWidget(
+        label(QStringLiteral("Welcome to Lumera"), 24, QFont::Bold, Theme::onSurface));
     column->addSpacing(4);
-    column->addWidget(label(QStringLiteral("Your year at a glance"), 15, QFont::Normal, Theme::onSurfaceVariant));
+    column->addWidget(
+        label(QStringLiteral("Your year at a glance"), 15, QFont::Normal, Theme::onSurfaceVariant));
     column->addSpacing(24);
     column->addWidget(buildFeatureRow(MonthGrid, QStringLiteral("See all 12 months at once")));
     column->addSpacing(10);
@@ -370,7 +387,9 @@ QWidget* OnboardingOverlay::buildFeatureRow(int icon, const QString& text) {
     layout->setContentsMargins(40, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(new FeatureIconView(icon));
-    layout->addWidget(label(text, 14, QFont::Normal, Theme::onSurfaceVariant, Qt::AlignLeft | Qt::AlignVCenter), 1);
+    layout->addWidget(
+        label(text, 14, QFont::Normal, Theme::onSurfaceVariant, Qt::AlignLeft | Qt::AlignVCenter),
+        1);
     return row;
 }
 
@@ -380,7 +399,8 @@ QWidget* OnboardingOverlay::buildWeekStartStep() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
-    column->addWidget(label(QStringLiteral("When does your week start?"), 20, QFont::Bold, Theme::onSurface));
+    column->addWidget(
+        label(QStringLiteral("When does your week start?"), 20, QFont::Bold, Theme::onSurface));
     column->addSpacing(24);
     auto* options = new QHBoxLayout;
     options->setSpacing(12);
@@ -405,7 +425,8 @@ WeekOptionTile* OnboardingOverlay::buildWeekOption(const QString& text, bool mon
     auto* tile = new WeekOptionTile(text);
     tile->setObjectName(text + QStringLiteral("Option"));
     tile->setChosen(m_weekStartsOnMonday == monday);
-    connect(tile, &QAbstractButton::clicked, this, [this, monday] { setWeekStartsOnMonday(monday); });
+    connect(tile, &QAbstractButton::clicked, this,
+            [this, monday] { setWeekStartsOnMonday(monday); });
     m_weekTiles.append(tile);
     return tile;
 }
@@ -415,29 +436,33 @@ QWidget* OnboardingOverlay::buildCalendarsStep() {
     auto* column = new QVBoxLayout(step);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(label(QStringLiteral("Create your calendars"), 20, QFont::Bold, Theme::onSurface));
+    column->addWidget(
+        label(QStringLiteral("Create your calendars"), 20, QFont::Bold, Theme::onSurface));
     column->addSpacing(6);
-    column->addWidget(label(QStringLiteral("Select at least one to get started"), 14, QFont::Normal, Theme::onSurfaceVariant));
+    column->addWidget(label(QStringLiteral("Select at least one to get started"), 14, QFont::Normal,
+                            Theme::onSurfaceVariant));
     column->addSpacing(20);
     auto* flow = new ChipFlow;
     for (const StarterCalendar& starter : starterCalendars()) {
         auto* chip = new TemplateChip(starter.emoji, starter.name, QColor::fromRgba(starter.color));
         chip->setObjectName(QStringLiteral("chip-") + starter.id);
         chip->setChosen(m_selectedTemplateIds.contains(starter.id));
-        connect(chip, &QAbstractButton::clicked, this, [this, id = starter.id] { toggleTemplate(id); });
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, id = starter.id] { toggleTemplate(id); });
         flow->add(chip);
         m_chips.append(chip);
     }
     column->addWidget(flow);
     column->addStretch(1);
-    m_selectHint = label(QStringLiteral("Please select at least one calendar"), 13, QFont::Normal, Theme::error);
+    m_selectHint = label(QStringLiteral("Please select at least one calendar"), 13, QFont::Normal,
+                         Theme::error);
     column->addWidget(m_selectHint);
     column->addSpacing(12);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     auto* back = buildButton(QStringLiteral("Back"), false);
     connect(back, &QPushButton::clicked, this, &OnboardingOverlay::previousStep);
-    m_createButton = buildButton(QStringLiteral("Create & Start"), true);
+    m_createButton = buildButton(createButtonText(), true);
     m_createButton->setObjectName(QStringLiteral("CreateButton"));
     connect(m_createButton, &QPushButton::clicked, this, &OnboardingOverlay::nextStep);
     m_createSpinner = new BusySpinner(Qt::white, 20, m_createButton);
@@ -456,7 +481,7 @@ void OnboardingOverlay::refreshCalendarsStep() {
         return;
     m_selectHint->setVisible(m_selectedTemplateIds.isEmpty());
     m_createButton->setEnabled(!m_isCreating && !m_selectedTemplateIds.isEmpty());
-    m_createButton->setText(m_isCreating ? QString() : QStringLiteral("Create & Start"));
+    m_createButton->setText(m_isCreating ? QString() : createButtonText());
     m_createSpinner->setVisible(m_isCreating);
     m_createSpinner->move((m_createButton->width() - 20) / 2, (m_createButton->height() - 20) / 2);
 }
@@ -467,7 +492,8 @@ QPushButton* OnboardingOverlay::buildButton(const QString& text, bool filled, in
     button->setFont(Theme::font(pixelSize, QFont::DemiBold));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(44);
-    button->setStyleSheet(QStringLiteral("QPushButton { border-radius: %1px; }").arg(Style::buttonRadius));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border-radius: %1px; }").arg(Style::buttonRadius));
     return button;
 }
 
@@ -516,8 +542,9 @@ QCoro::Task<> OnboardingOverlay::createChosenCalendars(QString userId, QStringLi
     QPointer<OnboardingOverlay> self(this);
     const QStringList chosen = m_selectedTemplateIds;
     for (const QString& templateId : chosen) {
-        const auto starter = std::find_if(starterCalendars().begin(), starterCalendars().end(),
-                                          [&](const StarterCalendar& s) { return s.id == templateId; });
+        const auto starter =
+            std::find_if(starterCalendars().begin(), starterCalendars().end(),
+                         [&](const StarterCalendar& s) { return s.id == templateId; });
         if (starter == starterCalendars().end())
             continue;
         QString calendarId = m_createdCalendarIds.value(templateId);
@@ -535,7 +562,8 @@ QCoro::Task<> OnboardingOverlay::createChosenCalendars(QString userId, QStringLi
             m_createdCalendarIds.insert(templateId, calendarId);
         }
         shownIds->append(calendarId);
-        auto samples = createSampleEvents(m_stores.events(), calendarId, userId, templateId, starter->color);
+        auto samples =
+            createSampleEvents(m_stores.events(), calendarId, userId, templateId, starter->color);
         co_await samples;
         if (!self)
             co_return;
@@ -543,7 +571,8 @@ QCoro::Task<> OnboardingOverlay::createChosenCalendars(QString userId, QStringLi
 }
 
 QCoro::Task<> OnboardingOverlay::createSampleEvents(EventsProvider& events, QString calendarId,
-                                                    QString userId, QString templateId, QRgb color) {
+                                                    QString userId, QString templateId,
+                                                    QRgb color) {
     QPointer<OnboardingOverlay> self(this);
     const QDate today = Clock::today();
     const QList<SampleEvent> samples = samplesFor(templateId);
@@ -573,7 +602,9 @@ void OnboardingOverlay::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), QColor::fromRgba(Style::scrim));
 }
 
-void OnboardingOverlay::resizeEvent(QResizeEvent*) { placeCard(); }
+void OnboardingOverlay::resizeEvent(QResizeEvent*) {
+    placeCard();
+}
 
 void OnboardingOverlay::placeCard() {
     const int width = qMin(Style::cardMaxWidth, this->width() - 2 * Style::windowMargin);
@@ -586,6 +617,10 @@ void OnboardingOverlay::placeCard() {
 }
 
 // Nothing beneath the overlay may react while it is shown: it swallows keys and clicks.
-void OnboardingOverlay::keyPressEvent(QKeyEvent* event) { event->accept(); }
+void OnboardingOverlay::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+}
 
-void OnboardingOverlay::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void OnboardingOverlay::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}

@@ -13,6 +13,7 @@
 #include <tests/support/test_support.h>
 
 #include <QAbstractButton>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -28,17 +29,22 @@ public:
     QStringList addedTitles; // names and titles in the order they were added
 
     QCoro::Task<QList<DocumentSnapshot>> get(Query q) override { return m_inner.get(std::move(q)); }
-    Stream<QList<DocumentSnapshot>> listen(Query q) override { return m_inner.listen(std::move(q)); }
+    Stream<QList<DocumentSnapshot>> listen(Query q) override {
+        return m_inner.listen(std::move(q));
+    }
     QCoro::Task<QString> add(QString collection, ValueMap data) override {
         if (collection == CalendarModel::collection && ++m_calendarAdds == failCalendarAdd)
             throw DatabaseError(QStringLiteral("unavailable"), QStringLiteral("disk is full"));
-        addedTitles.append(data.value(collection == CalendarModel::collection ? QStringLiteral("name")
-                                                                              : QStringLiteral("title"))
+        addedTitles.append(data.value(collection == CalendarModel::collection
+                                          ? QStringLiteral("name")
+                                          : QStringLiteral("title"))
                                .toString());
         auto added = m_inner.add(collection, data);
         co_return co_await added;
     }
-    QCoro::Task<> update(QString c, QString id, ValueMap d) override { return m_inner.update(c, id, d); }
+    QCoro::Task<> update(QString c, QString id, ValueMap d) override {
+        return m_inner.update(c, id, d);
+    }
     QCoro::Task<> remove(QString c, QString id) override { return m_inner.remove(c, id); }
     QCoro::Task<> commit(WriteBatch b) override { return m_inner.commit(std::move(b)); }
 
@@ -96,7 +102,8 @@ void TestOnboardingOverlay::open() {
     m_window = std::make_unique<QWidget>();
     m_window->resize(1200, 800);
     new OverlayHost(m_window.get());
-    m_overlay = new OnboardingOverlay(*m_stores, [this] { ++m_completed; }, m_window.get());
+    m_overlay = new OnboardingOverlay(
+        *m_stores, [this] { ++m_completed; }, m_window.get());
     m_overlay->setGeometry(m_window->rect());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -118,8 +125,8 @@ QList<CalendarModel> TestOnboardingOverlay::storedCalendars() {
 
 QList<EventModel> TestOnboardingOverlay::storedEvents() {
     QList<EventModel> out;
-    for (const auto& doc : TestSupport::await(
-             m_backend->storage().get({EventModel::collection, QStringLiteral("userId"), m_userId})))
+    for (const auto& doc : TestSupport::await(m_backend->storage().get(
+             {EventModel::collection, QStringLiteral("userId"), m_userId})))
         out.append(EventModel::fromFirestore(doc));
     return out;
 }
@@ -129,7 +136,8 @@ void TestOnboardingOverlay::shouldShowFollowsTheFlagPerUserAndMachine() {
     QVERIFY(TestSupport::await(OnboardingOverlay::shouldShow(registry)));
     TestSupport::await(OnboardingOverlay::markComplete(registry));
     QVERIFY(!TestSupport::await(OnboardingOverlay::shouldShow(registry)));
-    QCOMPARE(OnboardingOverlay::getKey(m_userId), QStringLiteral("onboarding_completed_") + m_userId);
+    QCOMPARE(OnboardingOverlay::getKey(m_userId),
+             QStringLiteral("onboarding_completed_") + m_userId);
 
     // Another user on this machine still has to see it.
     m_backend->signOut();
@@ -161,6 +169,10 @@ void TestOnboardingOverlay::stepsAndTheCalendarsHint() {
 
     auto* create = m_overlay->findChild<QPushButton*>(QStringLiteral("CreateButton"));
     QVERIFY(create && !create->isEnabled());
+    // Shown as "Create & Start": no "&" may turn the next letter into a shortcut mark.
+    QCOMPARE(create->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+             QStringLiteral("Create & Start"));
+    QVERIFY(QKeySequence::mnemonic(create->text()).isEmpty());
     QList<QLabel*> hints;
     for (auto* label : m_overlay->findChildren<QLabel*>())
         if (label->text() == QStringLiteral("Please select at least one calendar"))
@@ -201,7 +213,8 @@ void TestOnboardingOverlay::workAloneOnMondayCreatesItsCalendarAndSamples() {
     QCOMPARE(calendars[0].order, 0);
 
     auto events = storedEvents();
-    std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.startDay() < b.startDay(); });
+    std::sort(events.begin(), events.end(),
+              [](const auto& a, const auto& b) { return a.startDay() < b.startDay(); });
     QCOMPARE(events.size(), 2);
     QCOMPARE(events[0].title, QStringLiteral("Team offsite"));
     QCOMPARE(events[0].startDay(), QDate(2025, 3, 22));
@@ -214,7 +227,8 @@ void TestOnboardingOverlay::workAloneOnMondayCreatesItsCalendarAndSamples() {
         QCOMPARE(event.categoryColor, QStringLiteral("#2196F3"));
     }
 
-    QCOMPARE(m_stores->events().selectedCalendarIds(), (QStringList{QStringLiteral("general"), calendars[0].id}));
+    QCOMPARE(m_stores->events().selectedCalendarIds(),
+             (QStringList{QStringLiteral("general"), calendars[0].id}));
     QVERIFY(!TestSupport::await(OnboardingOverlay::shouldShow(m_backend->registry())));
 }
 
@@ -226,8 +240,8 @@ void TestOnboardingOverlay::templatesAreCreatedInTheOrderChosen() {
     m_overlay->toggleTemplate(QStringLiteral("work"));
     m_overlay->nextStep();
     QTRY_COMPARE_WITH_TIMEOUT(m_completed, 1, 10000);
-    QCOMPARE(m_database->addedTitles,
-             (QStringList{"Travel", "Countryside", "Beach trip", "Work", "Team offsite", "Conference"}));
+    QCOMPARE(m_database->addedTitles, (QStringList{"Travel", "Countryside", "Beach trip", "Work",
+                                                   "Team offsite", "Conference"}));
 }
 
 void TestOnboardingOverlay::failureKeepsWhatWasMadeAndRetryCreatesOnlyTheRest() {
@@ -240,8 +254,9 @@ void TestOnboardingOverlay::failureKeepsWhatWasMadeAndRetryCreatesOnlyTheRest() 
     click(QStringLiteral("CreateButton"));
     QTRY_VERIFY(!m_overlay->isCreating());
     QCOMPARE(m_completed, 0);
-    QCOMPARE(NoticeQueue::of(m_window.get())->currentMessage(),
-             QStringLiteral("Setup failed: [database/unavailable] disk is full. Please try again."));
+    QCOMPARE(
+        NoticeQueue::of(m_window.get())->currentMessage(),
+        QStringLiteral("Setup failed: [database/unavailable] disk is full. Please try again."));
     QCOMPARE(storedCalendars().size(), 1);
     QCOMPARE(storedEvents().size(), 2);
     QCOMPARE(m_overlay->currentStep(), 2);

@@ -2,6 +2,7 @@
 
 #include <app/utils/theme.h>
 #include <app/widgets/desktop/calendar_menu.h>
+#include <app/widgets/emoji_glyph_cache.h>
 #include <app/widgets/overlay_host.h>
 
 #include <QEvent>
@@ -75,7 +76,7 @@ void CalendarButton::paintContent(QPainter& painter, const QRect& area) {
     if (!calendar)
         return;
     painter.setPen(QColor::fromRgba(Theme::onSurface));
-    painter.setFont(Theme::font(emojiFontSize));
+    painter.setFont(EmojiGlyphCache::font(emojiFontSize));
     painter.drawText(QRect(area.left(), area.top(), emojiWidth, area.height()), Qt::AlignCenter,
                      calendar->emoji);
     const QRect name = area.adjusted(emojiWidth + Style::gap, 0, 0, 0);

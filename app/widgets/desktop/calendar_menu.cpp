@@ -2,6 +2,7 @@
 
 #include <app/utils/theme.h>
 #include <app/widgets/desktop/chooser_icons.h>
+#include <app/widgets/emoji_glyph_cache.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -64,7 +65,7 @@ void CalendarMenu::paintRow(QPainter& painter, int row) {
         painter.fillRect(area, Theme::withOpacity(Theme::onSurface, 0.08));
     const CalendarModel& calendar = m_calendars[row];
     QRect content = area.adjusted(Style::horizontalPadding, 0, -Style::horizontalPadding, 0);
-    painter.setFont(Theme::font(Style::emojiFontSize));
+    painter.setFont(EmojiGlyphCache::font(Style::emojiFontSize));
     painter.setPen(QColor::fromRgba(Theme::onSurface));
     painter.drawText(QRect(content.left(), content.top(), Style::emojiWidth, content.height()),
                      Qt::AlignCenter, calendar.emoji);

@@ -258,6 +258,19 @@ int DesktopYearCalendar::currentMonthTop() const {
     return grid ? grid->y() : -1;
 }
 
+int DesktopYearCalendar::reachableCurrentMonthTop() {
+    // Near the end of the list (in December, say) the current month could not reach the
+    // top of the viewport: add the months that scrolling down there would load anyway.
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    for (int load = 0; load < Scrolling::maxLoadsToReachToday; ++load) {
+        const int top = currentMonthTop();
+        if (top < 0 || top <= bar->maximum())
+            return top;
+        loadMoreMonths();
+    }
+    return currentMonthTop();
+}
+
 void DesktopYearCalendar::afterFrames(int frames, std::function<void()> step) {
     if (frames <= 0) {
         step();
@@ -271,7 +284,7 @@ void DesktopYearCalendar::afterFrames(int frames, std::function<void()> step) {
 
 void DesktopYearCalendar::scrollToCurrentMonthInitial() {
     afterFrames(Scrolling::deferredFrames, [this] {
-        const int top = currentMonthTop();
+        const int top = reachableCurrentMonthTop();
         if (top >= 0) {
             QScrollBar* bar = m_scrollArea->verticalScrollBar();
             bar->setValue(qMin(top, bar->maximum()));
@@ -289,7 +302,7 @@ void DesktopYearCalendar::scrollToCurrentMonth() {
     m_currentMonthBelow = false;
     placeOverlays();
     afterFrames(Scrolling::deferredFrames, [this] {
-        const int top = currentMonthTop();
+        const int top = reachableCurrentMonthTop();
         if (top >= 0) {
             QScrollBar* bar = m_scrollArea->verticalScrollBar();
             auto* animation = new QPropertyAnimation(bar, "value", this);

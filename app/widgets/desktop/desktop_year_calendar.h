@@ -83,6 +83,8 @@ private:
     // Runs `step` after `frames` turns of the event loop, unless the view is gone by then.
     void afterFrames(int frames, std::function<void()> step);
     int currentMonthTop() const; // -1 when the current month has no grid
+    // currentMonthTop(), after loading months below when the list ends too soon after it.
+    int reachableCurrentMonthTop();
 
     void handleDayTap(const QDate& date);
     void handleDayHover(const QDate& date);

@@ -114,6 +114,7 @@ struct YearViewStyle {
         static constexpr int loadPreviousUpTo = 300;
         static constexpr int todayAnimationMs = 300;
         static constexpr int deferredFrames = 3;
+        static constexpr int maxLoadsToReachToday = 4;
         // Estimate of where the current month lies, for the Today button's arrow.
         static constexpr int estimateSidePanels = 220 + 36;
         static constexpr int estimateRowTwoColumns = 520;

@@ -113,6 +113,7 @@ class TestDesktopYearCalendar : public QObject {
 private slots:
     void init() { TestSupport::fixClock(2025, 3, 15); }
 
+    void startsAtTheCurrentMonthRow_data();
     void startsAtTheCurrentMonthRow();
     void rows_data();
     void rows();
@@ -139,14 +140,27 @@ private slots:
     void emptyCalendarSelectionDrawsNoEvent();
 };
 
+void TestDesktopYearCalendar::startsAtTheCurrentMonthRow_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("loadedMonths"); // at least: scrolling near the end loads more
+    QTest::addColumn<int>("rowStart");     // the first month of today's row
+
+    QTest::newRow("March") << QDate(2025, 3, 15) << 24 << 1;
+    // December ends the first list: the months below are loaded so that it can reach the top.
+    QTest::newRow("December") << QDate(2025, 12, 15) << 27 << 10;
+}
+
 void TestDesktopYearCalendar::startsAtTheCurrentMonthRow() {
+    QFETCH(QDate, today);
+    QFETCH(int, loadedMonths);
+    QFETCH(int, rowStart);
+    TestSupport::fixClock(today.year(), today.month(), today.day());
     YearView year;
     const QList<MonthData> months = year.view->months();
-    QCOMPARE(months.size(), 24);
+    QVERIFY2(months.size() >= loadedMonths, qPrintable(QString::number(months.size())));
     QCOMPARE(months.first(), (MonthData{2024, 1}));
-    QCOMPARE(months.last(), (MonthData{2025, 12}));
-    QCOMPARE(year.bar()->value(), year.grid(2025, 3)->y());
-    QCOMPARE(year.grid(2025, 1)->y(), year.grid(2025, 3)->y()); // the row January - March
+    QCOMPARE(year.bar()->value(), year.grid(2025, today.month())->y());
+    QCOMPARE(year.grid(2025, rowStart)->y(), year.grid(2025, today.month())->y());
     QVERIFY(year.view->hasFocus());
 }
 
