@@ -113,6 +113,7 @@ void DesktopYearCalendar::scheduleRebuild() {
 
 void DesktopYearCalendar::rebuild() {
     m_rebuildPending = false;
+    const bool rowsChange = m_inputs.weekStartsOnMonday != m_settings.weekStartsOnMonday();
     m_inputs.weekStartsOnMonday = m_settings.weekStartsOnMonday();
     m_inputs.colors = EventColors(m_calendars.calendars());
     // Only the loaded months are indexed: a long event costs only the days shown.
@@ -121,7 +122,11 @@ void DesktopYearCalendar::rebuild() {
                            : EventsByDate(m_events.events(), m_events.selectedCalendarIds(),
                                           m_months.first().firstDay(), m_months.last().lastDay());
     ++m_indexBuildCount;
-    m_column->setMonths(m_months, m_year, columns(), m_scrollArea->viewport()->width());
+    // Another week start gives some months a week row more or less.
+    if (rowsChange)
+        relayoutKeepingTopMonth();
+    else
+        m_column->setMonths(m_months, m_year, columns(), m_scrollArea->viewport()->width());
     m_column->refreshGrids();
     refreshSelection();
 }
@@ -174,7 +179,7 @@ bool DesktopYearCalendar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DesktopYearCalendar::relayoutKeepingTopMonth() {
-    // A new width changes every row's height: keep the month at the top where it was, as
+    // A new width or week start changes rows' heights: keep the month at the top where it was, as
     // far into it as before, instead of keeping a pixel offset that now means another month.
     QScrollBar* bar = m_scrollArea->verticalScrollBar();
     const int offset = bar->value();

@@ -119,6 +119,7 @@ private slots:
     void rows();
     void prependingKeepsTheMonthsOnScreenStill();
     void aNewWidthKeepsTheTopMonth();
+    void aNewWeekStartKeepsTheTopMonth();
     void appendingRunsPastDecember();
     void todayButtonVisibility_data();
     void todayButtonVisibility();
@@ -221,6 +222,17 @@ void TestDesktopYearCalendar::aNewWidthKeepsTheTopMonth() {
     year.window.resize(1200, 800);
     QTRY_COMPARE(year.grid(2025, 3)->y(), threeColumnsY);
     QCOMPARE(year.bar()->value(), year.grid(2025, 1)->y());
+}
+
+void TestDesktopYearCalendar::aNewWeekStartKeepsTheTopMonth() {
+    // With Monday first, June 2025 takes a sixth week row: July's row moves down.
+    TestSupport::fixClock(2025, 7, 15);
+    YearView year({}, {1200, 800}, false);
+    const int sundayY = year.grid(2025, 7)->y();
+    QCOMPARE(year.bar()->value(), sundayY);
+    TestSupport::await(year.settings().setWeekStartsOnMonday(true));
+    QTRY_VERIFY(year.grid(2025, 7)->y() > sundayY);
+    QCOMPARE(year.bar()->value(), year.grid(2025, 7)->y());
 }
 
 void TestDesktopYearCalendar::appendingRunsPastDecember() {
