@@ -99,34 +99,37 @@ void MyApp::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* MyApp::buildStartupError(const QString& message) {
+    constexpr int textWidth = 560;
     auto* view = new QWidget(this);
     view->setObjectName(QStringLiteral("StartupError"));
+    const auto addLabel = [view](const QString& text, const QFont& font, QRgb color) {
+        auto* label = new QLabel(text, view);
+        label->setFont(font);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse); // to copy the file's path
+        // Sized here: a box layout would measure the wrapped lines at its own, wider width.
+        label->setFixedSize(textWidth, label->heightForWidth(textWidth));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+        label->setPalette(palette);
+        return label;
+    };
     auto* column = new QVBoxLayout(view);
-    column->setAlignment(Qt::AlignCenter);
-    auto* heading = new QLabel(QStringLiteral("Lumera cannot open your data"), view);
-    heading->setFont(Theme::font(24, QFont::Bold));
-    heading->setAlignment(Qt::AlignCenter);
-    auto* detail = new QLabel(message, view);
-    detail->setObjectName(QStringLiteral("StartupErrorMessage"));
-    detail->setFont(Theme::font(15));
-    detail->setWordWrap(true);
-    detail->setMaximumWidth(560);
-    detail->setAlignment(Qt::AlignCenter);
-    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* hint = new QLabel(
-        QStringLiteral("Nothing was changed. Quit Lumera, check the file or the folder, and start it again."),
-        view);
-    hint->setFont(Theme::font(14));
-    hint->setWordWrap(true);
-    hint->setMaximumWidth(560);
-    hint->setAlignment(Qt::AlignCenter);
-    QPalette muted = hint->palette();
-    muted.setColor(QPalette::WindowText, QColor::fromRgba(Theme::onSurfaceVariant));
-    hint->setPalette(muted);
-    column->addWidget(heading, 0, Qt::AlignHCenter);
+    column->addStretch();
+    column->addWidget(addLabel(QStringLiteral("Lumera cannot open your data"),
+                               Theme::font(24, QFont::Bold), Theme::onSurface),
+                      0, Qt::AlignHCenter);
     column->addSpacing(12);
+    QLabel* detail = addLabel(message, Theme::font(15), Theme::onSurface);
+    detail->setObjectName(QStringLiteral("StartupErrorMessage"));
     column->addWidget(detail, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    column->addWidget(hint, 0, Qt::AlignHCenter);
+    column->addWidget(
+        addLabel(QStringLiteral("Nothing was changed. Quit Lumera, check the file or the folder, "
+                                "and start it again."),
+                 Theme::font(14), Theme::onSurfaceVariant),
+        0, Qt::AlignHCenter);
+    column->addStretch();
     return view;
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <SQLiteCpp/Transaction.h>
 #include <iterator>
 #include <sqlite3.h>
@@ -58,6 +59,33 @@ void checkReadable(SQLite::Database& db) {
     db.execAndGet("SELECT count(*) FROM sqlite_schema");
 }
 
+// SQLite reads a file that was cut short without complaint until a query reaches a missing
+// page: compare the size its header records with the size of the file.
+void checkComplete(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // SQLite has just read it: nothing new to say
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return; // a new, empty file
+    const auto field = [&](int offset) {
+        return qFromBigEndian<quint32>(header.constData() + offset);
+    };
+    // The recorded page count holds only while the change counter matches its copy.
+    if (field(92) != field(24))
+        return;
+    const quint16 pageSizeField = qFromBigEndian<quint16>(header.constData() + 16);
+    const qint64 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
+    const qint64 expected = qint64(field(28)) * pageSize;
+    if (file.size() < expected)
+        throw DatabaseError(QStringLiteral("data-loss"),
+                            QStringLiteral("The database file is damaged: it ends after %1 of its "
+                                           "%2 bytes (%3)")
+                                .arg(file.size())
+                                .arg(expected)
+                                .arg(path));
+}
+
 void configure(SQLite::Database& db, const QString& path) {
     sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     if (db.execAndGet("PRAGMA journal_mode = WAL").getString() != "wal")
@@ -95,6 +123,7 @@ SQLite::Database openDocumentFile(const QString& path) {
         SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE,
                             busyTimeoutMs);
         checkReadable(db);
+        checkComplete(path);
         QFile::setPermissions(path, privateFile);
         configure(db, path);
         migrate(db, path);

@@ -64,6 +64,24 @@ void TestMainWindow::unopenableBackendShowsOneClearMessage() {
     QVERIFY(message);
     QCOMPARE(message->text(), QStringLiteral("/data/lumera.db is not a database."));
     QVERIFY(!app.authWrapper());
+
+    // A long message wraps and every line of it is shown.
+    const QString longMessage =
+        QStringLiteral("[database/data-loss] The database file is damaged: "
+                       "it ends after 2148 of its 4096 bytes "
+                       "(/home/someone/.local/share/Lumera/Lumera/lumera.db)");
+    registry.setStartupError(longMessage);
+    MyApp wrapped(registry);
+    wrapped.resize(1200, 800);
+    wrapped.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wrapped));
+    for (QLabel* label : wrapped.findChildren<QLabel*>()) {
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(label->text()));
+        QVERIFY(wrapped.rect().contains(label->geometry()));
+    }
+    auto* detail = wrapped.findChild<QLabel*>(QStringLiteral("StartupErrorMessage"));
+    QVERIFY(detail->height() >= 2 * detail->fontMetrics().height()); // two lines at least
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -468,7 +468,7 @@ private slots:
         auto write = db().add(QStringLiteral("events"), {{"userId", "u1"}});
         m_db.reset();
         awaitTask(std::move(write)); // the write in flight still completes
-        QTest::qWait(0); // runs whatever is still queued
+        QTest::qWait(0);             // runs whatever is still queued
         recorder.subscription.cancel();
         QVERIFY(recorder.results.isEmpty());
 
@@ -546,25 +546,32 @@ private slots:
 
     void damagedFileIsRefusedUntouched_data() {
         QTest::addColumn<QByteArray>("contents");
-        QTest::addColumn<bool>("damageValidDatabase");
+        QTest::addColumn<QString>("damage"); // done to a valid database when contents is empty
         QTest::newRow("text") << QByteArray("these are my notes, not a database\n").repeated(200)
-                              << false;
-        QTest::newRow("zeros") << QByteArray(8192, '\0') << false;
-        QTest::newRow("damaged schema page") << QByteArray() << true;
+                              << QString();
+        QTest::newRow("zeros") << QByteArray(8192, '\0') << QString();
+        QTest::newRow("damaged schema page") << QByteArray() << QStringLiteral("schema");
+        // SQLite itself would read such a file until a query reached a missing page.
+        QTest::newRow("cut short") << QByteArray() << QStringLiteral("truncate");
     }
     void damagedFileIsRefusedUntouched() {
         QFETCH(QByteArray, contents);
-        QFETCH(bool, damageValidDatabase);
+        QFETCH(QString, damage);
         m_db.reset();
         const QString file = m_dir->filePath(QStringLiteral("damaged.db"));
-        if (damageValidDatabase) {
+        if (!damage.isEmpty()) {
             {
                 SqliteDocumentDatabase valid(file);
-                awaitTask(valid.add(QStringLiteral("events"), {{"userId", "u1"}}));
+                for (int i = 0; i < 200; ++i)
+                    awaitTask(valid.add(QStringLiteral("events"),
+                                        {{"userId", "u1"}, {"title", QString(100, QChar('x'))}}));
             }
             contents = fileBytes(file);
-            QVERIFY(contents.size() >= 4096);
-            contents.replace(100, 400, QByteArray(400, char(0xFF)));
+            QVERIFY(contents.size() >= 8 * 4096);
+            if (damage == QLatin1String("schema"))
+                contents.replace(100, 400, QByteArray(400, char(0xFF)));
+            else
+                contents.truncate(contents.size() / 2 + 100);
         }
         writeFile(file, contents);
 
