@@ -13,19 +13,37 @@ Timestamp Timestamp::fromMicros(qint64 micros) {
     return {seconds, qint32(rest * 1000)};
 }
 
-qint64 Timestamp::toMicros() const { return seconds * 1000000 + nanoseconds / 1000; }
+qint64 Timestamp::toMicros() const {
+    return seconds * 1000000 + nanoseconds / 1000;
+}
 
 ValueMap::ValueMap(std::initializer_list<std::pair<QString, Value>> entries) {
     for (const auto& [key, value] : entries)
         insert(key, value);
 }
 
-bool ValueMap::contains(const QString& key) const { return find(key) != nullptr; }
+const std::vector<std::pair<QString, Value>>& ValueMap::entries() const {
+    static const Entries none;
+    return m_entries ? *m_entries : none;
+}
+
+ValueMap::Entries& ValueMap::mutableEntries() {
+    if (!m_entries)
+        m_entries = std::make_shared<Entries>();
+    else if (m_entries.use_count() > 1)
+        m_entries = std::make_shared<Entries>(*m_entries);
+    return *m_entries;
+}
+
+bool ValueMap::contains(const QString& key) const {
+    return find(key) != nullptr;
+}
 
 const Value* ValueMap::find(const QString& key) const {
-    auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                           [&](const auto& entry) { return entry.first == key; });
-    return it == m_entries.end() ? nullptr : &it->second;
+    const Entries& all = entries();
+    auto it =
+        std::find_if(all.begin(), all.end(), [&](const auto& entry) { return entry.first == key; });
+    return it == all.end() ? nullptr : &it->second;
 }
 
 Value ValueMap::value(const QString& key) const {
@@ -34,27 +52,31 @@ Value ValueMap::value(const QString& key) const {
 }
 
 void ValueMap::insert(const QString& key, Value value) {
-    for (auto& entry : m_entries) {
+    Entries& all = mutableEntries();
+    for (auto& entry : all) {
         if (entry.first == key) {
             entry.second = std::move(value);
             return;
         }
     }
-    m_entries.emplace_back(key, std::move(value));
+    all.emplace_back(key, std::move(value));
 }
 
 void ValueMap::remove(const QString& key) {
-    std::erase_if(m_entries, [&](const auto& entry) { return entry.first == key; });
+    if (contains(key))
+        std::erase_if(mutableEntries(), [&](const auto& entry) { return entry.first == key; });
 }
 
 QStringList ValueMap::keys() const {
     QStringList out;
-    for (const auto& entry : m_entries)
+    for (const auto& entry : entries())
         out.append(entry.first);
     return out;
 }
 
-bool operator==(const ValueMap& a, const ValueMap& b) { return a.m_entries == b.m_entries; }
+bool operator==(const ValueMap& a, const ValueMap& b) {
+    return a.m_entries == b.m_entries || a.entries() == b.entries();
+}
 
 Value::Value(bool b)
     : m_type(Type::Bool)

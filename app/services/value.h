@@ -61,25 +61,30 @@ private:
     std::shared_ptr<const ValueMap> m_map;
 };
 
-// A map with string keys that keeps its keys in insertion order.
+// A map with string keys that keeps its keys in insertion order. Copies share the entries
+// until one of them changes (a live list hands the same documents to every listener).
 class ValueMap {
 public:
     ValueMap() = default;
     ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
 
     bool contains(const QString& key) const;
-    const Value* find(const QString& key) const; // nullptr when missing
-    Value value(const QString& key) const;         // null when missing
-    void insert(const QString& key, Value value);  // replaces in place, or appends
+    const Value* find(const QString& key) const;  // nullptr when missing
+    Value value(const QString& key) const;        // null when missing
+    void insert(const QString& key, Value value); // replaces in place, or appends
     void remove(const QString& key);
-    void reserve(qsizetype size) { m_entries.reserve(size_t(size)); }
-    qsizetype size() const { return qsizetype(m_entries.size()); }
-    bool isEmpty() const { return m_entries.empty(); }
-    const std::vector<std::pair<QString, Value>>& entries() const { return m_entries; }
+    void reserve(qsizetype size) { mutableEntries().reserve(size_t(size)); }
+    qsizetype size() const { return qsizetype(entries().size()); }
+    bool isEmpty() const { return entries().empty(); }
+    const std::vector<std::pair<QString, Value>>& entries() const;
     QStringList keys() const;
 
     friend bool operator==(const ValueMap& a, const ValueMap& b);
 
 private:
-    std::vector<std::pair<QString, Value>> m_entries;
+    using Entries = std::vector<std::pair<QString, Value>>;
+    // The entries for writing: this map's own, copied first while other maps share them.
+    Entries& mutableEntries();
+
+    std::shared_ptr<Entries> m_entries; // null while empty
 };
