@@ -8,8 +8,6 @@
 #include <tests/support/test_support.h>
 
 #include <QTest>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 using TestSupport::await;
 using TestSupport::failureText;
@@ -73,21 +71,6 @@ private:
     AuthService& m_inner;
 };
 
-// Links the account to exactly these sign-in methods in the accounts file.
-void setProviders(const QString& accountsPath, const QString& uid, const QStringList& providers) {
-    SQLite::Database db(accountsPath.toStdString(), SQLite::OPEN_READWRITE);
-    SQLite::Statement clear(db, "DELETE FROM account_providers WHERE uid = ?");
-    clear.bind(1, uid.toStdString());
-    clear.exec();
-    for (const QString& provider : providers) {
-        SQLite::Statement link(db,
-                               "INSERT INTO account_providers (uid, provider_id) VALUES (?, ?)");
-        link.bind(1, uid.toStdString());
-        link.bind(2, provider.toStdString());
-        link.exec();
-    }
-}
-
 } // namespace
 
 class TestAccountRemoval : public QObject {
@@ -135,8 +118,7 @@ void TestAccountRemoval::init() {
 
 void TestAccountRemoval::open(const std::optional<QStringList>& providers) {
     if (providers) {
-        setProviders(m_backend->accountsPath(), m_me, *providers);
-        m_backend->reopenAccounts();
+        m_backend->setProviders(m_me, *providers);
         QCOMPARE(m_backend->auth().currentUser()->providerIds, *providers);
     }
     m_accounts = std::make_unique<WatchedAccounts>(m_backend->auth());

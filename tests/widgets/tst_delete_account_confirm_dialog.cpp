@@ -18,8 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <qcoro/qcorosignal.h>
 
 using TestSupport::await;
@@ -37,21 +35,6 @@ public:
     QCoro::Task<std::optional<GoogleAccount>> signIn() override { co_return std::nullopt; }
     QCoro::Task<> signOut() override { co_return; }
 };
-
-// Links the account to exactly these sign-in methods in the accounts file.
-void setProviders(const QString& accountsPath, const QString& uid, const QStringList& providers) {
-    SQLite::Database db(accountsPath.toStdString(), SQLite::OPEN_READWRITE);
-    SQLite::Statement clear(db, "DELETE FROM account_providers WHERE uid = ?");
-    clear.bind(1, uid.toStdString());
-    clear.exec();
-    for (const QString& provider : providers) {
-        SQLite::Statement link(db,
-                               "INSERT INTO account_providers (uid, provider_id) VALUES (?, ?)");
-        link.bind(1, uid.toStdString());
-        link.bind(2, provider.toStdString());
-        link.exec();
-    }
-}
 
 } // namespace
 
@@ -161,10 +144,8 @@ void TestDeleteAccountConfirmDialog::seed(const std::optional<QStringList>& prov
         await(m_backend->storage().add("calendars", calendar.toMap()));
         await(m_backend->storage().add("events", event.toMap()));
     }
-    if (providers) {
-        setProviders(m_backend->accountsPath(), m_me, *providers);
-        m_backend->reopenAccounts();
-    }
+    if (providers)
+        m_backend->setProviders(m_me, *providers);
 }
 
 void TestDeleteAccountConfirmDialog::open(const std::optional<QStringList>& providers) {
