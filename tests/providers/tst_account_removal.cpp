@@ -5,6 +5,7 @@
 #include <app/services/google_sign_in.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/failure_text.h>
+#include <tests/support/forwarding_auth_service.h>
 #include <tests/support/test_support.h>
 
 #include <QTest>
@@ -33,42 +34,23 @@ public:
 
 // The real accounts service, watched: records the kind of every re-authentication, and can
 // sign the user out right after one.
-class WatchedAccounts : public AuthService {
+class WatchedAccounts : public ForwardingAuthService {
 public:
-    explicit WatchedAccounts(AuthService& inner)
-        : m_inner(inner) {}
+    using ForwardingAuthService::ForwardingAuthService;
 
     QStringList reauthentications; // "password" or "google"
     bool signOutAfterReauthentication = false;
 
-    Stream<std::optional<AuthUser>> authStateChanges() override {
-        return m_inner.authStateChanges();
-    }
-    std::optional<AuthUser> currentUser() const override { return m_inner.currentUser(); }
-    QCoro::Task<> signInWithEmailAndPassword(QString email, QString password) override {
-        return m_inner.signInWithEmailAndPassword(email, password);
-    }
-    QCoro::Task<> createUserWithEmailAndPassword(QString email, QString password) override {
-        return m_inner.createUserWithEmailAndPassword(email, password);
-    }
-    QCoro::Task<> signInWithCredential(AuthCredential credential) override {
-        return m_inner.signInWithCredential(credential);
-    }
-    QCoro::Task<> signOut() override { return m_inner.signOut(); }
     QCoro::Task<> reauthenticate(AuthCredential credential) override {
         const bool google = credential.kind == AuthCredential::Kind::Google;
         reauthentications.append(google ? "google" : "password");
-        auto reauthenticate = m_inner.reauthenticate(credential);
+        auto reauthenticate = inner().reauthenticate(credential);
         co_await reauthenticate;
         if (signOutAfterReauthentication) {
-            auto signOut = m_inner.signOut();
+            auto signOut = inner().signOut();
             co_await signOut;
         }
     }
-    QCoro::Task<> deleteCurrentUser() override { return m_inner.deleteCurrentUser(); }
-
-private:
-    AuthService& m_inner;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <app/widgets/overlay_host.h>
 #include <app/widgets/settings_dialog.h>
 #include <tests/support/backend_fixture.h>
+#include <tests/support/forwarding_auth_service.h>
 #include <tests/support/test_support.h>
 
 #include <QAction>
@@ -40,45 +41,24 @@ public:
 
 // The real accounts, with a gate on the account's deletion: while held, the deletion waits
 // until released, so a test can act while the dialog is deleting.
-class GatedAccounts : public AuthService {
+class GatedAccounts : public ForwardingAuthService {
     Q_OBJECT
 public:
-    explicit GatedAccounts(AuthService& inner)
-        : m_inner(inner) {}
+    using ForwardingAuthService::ForwardingAuthService;
 
     bool hold = false;
     int deletions = 0;
 
-    Stream<std::optional<AuthUser>> authStateChanges() override {
-        return m_inner.authStateChanges();
-    }
-    std::optional<AuthUser> currentUser() const override { return m_inner.currentUser(); }
-    QCoro::Task<> signInWithEmailAndPassword(QString email, QString password) override {
-        return m_inner.signInWithEmailAndPassword(email, password);
-    }
-    QCoro::Task<> createUserWithEmailAndPassword(QString email, QString password) override {
-        return m_inner.createUserWithEmailAndPassword(email, password);
-    }
-    QCoro::Task<> signInWithCredential(AuthCredential credential) override {
-        return m_inner.signInWithCredential(credential);
-    }
-    QCoro::Task<> signOut() override { return m_inner.signOut(); }
-    QCoro::Task<> reauthenticate(AuthCredential credential) override {
-        return m_inner.reauthenticate(credential);
-    }
     QCoro::Task<> deleteCurrentUser() override {
         ++deletions;
         if (hold)
             co_await qCoro(this, &GatedAccounts::released);
-        auto remove = m_inner.deleteCurrentUser();
+        auto remove = inner().deleteCurrentUser();
         co_await remove;
     }
 
 signals:
     void released();
-
-private:
-    AuthService& m_inner;
 };
 
 class TestDeleteAccountConfirmDialog : public QObject {
