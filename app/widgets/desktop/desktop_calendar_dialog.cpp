@@ -190,14 +190,6 @@ QWidget* DesktopCalendarDialog::buildNameRow() {
     return m_nameRow;
 }
 
-QLabel* DesktopCalendarDialog::nameErrorLabel() const {
-    return m_nameRow->errorLabel();
-}
-
-EmojiPickerPopup* DesktopCalendarDialog::emojiPopup() const {
-    return m_nameRow->emojiPopup();
-}
-
 QWidget* DesktopCalendarDialog::buildColorSection() {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);

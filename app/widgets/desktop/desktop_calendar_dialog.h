@@ -78,8 +78,8 @@ public:
     // The parts, for the keyboard and pointer of tests and pictures.
     QLabel* titleLabel() const { return m_title; }
     QLineEdit* nameField() const { return m_name; }
-    QLabel* nameErrorLabel() const;
-    EmojiPickerPopup* emojiPopup() const;
+    QLabel* nameErrorLabel() const { return m_nameRow->errorLabel(); }
+    EmojiPickerPopup* emojiPopup() const { return m_nameRow->emojiPopup(); }
     CalendarColorChoice* colorChoice() const { return m_colors; }
     IconButton* closeButton() const { return m_close; }
     QPushButton* mainButton() const { return m_main; }

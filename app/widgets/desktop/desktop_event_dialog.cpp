@@ -158,14 +158,6 @@ QWidget* DesktopEventDialog::buildTitleRow() {
     return m_titleRow;
 }
 
-QLabel* DesktopEventDialog::titleErrorLabel() const {
-    return m_titleRow->errorLabel();
-}
-
-EmojiPickerPopup* DesktopEventDialog::emojiPopup() const {
-    return m_titleRow->emojiPopup();
-}
-
 CompactDateRangePicker* DesktopEventDialog::buildDateRangeButton() {
     m_dateRange = new CompactDateRangePicker(this);
     m_dateRange->setFormatLabel([this] { return formatDateRange(); });

@@ -96,8 +96,8 @@ public:
 
     // The parts, for the keyboard and pointer of tests and pictures.
     QLineEdit* titleField() const { return m_title; }
-    QLabel* titleErrorLabel() const;
-    EmojiPickerPopup* emojiPopup() const;
+    QLabel* titleErrorLabel() const { return m_titleRow->errorLabel(); }
+    EmojiPickerPopup* emojiPopup() const { return m_titleRow->emojiPopup(); }
     CompactDateRangePicker* dateRangeButton() const { return m_dateRange; }
     CalendarButton* calendarButton() const { return m_calendarButton; }
     ColorButton* colorButton() const { return m_colorButton; }
