@@ -192,6 +192,16 @@ template <typename F> auto LocalAuthService::onStore(F fn) {
     });
 }
 
+template <typename F> QCoro::Task<> LocalAuthService::signInOnStore(F fn, const char* done) {
+    QPointer self(this);
+    auto signIn = onStore(std::move(fn));
+    const AuthUser user = co_await signIn;
+    if (!self)
+        co_return;
+    qCInfo(lcAuth) << done << user.uid;
+    setCurrentUser(user);
+}
+
 Stream<std::optional<AuthUser>> LocalAuthService::authStateChanges() {
     QPointer self(this);
     return Stream<std::optional<AuthUser>>(
@@ -224,43 +234,37 @@ void LocalAuthService::setCurrentUser(std::optional<AuthUser> user) {
 
 QCoro::Task<> LocalAuthService::signInWithEmailAndPassword(QString email, QString password) {
     requireValidEmail(email);
-    QPointer self(this);
     const qint64 now = Clock::nowMicros();
-    auto signIn = onStore([email, password, now](AccountStore& store) {
-        const StoredAccount account = checkPassword(store, email, password, now);
-        store.setSession(account.user.uid, now);
-        return account.user;
-    });
-    const AuthUser user = co_await signIn;
-    if (!self)
-        co_return;
-    qCInfo(lcAuth) << "signed in" << user.uid;
-    setCurrentUser(user);
+    auto signIn = signInOnStore(
+        [email, password, now](AccountStore& store) {
+            const StoredAccount account = checkPassword(store, email, password, now);
+            store.setSession(account.user.uid, now);
+            return account.user;
+        },
+        "signed in");
+    co_await signIn;
 }
 
 QCoro::Task<> LocalAuthService::createUserWithEmailAndPassword(QString email, QString password) {
     requireValidEmail(email);
     requireStrongPassword(password);
-    QPointer self(this);
     const qint64 now = Clock::nowMicros();
-    auto create = onStore([email, password, now](AccountStore& store) {
-        if (store.findByEmail(email))
-            throw authError("email-already-in-use",
-                            "An account with this e-mail address already exists.");
-        StoredAccount account;
-        account.user.uid = newUserId();
-        account.user.email = email;
-        account.user.providerIds = {PasswordProvider};
-        account.passwordHash = PasswordHash::make(password);
-        store.insert(account, now);
-        store.setSession(account.user.uid, now);
-        return account.user;
-    });
-    const AuthUser user = co_await create;
-    if (!self)
-        co_return;
-    qCInfo(lcAuth) << "account created and signed in" << user.uid;
-    setCurrentUser(user);
+    auto create = signInOnStore(
+        [email, password, now](AccountStore& store) {
+            if (store.findByEmail(email))
+                throw authError("email-already-in-use",
+                                "An account with this e-mail address already exists.");
+            StoredAccount account;
+            account.user.uid = newUserId();
+            account.user.email = email;
+            account.user.providerIds = {PasswordProvider};
+            account.passwordHash = PasswordHash::make(password);
+            store.insert(account, now);
+            store.setSession(account.user.uid, now);
+            return account.user;
+        },
+        "account created and signed in");
+    co_await create;
 }
 
 QCoro::Task<> LocalAuthService::signInWithCredential(AuthCredential credential) {
@@ -292,18 +296,16 @@ QCoro::Task<> LocalAuthService::signInWithGoogle(AuthCredential credential) {
     if (!self)
         co_return;
     const qint64 now = Clock::nowMicros();
-    auto signIn = onStore([claims, now](AccountStore& store) {
-        const StoredAccount account = googleAccount(store, claims, now);
-        if (account.disabled)
-            throw authError("user-disabled", "This account has been disabled.");
-        store.setSession(account.user.uid, now);
-        return account.user;
-    });
-    const AuthUser user = co_await signIn;
-    if (!self)
-        co_return;
-    qCInfo(lcAuth) << "signed in with Google" << user.uid;
-    setCurrentUser(user);
+    auto signIn = signInOnStore(
+        [claims, now](AccountStore& store) {
+            const StoredAccount account = googleAccount(store, claims, now);
+            if (account.disabled)
+                throw authError("user-disabled", "This account has been disabled.");
+            store.setSession(account.user.uid, now);
+            return account.user;
+        },
+        "signed in with Google");
+    co_await signIn;
 }
 
 QCoro::Task<> LocalAuthService::signOut() {

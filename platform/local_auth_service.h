@@ -45,6 +45,9 @@ private:
     };
 
     template <typename F> auto onStore(F fn);
+    // Runs fn(AccountStore&), which gives the user it signed in, and makes that user the
+    // current one.
+    template <typename F> QCoro::Task<> signInOnStore(F fn, const char* done);
     QCoro::Task<IdTokenClaims> verifyGoogle(AuthCredential credential);
     QCoro::Task<> signInWithGoogle(AuthCredential credential);
     QCoro::Task<> reauthenticateWithGoogle(AuthUser current, AuthCredential credential);

@@ -41,7 +41,7 @@ void CalendarScreen::buildDesktopLayout() {
     connect(m_yearCalendar, &DesktopYearCalendar::eventTapped, this, &CalendarScreen::onEventTap);
     row->addWidget(m_yearCalendar, 1);
 
-    m_sidebar = new CrossFadeSwitcher(sidebarFadeMs, this);
+    m_sidebar = new CrossFadeSwitcher(sidebarFadeMs, CrossFadeSwitcher::Sizing::ToChild, this);
     m_sidebar->setObjectName(QStringLiteral("SidebarArea"));
     m_sidebar->setCurrent(m_showTimeline ? buildOpenSidebar() : buildCollapsedSidebar(), false);
     row->addWidget(m_sidebar);

@@ -73,16 +73,24 @@ Stream<QList<EventModel>> FirebaseService::getEventsStream() const {
 // the store that owns this service may be gone when they resume. Tasks are kept in
 // variables before co_await, as elsewhere (GCC 12 destroys co_await temporaries twice).
 
-QCoro::Task<QString> FirebaseService::createCalendar(CalendarModel calendar) {
+template <typename Record> QCoro::Task<QString> FirebaseService::addRecord(Record record) {
     requireUserId();
-    auto add = database().add(CalendarModel::collection, calendar.toMap());
+    auto add = database().add(Record::collection, record.toMap());
     co_return co_await add;
 }
 
-QCoro::Task<> FirebaseService::updateCalendar(QString id, CalendarModel calendar) {
+template <typename Record> QCoro::Task<> FirebaseService::updateRecord(QString id, Record record) {
     requireUserId();
-    auto update = database().update(CalendarModel::collection, id, calendar.toMap());
+    auto update = database().update(Record::collection, id, record.toMap());
     co_await update;
+}
+
+QCoro::Task<QString> FirebaseService::createCalendar(CalendarModel calendar) {
+    return addRecord(std::move(calendar));
+}
+
+QCoro::Task<> FirebaseService::updateCalendar(QString id, CalendarModel calendar) {
+    return updateRecord(std::move(id), std::move(calendar));
 }
 
 QCoro::Task<> FirebaseService::deleteCalendar(QString id) {
@@ -103,15 +111,11 @@ QCoro::Task<> FirebaseService::deleteCalendar(QString id) {
 }
 
 QCoro::Task<QString> FirebaseService::createEvent(EventModel event) {
-    requireUserId();
-    auto add = database().add(EventModel::collection, event.toMap());
-    co_return co_await add;
+    return addRecord(std::move(event));
 }
 
 QCoro::Task<> FirebaseService::updateEvent(QString id, EventModel event) {
-    requireUserId();
-    auto update = database().update(EventModel::collection, id, event.toMap());
-    co_await update;
+    return updateRecord(std::move(id), std::move(event));
 }
 
 QCoro::Task<> FirebaseService::deleteEvent(QString id) {

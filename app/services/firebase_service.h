@@ -45,6 +45,9 @@ public:
 private:
     DocumentDatabase& database() const;
     QString requireUserId() const;
+    // Writes a calendar or an event to its collection, for the signed-in user only.
+    template <typename Record> QCoro::Task<QString> addRecord(Record record);
+    template <typename Record> QCoro::Task<> updateRecord(QString id, Record record);
 
     QPointer<DocumentDatabase> m_database;
     AuthService& m_auth;

@@ -3,9 +3,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
-CrossFadeSwitcher::CrossFadeSwitcher(int durationMs, QWidget* parent)
+CrossFadeSwitcher::CrossFadeSwitcher(int durationMs, Sizing sizing, QWidget* parent)
     : QWidget(parent)
     , m_durationMs(durationMs)
+    , m_sizing(sizing)
     , m_animation(new QVariantAnimation(this)) {
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
@@ -23,15 +24,28 @@ void CrossFadeSwitcher::setCurrent(QWidget* widget, bool animate) {
     m_current = widget;
     widget->setParent(this);
     widget->show();
+    updateGeometry();
     if (!animate || !m_outgoing || m_durationMs <= 0) {
         finishFade();
         return;
     }
-    setFixedWidth(qMax(m_outgoing->width(), widget->width()));
+    fitWidth(qMax(m_outgoing->width(), widget->width()));
     placeChildren();
     setProgress(0);
     m_animation->setDuration(m_durationMs);
     m_animation->start();
+}
+
+QSize CrossFadeSwitcher::sizeHint() const {
+    if (m_sizing == Sizing::FillChildren && m_current)
+        return m_current->sizeHint();
+    return QWidget::sizeHint();
+}
+
+QSize CrossFadeSwitcher::minimumSizeHint() const {
+    if (m_sizing == Sizing::FillChildren && m_current)
+        return m_current->minimumSizeHint();
+    return QWidget::minimumSizeHint();
 }
 
 void CrossFadeSwitcher::setProgress(qreal progress) {
@@ -50,14 +64,24 @@ void CrossFadeSwitcher::finishFade() {
     if (!m_current)
         return;
     m_current->setGraphicsEffect(nullptr);
-    setFixedWidth(m_current->width());
+    fitWidth(m_current->width());
     placeChildren();
 }
 
 void CrossFadeSwitcher::placeChildren() {
-    for (QWidget* child : {m_current.data(), m_outgoing.data()})
-        if (child)
+    for (QWidget* child : {m_current.data(), m_outgoing.data()}) {
+        if (!child)
+            continue;
+        if (m_sizing == Sizing::FillChildren)
+            child->setGeometry(rect());
+        else
             child->setGeometry((width() - child->width()) / 2, 0, child->width(), height());
+    }
+}
+
+void CrossFadeSwitcher::fitWidth(int width) {
+    if (m_sizing == Sizing::ToChild)
+        setFixedWidth(width);
 }
 
 void CrossFadeSwitcher::resizeEvent(QResizeEvent*) {

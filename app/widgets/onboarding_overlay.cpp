@@ -1,7 +1,7 @@
 #include "onboarding_overlay.h"
 
 #include "busy_spinner.h"
-#include "cross_fade.h"
+#include "cross_fade_switcher.h"
 #include "onboarding_choices.h"
 
 #include <app/main.h>
@@ -282,6 +282,8 @@ OnboardingOverlay::OnboardingOverlay(StoreScope& stores, std::function<void()> o
     column->setSpacing(24);
     m_progress = new StepProgress(m_currentStep);
     column->addWidget(m_progress);
+    m_steps = new CrossFadeSwitcher(Style::stepFadeMs, CrossFadeSwitcher::Sizing::FillChildren);
+    column->addWidget(m_steps, 1);
     showStep();
 }
 
@@ -314,16 +316,12 @@ void OnboardingOverlay::toggleTemplate(const QString& templateId) {
 }
 
 void OnboardingOverlay::showStep() {
-    CrossFade::start(m_card, Style::stepFadeMs);
-    if (m_content)
-        m_content->deleteLater();
     m_weekTiles.clear();
     m_chips.clear();
     m_createButton = nullptr;
     m_createSpinner = nullptr;
-    m_content = buildStepContent();
-    static_cast<QVBoxLayout*>(m_card->layout())->addWidget(m_content, 1);
-    m_content->show(); // at once, not on the layout's next turn, so the step can be used now
+    // The new step is shown and usable at once while the old one fades out.
+    m_steps->setCurrent(buildStepContent(), isVisible());
     m_progress->update();
     placeCard();
 }

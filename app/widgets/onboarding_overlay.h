@@ -10,6 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class CrossFadeSwitcher;
 class EventsProvider;
 class PluginRegistry;
 class QLabel;
@@ -94,7 +95,7 @@ private:
 
     QWidget* m_card = nullptr;
     QWidget* m_progress = nullptr;
-    QWidget* m_content = nullptr;
+    CrossFadeSwitcher* m_steps = nullptr;
     QList<WeekOptionTile*> m_weekTiles;
     QList<TemplateChip*> m_chips;
     QPointer<QLabel> m_selectHint;

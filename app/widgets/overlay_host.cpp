@@ -33,8 +33,12 @@ void OverlayRoute::close(const QVariant& result) {
 }
 
 QCoro::Task<QVariant> OverlayRoute::result() {
-    if (!m_open)
-        co_return m_result;
+    if (!m_open) {
+        // A copy: co_return of the member itself would move it out, and a second caller
+        // would get an empty result.
+        QVariant result = m_result;
+        co_return result;
+    }
     co_return co_await qCoro(this, &OverlayRoute::closed);
 }
 

@@ -1,58 +1,17 @@
 #include "panel_icons.h"
 
+#include <app/widgets/icon_grid.h>
+
 #include <QPainter>
-#include <QPainterPath>
 
 namespace PanelIcons {
 
-namespace {
-
-QPointF at(const QRectF& box, qreal x, qreal y) {
-    return {box.left() + box.width() * x / 24.0, box.top() + box.height() * y / 24.0};
-}
-
-QPen strokePen(const QRectF& box, const QColor& color, qreal gridWidth) {
-    QPen pen(color, box.width() * gridWidth / 24.0);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
-QPainterPath polyline(const QRectF& box, std::initializer_list<QPointF> gridPoints,
-                      bool closed = false) {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& p : gridPoints) {
-        if (first)
-            path.moveTo(at(box, p.x(), p.y()));
-        else
-            path.lineTo(at(box, p.x(), p.y()));
-        first = false;
-    }
-    if (closed)
-        path.closeSubpath();
-    return path;
-}
-
-// Saves the painter and turns on antialiasing for the icon's strokes.
-class IconScope {
-public:
-    explicit IconScope(QPainter& painter)
-        : m_painter(painter) {
-        m_painter.save();
-        m_painter.setRenderHint(QPainter::Antialiasing);
-        m_painter.setBrush(Qt::NoBrush);
-    }
-    ~IconScope() { m_painter.restore(); }
-
-private:
-    QPainter& m_painter;
-};
-
-} // namespace
+using IconGrid::at;
+using IconGrid::polyline;
+using IconGrid::strokePen;
 
 void paintTimeline(QPainter& painter, const QRectF& box, const QColor& color) {
-    IconScope scope(painter);
+    IconGrid::Scope scope(painter);
     const std::initializer_list<QPointF> points = {{3, 17}, {9, 11}, {13, 15}, {21, 7}};
     painter.strokePath(polyline(box, points), strokePen(box, color, 2.0));
     painter.setPen(Qt::NoPen);
@@ -63,8 +22,8 @@ void paintTimeline(QPainter& painter, const QRectF& box, const QColor& color) {
 }
 
 void paintCalendarCheck(QPainter& painter, const QRectF& box, const QColor& color) {
-    IconScope scope(painter);
-    const qreal unit = box.width() / 24.0;
+    IconGrid::Scope scope(painter);
+    const qreal unit = IconGrid::unit(box);
     const QPen pen = strokePen(box, color, 1.8);
     painter.setPen(pen);
     painter.drawRoundedRect(QRectF(at(box, 3.5, 5), at(box, 20.5, 21)), 2 * unit, 2 * unit);
@@ -75,14 +34,14 @@ void paintCalendarCheck(QPainter& painter, const QRectF& box, const QColor& colo
 }
 
 void paintPlus(QPainter& painter, const QRectF& box, const QColor& color) {
-    IconScope scope(painter);
+    IconGrid::Scope scope(painter);
     painter.setPen(strokePen(box, color, 2.2));
     painter.drawLine(at(box, 12, 5), at(box, 12, 19));
     painter.drawLine(at(box, 5, 12), at(box, 19, 12));
 }
 
 void paintPencil(QPainter& painter, const QRectF& box, const QColor& color) {
-    IconScope scope(painter);
+    IconGrid::Scope scope(painter);
     const QPen pen = strokePen(box, color, 1.7);
     painter.strokePath(polyline(box, {{4, 20}, {4.8, 16}, {15.8, 5}, {19, 8.2}, {8, 19.2}}, true),
                        pen);
@@ -90,7 +49,7 @@ void paintPencil(QPainter& painter, const QRectF& box, const QColor& color) {
 }
 
 void paintClose(QPainter& painter, const QRectF& box, const QColor& color) {
-    IconScope scope(painter);
+    IconGrid::Scope scope(painter);
     painter.setPen(strokePen(box, color, 2.0));
     painter.drawLine(at(box, 6.5, 6.5), at(box, 17.5, 17.5));
     painter.drawLine(at(box, 17.5, 6.5), at(box, 6.5, 17.5));

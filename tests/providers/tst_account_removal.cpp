@@ -5,11 +5,10 @@
 #include <app/services/google_sign_in.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/failure_text.h>
+#include <tests/support/forwarding_auth_service.h>
 #include <tests/support/test_support.h>
 
 #include <QTest>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 using TestSupport::await;
 using TestSupport::failureText;
@@ -35,58 +34,24 @@ public:
 
 // The real accounts service, watched: records the kind of every re-authentication, and can
 // sign the user out right after one.
-class WatchedAccounts : public AuthService {
+class WatchedAccounts : public ForwardingAuthService {
 public:
-    explicit WatchedAccounts(AuthService& inner)
-        : m_inner(inner) {}
+    using ForwardingAuthService::ForwardingAuthService;
 
     QStringList reauthentications; // "password" or "google"
     bool signOutAfterReauthentication = false;
 
-    Stream<std::optional<AuthUser>> authStateChanges() override {
-        return m_inner.authStateChanges();
-    }
-    std::optional<AuthUser> currentUser() const override { return m_inner.currentUser(); }
-    QCoro::Task<> signInWithEmailAndPassword(QString email, QString password) override {
-        return m_inner.signInWithEmailAndPassword(email, password);
-    }
-    QCoro::Task<> createUserWithEmailAndPassword(QString email, QString password) override {
-        return m_inner.createUserWithEmailAndPassword(email, password);
-    }
-    QCoro::Task<> signInWithCredential(AuthCredential credential) override {
-        return m_inner.signInWithCredential(credential);
-    }
-    QCoro::Task<> signOut() override { return m_inner.signOut(); }
     QCoro::Task<> reauthenticate(AuthCredential credential) override {
         const bool google = credential.kind == AuthCredential::Kind::Google;
         reauthentications.append(google ? "google" : "password");
-        auto reauthenticate = m_inner.reauthenticate(credential);
+        auto reauthenticate = inner().reauthenticate(credential);
         co_await reauthenticate;
         if (signOutAfterReauthentication) {
-            auto signOut = m_inner.signOut();
+            auto signOut = inner().signOut();
             co_await signOut;
         }
     }
-    QCoro::Task<> deleteCurrentUser() override { return m_inner.deleteCurrentUser(); }
-
-private:
-    AuthService& m_inner;
 };
-
-// Links the account to exactly these sign-in methods in the accounts file.
-void setProviders(const QString& accountsPath, const QString& uid, const QStringList& providers) {
-    SQLite::Database db(accountsPath.toStdString(), SQLite::OPEN_READWRITE);
-    SQLite::Statement clear(db, "DELETE FROM account_providers WHERE uid = ?");
-    clear.bind(1, uid.toStdString());
-    clear.exec();
-    for (const QString& provider : providers) {
-        SQLite::Statement link(db,
-                               "INSERT INTO account_providers (uid, provider_id) VALUES (?, ?)");
-        link.bind(1, uid.toStdString());
-        link.bind(2, provider.toStdString());
-        link.exec();
-    }
-}
 
 } // namespace
 
@@ -135,8 +100,7 @@ void TestAccountRemoval::init() {
 
 void TestAccountRemoval::open(const std::optional<QStringList>& providers) {
     if (providers) {
-        setProviders(m_backend->accountsPath(), m_me, *providers);
-        m_backend->reopenAccounts();
+        m_backend->setProviders(m_me, *providers);
         QCOMPARE(m_backend->auth().currentUser()->providerIds, *providers);
     }
     m_accounts = std::make_unique<WatchedAccounts>(m_backend->auth());

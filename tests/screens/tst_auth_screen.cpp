@@ -7,6 +7,7 @@
 #include <app/utils/errors.h>
 #include <app/widgets/busy_spinner.h>
 #include <platform/local_auth_service.h>
+#include <tests/support/forwarding_auth_service.h>
 #include <tests/support/static_http_server.h>
 #include <tests/support/test_support.h>
 
@@ -40,7 +41,7 @@ signals:
 
 // The real accounts service with a hand on chosen calls: an armed call waits until the
 // test releases it and/or fails with the chosen error instead of reaching the service.
-class ControlledAuthService : public AuthService {
+class ControlledAuthService : public ForwardingAuthService {
 public:
     enum class Call { SignIn, SignUp, Credential };
     struct Request {
@@ -49,8 +50,7 @@ public:
         QString password;
     };
 
-    explicit ControlledAuthService(AuthService& inner)
-        : m_inner(inner) {}
+    using ForwardingAuthService::ForwardingAuthService;
 
     void hold(Call call) { m_arms[call].hold = true; }
     void failWith(Call call, std::exception_ptr error) { m_arms[call].failure = error; }
@@ -58,31 +58,21 @@ public:
     int waiting() const { return m_waiting; }
     const QList<Request>& requests() const { return m_requests; }
 
-    Stream<std::optional<AuthUser>> authStateChanges() override {
-        return m_inner.authStateChanges();
-    }
-    std::optional<AuthUser> currentUser() const override { return m_inner.currentUser(); }
-
     QCoro::Task<> signInWithEmailAndPassword(QString email, QString password) override {
         const Request request{Call::SignIn, email, password};
         co_await intercept(request);
-        co_await m_inner.signInWithEmailAndPassword(email, password);
+        co_await inner().signInWithEmailAndPassword(email, password);
     }
     QCoro::Task<> createUserWithEmailAndPassword(QString email, QString password) override {
         const Request request{Call::SignUp, email, password};
         co_await intercept(request);
-        co_await m_inner.createUserWithEmailAndPassword(email, password);
+        co_await inner().createUserWithEmailAndPassword(email, password);
     }
     QCoro::Task<> signInWithCredential(AuthCredential credential) override {
         const Request request{Call::Credential, {}, {}};
         co_await intercept(request);
-        co_await m_inner.signInWithCredential(credential);
+        co_await inner().signInWithCredential(credential);
     }
-    QCoro::Task<> signOut() override { return m_inner.signOut(); }
-    QCoro::Task<> reauthenticate(AuthCredential credential) override {
-        return m_inner.reauthenticate(credential);
-    }
-    QCoro::Task<> deleteCurrentUser() override { return m_inner.deleteCurrentUser(); }
 
 private:
     struct Arm {
@@ -102,7 +92,6 @@ private:
             std::rethrow_exception(arm.failure);
     }
 
-    AuthService& m_inner;
     Gate m_gate;
     QHash<Call, Arm> m_arms;
     QList<Request> m_requests;

@@ -21,8 +21,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <memory>
 #include <qcoro/qcorosignal.h>
 
@@ -138,30 +136,14 @@ private:
     QTimer m_closed;
 };
 
-void setProviders(const QString& accountsPath, const QString& uid, const QStringList& providers) {
-    SQLite::Database db(accountsPath.toStdString(), SQLite::OPEN_READWRITE);
-    SQLite::Statement clear(db, "DELETE FROM account_providers WHERE uid = ?");
-    clear.bind(1, uid.toStdString());
-    clear.exec();
-    for (const QString& provider : providers) {
-        SQLite::Statement link(db,
-                               "INSERT INTO account_providers (uid, provider_id) VALUES (?, ?)");
-        link.bind(1, uid.toStdString());
-        link.bind(2, provider.toStdString());
-        link.exec();
-    }
-}
-
 // A signed-in account with the given sign-in methods, its stores, and the settings dialog
 // open over the window.
 struct SettingsScene {
     explicit SettingsScene(Screenshots& s, std::optional<QStringList> providers = std::nullopt)
         : window(ada()) {
         const QString uid = backend.signUp(QStringLiteral("ada.lovelace@example.com"));
-        if (providers) {
-            setProviders(backend.accountsPath(), uid, *providers);
-            backend.reopenAccounts();
-        }
+        if (providers)
+            backend.setProviders(uid, *providers);
         backend.registry().registerPlugin(PluginRegistry::AppInfoName, &info);
         backend.registry().registerPlugin(PluginRegistry::GoogleSignInName, &google);
         stores = std::make_unique<StoreScope>(backend.registry());

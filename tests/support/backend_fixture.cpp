@@ -6,6 +6,9 @@
 #include <platform/settings_preference_store.h>
 #include <platform/sqlite_document_database.h>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 BackendFixture::BackendFixture()
     : m_database(std::make_unique<SqliteDocumentDatabase>(m_dir.filePath("lumera.db")))
     , m_recorder(std::make_unique<RecordingDatabase>(*m_database))
@@ -46,4 +49,21 @@ void BackendFixture::reopenAccounts() {
     m_auth.reset();
     m_auth = std::make_unique<LocalAuthService>(accountsPath());
     m_registry.registerPlugin(PluginRegistry::AuthName, m_auth.get());
+}
+
+void BackendFixture::setProviders(const QString& uid, const QStringList& providers) {
+    {
+        SQLite::Database db(accountsPath().toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement clear(db, "DELETE FROM account_providers WHERE uid = ?");
+        clear.bind(1, uid.toStdString());
+        clear.exec();
+        for (const QString& provider : providers) {
+            SQLite::Statement link(
+                db, "INSERT INTO account_providers (uid, provider_id) VALUES (?, ?)");
+            link.bind(1, uid.toStdString());
+            link.bind(2, provider.toStdString());
+            link.exec();
+        }
+    }
+    reopenAccounts();
 }

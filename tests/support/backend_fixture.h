@@ -39,6 +39,9 @@ public:
     // for tests that change an account in the file.
     QString accountsPath() const;
     void reopenAccounts();
+    // Links the account to exactly these sign-in methods in the accounts file, then
+    // reopens the accounts so that the change is seen.
+    void setProviders(const QString& uid, const QStringList& providers);
 
 private:
     QTemporaryDir m_dir;

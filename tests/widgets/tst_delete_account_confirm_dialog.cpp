@@ -11,6 +11,7 @@
 #include <app/widgets/overlay_host.h>
 #include <app/widgets/settings_dialog.h>
 #include <tests/support/backend_fixture.h>
+#include <tests/support/forwarding_auth_service.h>
 #include <tests/support/test_support.h>
 
 #include <QAction>
@@ -18,8 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <qcoro/qcorosignal.h>
 
 using TestSupport::await;
@@ -38,64 +37,28 @@ public:
     QCoro::Task<> signOut() override { co_return; }
 };
 
-// Links the account to exactly these sign-in methods in the accounts file.
-void setProviders(const QString& accountsPath, const QString& uid, const QStringList& providers) {
-    SQLite::Database db(accountsPath.toStdString(), SQLite::OPEN_READWRITE);
-    SQLite::Statement clear(db, "DELETE FROM account_providers WHERE uid = ?");
-    clear.bind(1, uid.toStdString());
-    clear.exec();
-    for (const QString& provider : providers) {
-        SQLite::Statement link(db,
-                               "INSERT INTO account_providers (uid, provider_id) VALUES (?, ?)");
-        link.bind(1, uid.toStdString());
-        link.bind(2, provider.toStdString());
-        link.exec();
-    }
-}
-
 } // namespace
 
 // The real accounts, with a gate on the account's deletion: while held, the deletion waits
 // until released, so a test can act while the dialog is deleting.
-class GatedAccounts : public AuthService {
+class GatedAccounts : public ForwardingAuthService {
     Q_OBJECT
 public:
-    explicit GatedAccounts(AuthService& inner)
-        : m_inner(inner) {}
+    using ForwardingAuthService::ForwardingAuthService;
 
     bool hold = false;
     int deletions = 0;
 
-    Stream<std::optional<AuthUser>> authStateChanges() override {
-        return m_inner.authStateChanges();
-    }
-    std::optional<AuthUser> currentUser() const override { return m_inner.currentUser(); }
-    QCoro::Task<> signInWithEmailAndPassword(QString email, QString password) override {
-        return m_inner.signInWithEmailAndPassword(email, password);
-    }
-    QCoro::Task<> createUserWithEmailAndPassword(QString email, QString password) override {
-        return m_inner.createUserWithEmailAndPassword(email, password);
-    }
-    QCoro::Task<> signInWithCredential(AuthCredential credential) override {
-        return m_inner.signInWithCredential(credential);
-    }
-    QCoro::Task<> signOut() override { return m_inner.signOut(); }
-    QCoro::Task<> reauthenticate(AuthCredential credential) override {
-        return m_inner.reauthenticate(credential);
-    }
     QCoro::Task<> deleteCurrentUser() override {
         ++deletions;
         if (hold)
             co_await qCoro(this, &GatedAccounts::released);
-        auto remove = m_inner.deleteCurrentUser();
+        auto remove = inner().deleteCurrentUser();
         co_await remove;
     }
 
 signals:
     void released();
-
-private:
-    AuthService& m_inner;
 };
 
 class TestDeleteAccountConfirmDialog : public QObject {
@@ -161,10 +124,8 @@ void TestDeleteAccountConfirmDialog::seed(const std::optional<QStringList>& prov
         await(m_backend->storage().add("calendars", calendar.toMap()));
         await(m_backend->storage().add("events", event.toMap()));
     }
-    if (providers) {
-        setProviders(m_backend->accountsPath(), m_me, *providers);
-        m_backend->reopenAccounts();
-    }
+    if (providers)
+        m_backend->setProviders(m_me, *providers);
 }
 
 void TestDeleteAccountConfirmDialog::open(const std::optional<QStringList>& providers) {

@@ -4,12 +4,12 @@
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
 #include <app/services/document_database.h>
-#include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
 #include <app/widgets/onboarding_overlay.h>
 #include <app/widgets/overlay_host.h>
 #include <platform/settings_preference_store.h>
 #include <tests/support/backend_fixture.h>
+#include <tests/support/controlled_database.h>
 #include <tests/support/test_support.h>
 
 #include <QAbstractButton>
@@ -17,43 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
-namespace {
-
-// Passes everything on, but fails the n-th calendar add (1-based) once.
-class FailingDatabase : public DocumentDatabase {
-public:
-    explicit FailingDatabase(DocumentDatabase& inner)
-        : m_inner(inner) {}
-    int failCalendarAdd = 0;
-    QStringList addedTitles; // names and titles in the order they were added
-
-    QCoro::Task<QList<DocumentSnapshot>> get(Query q) override { return m_inner.get(std::move(q)); }
-    Stream<QList<DocumentSnapshot>> listen(Query q) override {
-        return m_inner.listen(std::move(q));
-    }
-    QCoro::Task<QString> add(QString collection, ValueMap data) override {
-        if (collection == CalendarModel::collection && ++m_calendarAdds == failCalendarAdd)
-            throw DatabaseError(QStringLiteral("unavailable"), QStringLiteral("disk is full"));
-        addedTitles.append(data.value(collection == CalendarModel::collection
-                                          ? QStringLiteral("name")
-                                          : QStringLiteral("title"))
-                               .toString());
-        auto added = m_inner.add(collection, data);
-        co_return co_await added;
-    }
-    QCoro::Task<> update(QString c, QString id, ValueMap d) override {
-        return m_inner.update(c, id, d);
-    }
-    QCoro::Task<> remove(QString c, QString id) override { return m_inner.remove(c, id); }
-    QCoro::Task<> commit(WriteBatch b) override { return m_inner.commit(std::move(b)); }
-
-private:
-    DocumentDatabase& m_inner;
-    int m_calendarAdds = 0;
-};
-
-} // namespace
 
 class TestOnboardingOverlay : public QObject {
     Q_OBJECT
@@ -73,7 +36,7 @@ private:
     QList<EventModel> storedEvents();
 
     std::unique_ptr<BackendFixture> m_backend;
-    std::unique_ptr<FailingDatabase> m_database;
+    std::unique_ptr<ControlledDatabase> m_database;
     std::unique_ptr<StoreScope> m_stores;
     std::unique_ptr<QWidget> m_window;
     OnboardingOverlay* m_overlay = nullptr;
@@ -84,7 +47,7 @@ private:
 void TestOnboardingOverlay::init() {
     TestSupport::fixClock(2025, 3, 10);
     m_backend = std::make_unique<BackendFixture>();
-    m_database = std::make_unique<FailingDatabase>(m_backend->database());
+    m_database = std::make_unique<ControlledDatabase>(m_backend->database());
     m_backend->registry().registerPlugin(PluginRegistry::DocumentDatabaseName, m_database.get());
     m_userId = m_backend->signUp(QStringLiteral("ada@example.com"));
     m_stores = std::make_unique<StoreScope>(m_backend->registry());
@@ -240,12 +203,19 @@ void TestOnboardingOverlay::templatesAreCreatedInTheOrderChosen() {
     m_overlay->toggleTemplate(QStringLiteral("work"));
     m_overlay->nextStep();
     QTRY_COMPARE_WITH_TIMEOUT(m_completed, 1, 10000);
-    QCOMPARE(m_database->addedTitles, (QStringList{"Travel", "Countryside", "Beach trip", "Work",
-                                                   "Team offsite", "Conference"}));
+    // Calendars by name, events by title, in the order they were added.
+    QStringList addedTitles;
+    for (const auto& added : m_database->added())
+        addedTitles.append(
+            added.data.value(added.collection == CalendarModel::collection ? QStringLiteral("name")
+                                                                           : QStringLiteral("title"))
+                .toString());
+    QCOMPARE(addedTitles,
+             (QStringList{"Travel", "Countryside", "Beach trip", "Work", "Team offsite", "Conference"}));
 }
 
 void TestOnboardingOverlay::failureKeepsWhatWasMadeAndRetryCreatesOnlyTheRest() {
-    m_database->failCalendarAdd = 2;
+    m_database->failAdd(CalendarModel::collection, 2);
     open();
     m_overlay->nextStep();
     m_overlay->nextStep();

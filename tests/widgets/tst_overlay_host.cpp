@@ -16,6 +16,8 @@ private slots:
     void barrierClickClosesOnlyWhenDismissible();
     void clickOnTheCardDoesNotClose();
     void resultCompletesWithTheClosingValue();
+    void everyCallerGetsTheResult_data();
+    void everyCallerGetsTheResult();
     void popupsStackAboveModals();
     void followsTheWindowSize();
 
@@ -79,6 +81,29 @@ void TestOverlayHost::resultCompletesWithTheClosingValue() {
     OverlayRoute* route = m_host->showModal(card());
     QTimer::singleShot(0, route, [route] { route->close(QStringLiteral("saved")); });
     QCOMPARE(TestSupport::await(route->result()).toString(), QStringLiteral("saved"));
+}
+
+void TestOverlayHost::everyCallerGetsTheResult_data() {
+    QTest::addColumn<bool>("askBeforeClosing");
+    QTest::newRow("asked while open") << true;
+    QTest::newRow("asked after closing") << false;
+}
+
+void TestOverlayHost::everyCallerGetsTheResult() {
+    QFETCH(bool, askBeforeClosing);
+    OverlayRoute* route = m_host->showModal(card());
+    std::optional<QCoro::Task<QVariant>> first, second;
+    if (askBeforeClosing) {
+        first = route->result();
+        second = route->result();
+    }
+    route->close(QStringLiteral("saved"));
+    if (!askBeforeClosing) {
+        first = route->result();
+        second = route->result();
+    }
+    QCOMPARE(TestSupport::await(std::move(*first)).toString(), QStringLiteral("saved"));
+    QCOMPARE(TestSupport::await(std::move(*second)).toString(), QStringLiteral("saved"));
 }
 
 void TestOverlayHost::popupsStackAboveModals() {

@@ -3,33 +3,9 @@
 #include <app/utils/color_mapper.h>
 #include <app/widgets/desktop/chooser_icons.h>
 #include <app/widgets/desktop/color_button.h>
-#include <app/widgets/emoji_glyph_cache.h>
 
 #include <QMouseEvent>
 #include <QPainter>
-
-CalendarEmojiBox::CalendarEmojiBox(QWidget* parent)
-    : QWidget(parent) {
-    setFixedSize(size, size);
-}
-
-void CalendarEmojiBox::setEmoji(const QString& emoji) {
-    if (m_emoji == emoji)
-        return;
-    m_emoji = emoji;
-    update();
-}
-
-void CalendarEmojiBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(background));
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    if (!m_emoji.isEmpty())
-        painter.drawPixmap(0, 0,
-                           EmojiGlyphCache::glyph(m_emoji, fontSize, size, devicePixelRatioF()));
-}
 
 CalendarColorChoice::CalendarColorChoice(QStringList colors, QWidget* parent)
     : QWidget(parent)

@@ -3,30 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
-// Small painted pieces of the calendar dialog. Each shows what it is given and keeps no
-// state of the dialog.
-
-// The calendar's emoji, large, on a light rounded square.
-class CalendarEmojiBox : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int size = 48;
-    static constexpr int fontSize = 24;
-    static constexpr int radius = 12;
-    static constexpr QRgb background = 0xFFF5F5F5;
-
-    explicit CalendarEmojiBox(QWidget* parent = nullptr);
-
-    void setEmoji(const QString& emoji);
-    QString emoji() const { return m_emoji; }
-    QSize sizeHint() const override { return {size, size}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_emoji;
-};
+// A painted piece of the calendar dialog. It shows what it is given and keeps no state of
+// the dialog.
 
 // The colours offered as circles in rows that wrap; the chosen one has a dark ring and a
 // check mark in a readable colour. A click reports the circle's colour text.

@@ -20,14 +20,11 @@
 #include <app/widgets/overlay_host.h>
 #include <app/widgets/panel_icons.h>
 
-#include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,20 +109,14 @@ const QStringList DesktopCalendarDialog::colorOptions = {
 
 DesktopCalendarDialog::DesktopCalendarDialog(StoreScope& stores,
                                              std::optional<CalendarModel> calendar, QWidget* parent)
-    : QWidget(parent)
+    : EditorCard(Style::width, Style::radius, parent)
     , m_stores(stores)
     , m_calendar(std::move(calendar))
     , m_selectedEmoji(m_calendar && !m_calendar->emoji.isEmpty() ? m_calendar->emoji : defaultEmoji)
     , m_selectedColor(m_calendar && m_calendar->color ? *m_calendar->color : colorOptions.first()) {
     setObjectName(QStringLiteral("DesktopCalendarDialog"));
-    setFixedWidth(Style::width);
     // The dialog itself holds the keyboard focus when it opens, so its keys apply.
     setFocusPolicy(Qt::ClickFocus);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(Theme::withOpacity(Theme::shadow, 0.28));
-    setGraphicsEffect(shadow);
 
     auto* column = new QVBoxLayout(this);
     // The card follows its content, e.g. when the name's error line appears.
@@ -176,42 +167,27 @@ QWidget* DesktopCalendarDialog::buildHeader() {
 }
 
 QWidget* DesktopCalendarDialog::buildNameRow() {
-    auto* box = new QWidget(this);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    m_nameRow = new EmojiNameRow(
+        Style::emoji, 4, QStringLiteral("Please enter a name"),
+        m_stores.registry().get<PreferenceStore>(PluginRegistry::PreferencesName), this);
+    connect(m_nameRow, &EmojiNameRow::emojiPicked, this, [this](const QString& emoji) {
+        m_selectedEmoji = emoji;
+        refresh();
+    });
+    m_nameRow->errorLabel()->setContentsMargins(4, 0, 0, 0);
 
-    m_emoji = new CalendarEmojiBox;
-    m_emojiPopup = new EmojiPickerPopup(
-        m_emoji,
-        [this](const QString& emoji) {
-            m_selectedEmoji = emoji;
-            refresh();
-        },
-        m_stores.registry().get<PreferenceStore>(PluginRegistry::PreferencesName), box);
-    row->addWidget(m_emojiPopup, 0, Qt::AlignTop);
-
-    auto* fieldColumn = new QVBoxLayout;
-    fieldColumn->setSpacing(4);
-    m_name = new QLineEdit(m_calendar ? m_calendar->name : QString(), box);
+    m_name = m_nameRow->field();
+    m_name->setText(m_calendar ? m_calendar->name : QString());
     m_name->setObjectName(QStringLiteral("calendarName"));
     m_name->setPlaceholderText(QStringLiteral("Calendar name"));
     m_name->setFont(Theme::font(Style::nameSize));
-    m_name->setFixedHeight(CalendarEmojiBox::size);
+    m_name->setFixedHeight(Style::emoji.size);
     QPalette namePalette = m_name->palette();
     namePalette.setColor(QPalette::PlaceholderText, QColor(0xFF9E9E9E));
     m_name->setPalette(namePalette);
     connect(m_name, &QLineEdit::textEdited, this, [this] { setShowNameError(false); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { saveCalendar(); });
-    fieldColumn->addWidget(m_name);
-
-    m_nameError = label(QStringLiteral("Please enter a name"), Theme::font(Style::errorSize),
-                        Style::errorColor, box);
-    m_nameError->setContentsMargins(4, 0, 0, 0);
-    m_nameError->hide();
-    fieldColumn->addWidget(m_nameError);
-    row->addLayout(fieldColumn, 1);
-    return box;
+    return m_nameRow;
 }
 
 QWidget* DesktopCalendarDialog::buildColorSection() {
@@ -260,21 +236,15 @@ QWidget* DesktopCalendarDialog::buildFooter() {
 }
 
 void DesktopCalendarDialog::bindKeys() {
-    const auto bind = [this](const QKeySequence& keys, auto action) {
-        auto* shortcut = new QShortcut(keys, this);
-        // Anywhere inside the dialog; the name field keeps its own editing keys.
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
     for (QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter,
                                  Qt::META | Qt::Key_Return, Qt::META | Qt::Key_Enter})
-        bind(keys, [this] { saveCalendar(); });
+        bindKey(keys, [this] { saveCalendar(); });
     if (isEditing())
         for (QKeyCombination keys :
              {QKeyCombination(Qt::Key_Backspace), QKeyCombination(Qt::Key_Delete),
               Qt::CTRL | Qt::Key_Backspace, Qt::META | Qt::Key_Backspace})
-            bind(keys, [this] { deleteCalendar(); });
-    bind(Qt::Key_Escape, [this] { closeDialog(); });
+            bindKey(keys, [this] { deleteCalendar(); });
+    bindKey(Qt::Key_Escape, [this] { closeDialog(); });
 }
 
 QCoro::Task<> DesktopCalendarDialog::saveCalendar() {
@@ -361,31 +331,6 @@ QCoro::Task<> DesktopCalendarDialog::deleteCalendar() {
         closeDialog();
 }
 
-void DesktopCalendarDialog::closeDialog(const QVariant& result) {
-    if (!isOpen())
-        return;
-    if (m_route)
-        m_route->close(result);
-    else
-        onClosed();
-}
-
-void DesktopCalendarDialog::onClosed() {
-    if (m_closed)
-        return;
-    m_closed = true;
-    hide();
-}
-
-void DesktopCalendarDialog::watchRoute() {
-    auto* route = qobject_cast<OverlayRoute*>(parentWidget());
-    if (!route || route == m_route)
-        return;
-    m_route = route;
-    // However it closes (a click outside included), nothing more is saved or shown.
-    connect(route, &OverlayRoute::closed, this, &DesktopCalendarDialog::onClosed);
-}
-
 CalendarModel DesktopCalendarDialog::buildRecord(const QString& ownerId,
                                                  const QString& name) const {
     // An edited calendar keeps its id, creation time and place in the list.
@@ -402,9 +347,9 @@ CalendarModel DesktopCalendarDialog::buildRecord(const QString& ownerId,
 }
 
 void DesktopCalendarDialog::refresh() {
-    m_emoji->setEmoji(m_selectedEmoji);
+    m_nameRow->setEmoji(m_selectedEmoji);
     m_name->setStyleSheet(nameFieldStyle(m_showNameError));
-    m_nameError->setVisible(m_showNameError);
+    m_nameRow->setErrorShown(m_showNameError);
     m_colors->setSelectedColor(m_selectedColor);
     m_spinner->setVisible(m_isSaving);
     if (m_isSaving) {
@@ -433,12 +378,9 @@ void DesktopCalendarDialog::setSaving(bool saving) {
     refresh();
 }
 
-void DesktopCalendarDialog::paintEvent(QPaintEvent*) {
+void DesktopCalendarDialog::paintEvent(QPaintEvent* event) {
+    EditorCard::paintEvent(event);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Theme::surfaceContainerLowest));
-    painter.drawRoundedRect(QRectF(rect()), Style::radius, Style::radius);
     // The thin line under the header.
     if (auto* header = m_title ? m_title->parentWidget() : nullptr)
         painter.fillRect(QRect(0, header->geometry().bottom() + 1, width(), 1),
@@ -455,10 +397,4 @@ void DesktopCalendarDialog::showEvent(QShowEvent* event) {
         if (isOpen())
             m_name->setFocus(Qt::OtherFocusReason);
     });
-}
-
-void DesktopCalendarDialog::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange)
-        watchRoute();
 }

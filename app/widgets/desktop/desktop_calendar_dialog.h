@@ -2,20 +2,18 @@
 
 #include <app/models/calendar_model.h>
 #include <app/widgets/desktop/color_button.h>
+#include <app/widgets/desktop/editor_card.h>
+#include <app/widgets/desktop/emoji_name_row.h>
 
-#include <QPointer>
 #include <QStringList>
 #include <QVariant>
-#include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class BusySpinner;
 class CalendarColorChoice;
-class CalendarEmojiBox;
 class EmojiPickerPopup;
 class IconButton;
-class OverlayRoute;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,7 +23,7 @@ class StoreScope;
 // written until the main button (or Ctrl+Enter) confirms. Deleting asks first and takes
 // the calendar's events with it. Shown as a modal card; a create closes it with the new
 // calendar's id as result.
-class DesktopCalendarDialog : public QWidget {
+class DesktopCalendarDialog : public EditorCard {
     Q_OBJECT
 public:
     struct Style {
@@ -38,6 +36,7 @@ public:
         static constexpr int errorSize = 12;
         static constexpr int buttonSize = 14;
         static constexpr int buttonHeight = 36;
+        static constexpr EmojiTile::Look emoji = {48, 24, 12, 0xFFF5F5F5};
         static constexpr QRgb dividerColor = 0xFFEEEEEE;
         static constexpr QRgb fieldColor = 0xFFF5F5F5;
         static constexpr QRgb fieldBorderColor = 0xFFEEEEEE;
@@ -70,11 +69,7 @@ public:
     QCoro::Task<> saveCalendar();
     // Asks, then deletes the edited calendar with its events.
     QCoro::Task<> deleteCalendar();
-    // Closes without saving; `result` is what the opener receives.
-    void closeDialog(const QVariant& result = {});
-
     bool isEditing() const { return m_calendar.has_value(); }
-    bool isOpen() const { return !m_closed; }
     bool isSaving() const { return m_isSaving; }
     bool showNameError() const { return m_showNameError; }
     QString selectedEmoji() const { return m_selectedEmoji; }
@@ -83,8 +78,8 @@ public:
     // The parts, for the keyboard and pointer of tests and pictures.
     QLabel* titleLabel() const { return m_title; }
     QLineEdit* nameField() const { return m_name; }
-    QLabel* nameErrorLabel() const { return m_nameError; }
-    EmojiPickerPopup* emojiPopup() const { return m_emojiPopup; }
+    QLabel* nameErrorLabel() const { return m_nameRow->errorLabel(); }
+    EmojiPickerPopup* emojiPopup() const { return m_nameRow->emojiPopup(); }
     CalendarColorChoice* colorChoice() const { return m_colors; }
     IconButton* closeButton() const { return m_close; }
     QPushButton* mainButton() const { return m_main; }
@@ -94,7 +89,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -102,8 +96,6 @@ private:
     QWidget* buildColorSection();
     QWidget* buildFooter();
     void bindKeys();
-    void watchRoute();
-    void onClosed();
 
     // Shows the current state in every part.
     void refresh();
@@ -118,19 +110,15 @@ private:
     QString m_selectedColor;
     bool m_isSaving = false;
     bool m_showNameError = false;
-    bool m_closed = false;
     bool m_firstFrameDone = false;
 
     QLabel* m_title = nullptr;
     IconButton* m_close = nullptr;
-    CalendarEmojiBox* m_emoji = nullptr;
-    EmojiPickerPopup* m_emojiPopup = nullptr;
+    EmojiNameRow* m_nameRow = nullptr;
     QLineEdit* m_name = nullptr;
-    QLabel* m_nameError = nullptr;
     CalendarColorChoice* m_colors = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_main = nullptr;
     BusySpinner* m_spinner = nullptr;
-    QPointer<OverlayRoute> m_route;
 };

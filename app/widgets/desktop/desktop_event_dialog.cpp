@@ -20,14 +20,10 @@
 #include <app/widgets/emoji_picker_dialog.h>
 #include <app/widgets/overlay_host.h>
 
-#include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,7 +71,7 @@ const QStringList DesktopEventDialog::colorOptions = {
 
 DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDate endDate,
                                        std::optional<EventModel> event, QWidget* parent)
-    : QWidget(parent)
+    : EditorCard(Style::width, Style::radius, parent)
     , m_stores(stores)
     , m_event(std::move(event))
     , m_selectedStartDate(startDate)
@@ -85,15 +81,9 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
     if (m_event)
         m_selectedCalendarId = m_event->calendarId;
     setObjectName(QStringLiteral("DesktopEventDialog"));
-    setFixedWidth(Style::width);
     // The dialog is given the keyboard focus when it opens, so its keys apply, but a click
     // on the card or a chooser never takes it from the title field.
     setFocusPolicy(Qt::NoFocus);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(Theme::withOpacity(Theme::shadow, 0.28));
-    setGraphicsEffect(shadow);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Style::padding, 16, Style::padding, Style::padding);
@@ -141,49 +131,31 @@ QWidget* DesktopEventDialog::buildHeader() {
 }
 
 QWidget* DesktopEventDialog::buildTitleRow() {
-    auto* box = new QWidget(this);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    m_titleRow = new EmojiNameRow(
+        Style::emoji, 2, QStringLiteral("Please enter a title"),
+        m_stores.registry().get<PreferenceStore>(PluginRegistry::PreferencesName), this);
+    connect(m_titleRow, &EmojiNameRow::emojiPicked, this, [this](const QString& emoji) {
+        m_selectedEmoji = emoji;
+        refresh();
+        onFieldChanged();
+    });
 
-    m_emoji = new EmojiView;
-    m_emojiPopup = new EmojiPickerPopup(
-        m_emoji,
-        [this](const QString& emoji) {
-            m_selectedEmoji = emoji;
-            refresh();
-            onFieldChanged();
-        },
-        m_stores.registry().get<PreferenceStore>(PluginRegistry::PreferencesName), box);
-    row->addWidget(m_emojiPopup, 0, Qt::AlignTop);
-
-    auto* fieldColumn = new QVBoxLayout;
-    fieldColumn->setSpacing(2);
-    m_title = new QLineEdit(m_event ? m_event->title : QString(), box);
+    m_title = m_titleRow->field();
+    m_title->setText(m_event ? m_event->title : QString());
     m_title->setObjectName(QStringLiteral("eventTitle"));
     m_title->setPlaceholderText(QStringLiteral("Event title..."));
     m_title->setFrame(false);
     m_title->setFont(Theme::font(Style::titleFontSize, QFont::Medium));
     m_title->setStyleSheet(QStringLiteral("QLineEdit, QLineEdit:focus { border: none;"
                                           " background: transparent; padding: 0; }"));
-    m_title->setMinimumHeight(EmojiView::size);
+    m_title->setMinimumHeight(Style::emoji.size);
     connect(m_title, &QLineEdit::textEdited, this, [this] { setShowTitleError(false); });
     // The field's own submit action (keys the dialog does not bind, such as keypad Enter).
     connect(m_title, &QLineEdit::returnPressed, this, [this] {
         onFieldChanged();
         saveEvent(true);
     });
-    fieldColumn->addWidget(m_title);
-
-    m_titleError = new QLabel(QStringLiteral("Please enter a title"), box);
-    m_titleError->setFont(Theme::font(Style::errorFontSize));
-    QPalette errorPalette = m_titleError->palette();
-    errorPalette.setColor(QPalette::WindowText, QColor::fromRgba(Style::errorColor));
-    m_titleError->setPalette(errorPalette);
-    m_titleError->hide();
-    fieldColumn->addWidget(m_titleError);
-    row->addLayout(fieldColumn, 1);
-    return box;
+    return m_titleRow;
 }
 
 CompactDateRangePicker* DesktopEventDialog::buildDateRangeButton() {
@@ -250,21 +222,15 @@ QWidget* DesktopEventDialog::buildFooter() {
 }
 
 void DesktopEventDialog::bindKeys() {
-    const auto bind = [this](const QKeySequence& keys, auto action) {
-        auto* shortcut = new QShortcut(keys, this);
-        // Anywhere inside the dialog; the title field keeps its own editing keys.
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
     for (QKeyCombination keys :
          {QKeyCombination(Qt::Key_Return), Qt::CTRL | Qt::Key_Return, Qt::META | Qt::Key_Return})
-        bind(keys, [this] { saveEvent(true); });
+        bindKey(keys, [this] { saveEvent(true); });
     if (!isNew())
         for (QKeyCombination keys :
              {QKeyCombination(Qt::Key_Backspace), QKeyCombination(Qt::Key_Delete),
               Qt::CTRL | Qt::Key_Backspace, Qt::META | Qt::Key_Backspace})
-            bind(keys, [this] { deleteEvent(); });
-    bind(Qt::Key_Escape, [this] { closeDialog(); });
+            bindKey(keys, [this] { deleteEvent(); });
+    bindKey(Qt::Key_Escape, [this] { closeDialog(); });
 }
 
 QString DesktopEventDialog::getDuration(QDate start, QDate end) {
@@ -432,30 +398,8 @@ QCoro::Task<> DesktopEventDialog::deleteEvent() {
         closeDialog();
 }
 
-void DesktopEventDialog::closeDialog(const QVariant& result) {
-    if (!isOpen())
-        return;
-    if (m_route)
-        m_route->close(result);
-    else
-        onClosed();
-}
-
 void DesktopEventDialog::onClosed() {
-    if (m_closed)
-        return;
-    m_closed = true;
     m_savedTimer->stop();
-    hide();
-}
-
-void DesktopEventDialog::watchRoute() {
-    auto* route = qobject_cast<OverlayRoute*>(parentWidget());
-    if (!route || route == m_route)
-        return;
-    m_route = route;
-    // However it closes (a click outside included), nothing more is saved or shown.
-    connect(route, &OverlayRoute::closed, this, &DesktopEventDialog::onClosed);
 }
 
 EventModel DesktopEventDialog::buildRecord(const QString& userId, const QString& title,
@@ -481,7 +425,7 @@ void DesktopEventDialog::refresh() {
     tint.setAlphaF(float(Style::chipOpacity));
     m_daysUntil->setColors(accent, tint);
     m_duration->setText(getDuration());
-    m_emoji->setEmoji(m_selectedEmoji);
+    m_titleRow->setEmoji(m_selectedEmoji);
 
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(
@@ -489,7 +433,7 @@ void DesktopEventDialog::refresh() {
         QColor::fromRgba(m_showTitleError ? Style::hintErrorColor : Style::hintColor));
     titlePalette.setColor(QPalette::Text, QColor::fromRgba(Theme::onSurface));
     m_title->setPalette(titlePalette);
-    m_titleError->setVisible(m_showTitleError);
+    m_titleRow->setErrorShown(m_showTitleError);
 
     m_dateRange->setRange(m_selectedStartDate, m_selectedEndDate);
     m_dateRange->setAccentColor(accent);
@@ -528,14 +472,6 @@ void DesktopEventDialog::setShowSaved(bool show) {
     refresh();
 }
 
-void DesktopEventDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Theme::surfaceContainerLowest));
-    painter.drawRoundedRect(QRectF(rect()), Style::radius, Style::radius);
-}
-
 void DesktopEventDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_firstFrameDone || !isNew())
@@ -547,10 +483,4 @@ void DesktopEventDialog::showEvent(QShowEvent* event) {
         if (isOpen())
             m_title->setFocus(Qt::OtherFocusReason);
     });
-}
-
-void DesktopEventDialog::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange)
-        watchRoute();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <app/models/event_model.h>
+#include <app/utils/theme.h>
 #include <app/widgets/desktop/color_button.h>
+#include <app/widgets/desktop/editor_card.h>
+#include <app/widgets/desktop/emoji_name_row.h>
 
 #include <QDate>
-#include <QPointer>
 #include <QStringList>
 #include <QVariant>
-#include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -16,8 +17,6 @@ class CompactDateRangePicker;
 class DialogChip;
 class DialogCloseButton;
 class EmojiPickerPopup;
-class EmojiView;
-class OverlayRoute;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,7 +28,7 @@ class StoreScope;
 // written once, on "Create" or Enter. An existing event has no save button: every change
 // of emoji, colour, calendar or dates is saved at once, and the footer reports "Saving..."
 // and then "Saved". Typing in the title alone saves nothing.
-class DesktopEventDialog : public QWidget {
+class DesktopEventDialog : public EditorCard {
     Q_OBJECT
 public:
     struct Style {
@@ -47,6 +46,7 @@ public:
         static constexpr QRgb deleteColor = 0xFF9E9E9E;
         static constexpr QRgb deleteHoverColor = 0xFFE53935;
         static constexpr qreal chipOpacity = 0.12;
+        static constexpr EmojiTile::Look emoji = {52, 32, 14, Theme::surfaceContainerLow};
     };
     static constexpr int savedMs = 1500;
     static inline const QString defaultEmoji = QStringLiteral("📅");
@@ -83,11 +83,8 @@ public:
     QCoro::Task<> saveEvent(bool closeAfter = false);
     // Asks, then deletes the existing event.
     QCoro::Task<> deleteEvent();
-    // Closes the dialog without saving; `result` is what the opener receives.
-    void closeDialog(const QVariant& result = {});
 
     bool isNew() const { return !m_event.has_value(); }
-    bool isOpen() const { return !m_closed; }
     bool isSaving() const { return m_isSaving; }
     bool showTitleError() const { return m_showTitleError; }
     bool showSaved() const { return m_showSaved; }
@@ -99,8 +96,8 @@ public:
 
     // The parts, for the keyboard and pointer of tests and pictures.
     QLineEdit* titleField() const { return m_title; }
-    QLabel* titleErrorLabel() const { return m_titleError; }
-    EmojiPickerPopup* emojiPopup() const { return m_emojiPopup; }
+    QLabel* titleErrorLabel() const { return m_titleRow->errorLabel(); }
+    EmojiPickerPopup* emojiPopup() const { return m_titleRow->emojiPopup(); }
     CompactDateRangePicker* dateRangeButton() const { return m_dateRange; }
     CalendarButton* calendarButton() const { return m_calendarButton; }
     ColorButton* colorButton() const { return m_colorButton; }
@@ -113,9 +110,8 @@ public:
     QTimer* savedTimer() const { return m_savedTimer; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void onClosed() override;
 
 private:
     QWidget* buildHeader();
@@ -124,8 +120,6 @@ private:
     QWidget* buildChooserRow();
     QWidget* buildFooter();
     void bindKeys();
-    void watchRoute();
-    void onClosed();
 
     // Shows the current state in every part ("redraw").
     void refresh();
@@ -147,16 +141,13 @@ private:
     bool m_isSaving = false;
     bool m_showTitleError = false;
     bool m_showSaved = false;
-    bool m_closed = false;
     bool m_firstFrameDone = false;
 
     DialogChip* m_daysUntil = nullptr;
     DialogChip* m_duration = nullptr;
     DialogCloseButton* m_close = nullptr;
-    EmojiView* m_emoji = nullptr;
-    EmojiPickerPopup* m_emojiPopup = nullptr;
+    EmojiNameRow* m_titleRow = nullptr;
     QLineEdit* m_title = nullptr;
-    QLabel* m_titleError = nullptr;
     CompactDateRangePicker* m_dateRange = nullptr;
     CalendarButton* m_calendarButton = nullptr;
     ColorButton* m_colorButton = nullptr;
@@ -164,5 +155,4 @@ private:
     QPushButton* m_delete = nullptr;
     SaveStatus* m_status = nullptr;
     QTimer* m_savedTimer = nullptr;
-    QPointer<OverlayRoute> m_route;
 };

@@ -80,29 +80,6 @@ void DialogCloseButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
-EmojiView::EmojiView(QWidget* parent)
-    : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void EmojiView::setEmoji(const QString& emoji) {
-    if (m_emoji == emoji)
-        return;
-    m_emoji = emoji;
-    update();
-}
-
-void EmojiView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Theme::surfaceContainerLow));
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    painter.setPen(QColor::fromRgba(Theme::onSurface));
-    painter.setFont(Theme::font(fontSize));
-    painter.drawText(rect(), Qt::AlignCenter, m_emoji);
-}
-
 SaveStatus::SaveStatus(QWidget* parent)
     : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -4,8 +4,8 @@
 #include <QColor>
 #include <QWidget>
 
-// Small painted pieces of the event dialog: the header chips, the close cross, the emoji
-// view and the footer's save indicator. Each shows what it is given and keeps no state of
+// Small painted pieces of the event dialog: the header chips, the close cross and the
+// footer's save indicator. Each shows what it is given and keeps no state of
 // the dialog.
 
 // A pill with one short text, such as "In 3 days".
@@ -53,27 +53,6 @@ protected:
 
 private:
     bool m_hovered = false;
-};
-
-// The event's emoji, large, on a light rounded tile.
-class EmojiView : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int size = 52;
-    static constexpr int fontSize = 32;
-    static constexpr int radius = 14;
-
-    explicit EmojiView(QWidget* parent = nullptr);
-
-    void setEmoji(const QString& emoji);
-    QString emoji() const { return m_emoji; }
-    QSize sizeHint() const override { return {size, size}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_emoji;
 };
 
 // The footer's report on an existing event's autosave: "Saving..." in grey, a green check

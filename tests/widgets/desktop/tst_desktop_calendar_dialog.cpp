@@ -1,81 +1,21 @@
 #include "../panels_world.h"
 
 #include <app/utils/clock.h>
-#include <app/utils/errors.h>
 #include <app/widgets/desktop/calendar_dialog_parts.h>
 #include <app/widgets/desktop/confirm_dialog.h>
 #include <app/widgets/desktop/desktop_calendar_dialog.h>
 #include <app/widgets/emoji_picker.h>
 #include <app/widgets/emoji_picker_dialog.h>
 #include <app/widgets/icon_button.h>
+#include <tests/support/controlled_database.h>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <qcoro/qcorosignal.h>
 
 using TestSupport::await;
 using TestSupport::waitUntil;
-
-// Passes every call on to the real database. Writes are counted, and can be held until
-// released (a slow save) or made to fail.
-class ControlledDatabase : public DocumentDatabase {
-    Q_OBJECT
-public:
-    explicit ControlledDatabase(DocumentDatabase& inner)
-        : m_inner(inner) {}
-
-    void holdWrites(bool hold) { m_hold = hold; }
-    void release() { emit released(); }
-    void failWrites(bool fail) { m_fail = fail; }
-    int writes() const { return m_writes; }
-    int waiting() const { return m_waiting; }
-
-    QCoro::Task<QList<DocumentSnapshot>> get(Query query) override {
-        return m_inner.get(std::move(query));
-    }
-    Stream<QList<DocumentSnapshot>> listen(Query query) override {
-        return m_inner.listen(std::move(query));
-    }
-    QCoro::Task<QString> add(QString collection, ValueMap data) override {
-        co_await gate();
-        co_return co_await m_inner.add(std::move(collection), std::move(data));
-    }
-    QCoro::Task<> update(QString collection, QString id, ValueMap data) override {
-        co_await gate();
-        co_await m_inner.update(std::move(collection), std::move(id), std::move(data));
-    }
-    QCoro::Task<> remove(QString collection, QString id) override {
-        co_await gate();
-        co_await m_inner.remove(std::move(collection), std::move(id));
-    }
-    QCoro::Task<> commit(WriteBatch batch) override {
-        co_await gate();
-        co_await m_inner.commit(std::move(batch));
-    }
-
-signals:
-    void released();
-
-private:
-    QCoro::Task<> gate() {
-        ++m_writes;
-        if (m_hold) {
-            ++m_waiting;
-            co_await qCoro(this, &ControlledDatabase::released);
-            --m_waiting;
-        }
-        if (m_fail)
-            throw DatabaseError(QStringLiteral("unavailable"), QStringLiteral("disk is full"));
-    }
-
-    DocumentDatabase& m_inner;
-    bool m_hold = false;
-    bool m_fail = false;
-    int m_writes = 0;
-    int m_waiting = 0;
-};
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <app/providers/events_provider.h>
 #include <app/screens/calendar_screen.h>
 #include <app/services/document_database.h>
-#include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
 #include <app/widgets/desktop/calendar_button.h>
 #include <app/widgets/desktop/calendar_menu.h>
@@ -24,6 +23,7 @@
 #include <app/widgets/emoji_picker.h>
 #include <app/widgets/emoji_picker_dialog.h>
 #include <tests/support/backend_fixture.h>
+#include <tests/support/controlled_database.h>
 #include <tests/support/test_support.h>
 
 #include <QLabel>
@@ -32,71 +32,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 using TestSupport::waitUntil;
-
-// Passes every call on to the real database. Writes are counted, and can be held until
-// released (a slow save) or made to fail.
-class ControlledDatabase : public DocumentDatabase {
-    Q_OBJECT
-public:
-    explicit ControlledDatabase(DocumentDatabase& inner)
-        : m_inner(inner) {}
-
-    void holdWrites(bool hold) { m_hold = hold; }
-    void release() { emit released(); }
-    void failWrites(bool fail) { m_fail = fail; }
-    int adds() const { return m_adds; }
-    int updates() const { return m_updates; }
-    int removes() const { return m_removes; }
-    int waiting() const { return m_waiting; }
-
-    QCoro::Task<QList<DocumentSnapshot>> get(Query query) override {
-        return m_inner.get(std::move(query));
-    }
-    Stream<QList<DocumentSnapshot>> listen(Query query) override {
-        return m_inner.listen(std::move(query));
-    }
-    QCoro::Task<QString> add(QString collection, ValueMap data) override {
-        ++m_adds;
-        co_await gate();
-        co_return co_await m_inner.add(std::move(collection), std::move(data));
-    }
-    QCoro::Task<> update(QString collection, QString id, ValueMap data) override {
-        ++m_updates;
-        co_await gate();
-        co_await m_inner.update(std::move(collection), std::move(id), std::move(data));
-    }
-    QCoro::Task<> remove(QString collection, QString id) override {
-        ++m_removes;
-        co_await gate();
-        co_await m_inner.remove(std::move(collection), std::move(id));
-    }
-    QCoro::Task<> commit(WriteBatch batch) override { return m_inner.commit(std::move(batch)); }
-
-signals:
-    void released();
-
-private:
-    QCoro::Task<> gate() {
-        if (m_hold) {
-            ++m_waiting;
-            co_await qCoro(this, &ControlledDatabase::released);
-            --m_waiting;
-        }
-        if (m_fail)
-            throw DatabaseError(QStringLiteral("unavailable"), QStringLiteral("disk is full"));
-    }
-
-    DocumentDatabase& m_inner;
-    bool m_hold = false;
-    bool m_fail = false;
-    int m_adds = 0;
-    int m_updates = 0;
-    int m_removes = 0;
-    int m_waiting = 0;
-};
 
 namespace {
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+
+class EmojiPickerPopup;
+class PreferenceStore;
+class QLabel;
+class QLineEdit;
+
+// An emoji, large, on a light rounded square.
+class EmojiTile : public QWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        int size;
+        int fontSize;
+        int radius;
+        QRgb background;
+    };
+
+    explicit EmojiTile(Look look, QWidget* parent = nullptr);
+
+    void setEmoji(const QString& emoji);
+    QString emoji() const { return m_emoji; }
+    const Look& look() const { return m_look; }
+    QSize sizeHint() const override { return {m_look.size, m_look.size}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Look m_look;
+    QString m_emoji;
+};
+
+// The top of an editor: the emoji tile, which opens a picker, beside the name field with
+// its error line under it (hidden until shown). The owner styles the field and decides
+// what a picked emoji means.
+class EmojiNameRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int spacing = 12;
+    static constexpr int errorFontSize = 12;
+    static constexpr QRgb errorColor = 0xFFEF5350;
+
+    // `fieldSpacing` is the gap between the field and its error line; `preferences` keeps
+    // the recently used emoji.
+    EmojiNameRow(EmojiTile::Look look, int fieldSpacing, const QString& errorText,
+                 PreferenceStore* preferences, QWidget* parent = nullptr);
+
+    void setEmoji(const QString& emoji);
+    void setErrorShown(bool shown);
+
+    EmojiTile* tile() const { return m_tile; }
+    EmojiPickerPopup* emojiPopup() const { return m_popup; }
+    QLineEdit* field() const { return m_field; }
+    QLabel* errorLabel() const { return m_error; }
+
+signals:
+    void emojiPicked(const QString& emoji);
+
+private:
+    EmojiTile* m_tile;
+    EmojiPickerPopup* m_popup;
+    QLineEdit* m_field;
+    QLabel* m_error;
+};
