@@ -66,10 +66,13 @@ def sign_up(run, app):
 def onboard(run, app):
     state = app.wait_probe("the first-run guide", lambda s: control(s, name="GetStartedButton"))
     run.x.click(control(state, name="GetStartedButton")["rect"])
-    state = app.wait_probe("the week-start step", lambda s: control(s, name="MondayOption"))
+    # Each step cross-fades in: click only once the previous one has gone.
+    state = app.wait_probe("the week-start step", lambda s: control(s, name="MondayOption")
+                           and not control(s, name="GetStartedButton"))
     run.x.click(control(state, name="MondayOption")["rect"])
     run.x.click(control(state, name="ContinueButton")["rect"])
-    state = app.wait_probe("the calendars step", lambda s: control(s, name="chip-work"))
+    state = app.wait_probe("the calendars step", lambda s: control(s, name="chip-work")
+                           and not control(s, name="MondayOption"))
     run.x.click(control(state, name="chip-work")["rect"])
     run.x.click(control(state, name="CreateButton")["rect"])
     app.wait_probe("the sample events", lambda s: not s.get("onboarding") and s.get("events", 0) >= 2)
@@ -88,8 +91,18 @@ def pick_two_days(state):
     return first, later[min(2, len(later) - 1)]
 
 
+def settled_year_view(app):
+    """The year view once two snapshots a moment apart place the days alike."""
+    def settled():
+        before = app.wait_probe("the year view", lambda s: s.get("days"))
+        time.sleep(0.2)
+        after = app.probe()
+        return after if after and after.get("days") == before["days"] else None
+    return wait_for("the year view to stop moving", settled)
+
+
 def create_event(run, app):
-    state = app.wait_probe("the year view", lambda s: s.get("days"))
+    state = settled_year_view(app)
     first, last = pick_two_days(state)
     run.x.click(state["days"][first])
     run.x.click(state["days"][last])
