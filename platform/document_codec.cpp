@@ -3,6 +3,8 @@
 #include <app/utils/errors.h>
 
 #include <charconv>
+#include <cstring>
+#include <iterator>
 
 namespace DocumentCodec {
 namespace {
@@ -241,7 +243,6 @@ private:
         }
     }
 
-    // After '{': a map, or a tagged value.
     // After '{': a tagged value, or a map.
     Value object(int depth) { return atTag() ? tagged() : Value(map(depth)); }
 
@@ -254,9 +255,8 @@ private:
     ValueMap map(int depth) {
         auto& entries = m_cache.entriesAt(depth);
         entries.clear();
-        ValueMap map;
         if (consume('}'))
-            return map;
+            return ValueMap();
         do {
             expect('"');
             const bool tagLike = peek() == tagPrefix;
@@ -271,11 +271,10 @@ private:
             entries.emplace_back(std::move(key), std::move(element));
         } while (consume(','));
         expect('}');
-        map.reserve(qsizetype(entries.size()));
-        for (auto& [key, element] : entries)
-            map.insert(key, std::move(element));
+        ValueMap::Entries taken(std::make_move_iterator(entries.begin()),
+                                std::make_move_iterator(entries.end()));
         entries.clear();
-        return map;
+        return ValueMap(std::move(taken));
     }
 
     Value tagged() {
@@ -428,17 +427,18 @@ DecodeCache::DecodeCache()
     : m_entries(size_t(maxDepth) + 2) {}
 
 QString DecodeCache::string(QByteArrayView utf8) {
-    constexpr qsizetype longest = 40;
     const qsizetype n = utf8.size();
-    if (n == 0 || n > longest)
+    if (n == 0 || n > Slot::longest)
         return QString::fromUtf8(utf8);
     // FNV-1a over the few bytes; a clash only costs a fresh string.
     quint32 hash = 2166136261u;
     for (char c : utf8)
         hash = (hash ^ uchar(c)) * 16777619u;
     Slot& slot = m_slots[hash % m_slots.size()];
-    if (slot.utf8 != utf8) {
-        slot.utf8 = utf8.toByteArray();
+    if (slot.size != n || std::memcmp(slot.utf8, utf8.data(), size_t(n)) != 0) {
+        // The bytes are kept inline: a string seen once costs one allocation, as uncached.
+        std::memcpy(slot.utf8, utf8.data(), size_t(n));
+        slot.size = quint8(n);
         slot.string = QString::fromUtf8(utf8);
     }
     return slot.string;

@@ -35,7 +35,9 @@ public:
 
 private:
     struct Slot {
-        QByteArray utf8;
+        static constexpr qsizetype longest = 40;
+        char utf8[longest];
+        quint8 size = 0;
         QString string;
     };
     std::array<Slot, 256> m_slots;
