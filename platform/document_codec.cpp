@@ -2,6 +2,7 @@
 
 #include <app/utils/errors.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -426,15 +427,29 @@ ValueMap decode(QByteArrayView json, DecodeCache* cache) {
 DecodeCache::DecodeCache()
     : m_entries(size_t(maxDepth) + 2) {}
 
+// From the length and the first and last eight bytes (the strings are short): a clash only
+// costs a fresh string.
+size_t DecodeCache::slotOf(QByteArrayView utf8) {
+    constexpr quint64 odd = 0x9E3779B97F4A7C15ull;
+    const qsizetype n = utf8.size();
+    quint64 head = 0;
+    quint64 tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, utf8.data(), 8);
+        std::memcpy(&tail, utf8.data() + n - 8, 8);
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            head = head << 8 | uchar(utf8[i]);
+    }
+    const quint64 hash = ((head * odd) ^ tail ^ quint64(n)) * odd;
+    return size_t(hash >> 56) % slotCount;
+}
+
 QString DecodeCache::string(QByteArrayView utf8) {
     const qsizetype n = utf8.size();
     if (n == 0 || n > Slot::longest)
         return QString::fromUtf8(utf8);
-    // FNV-1a over the few bytes; a clash only costs a fresh string.
-    quint32 hash = 2166136261u;
-    for (char c : utf8)
-        hash = (hash ^ uchar(c)) * 16777619u;
-    Slot& slot = m_slots[hash % m_slots.size()];
+    Slot& slot = m_slots[slotOf(utf8)];
     if (slot.size != n || std::memcmp(slot.utf8, utf8.data(), size_t(n)) != 0) {
         // The bytes are kept inline: a string seen once costs one allocation, as uncached.
         std::memcpy(slot.utf8, utf8.data(), size_t(n));
