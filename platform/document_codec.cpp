@@ -2,7 +2,10 @@
 
 #include <app/utils/errors.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <iterator>
 
 namespace DocumentCodec {
 namespace {
@@ -241,7 +244,6 @@ private:
         }
     }
 
-    // After '{': a map, or a tagged value.
     // After '{': a tagged value, or a map.
     Value object(int depth) { return atTag() ? tagged() : Value(map(depth)); }
 
@@ -254,9 +256,8 @@ private:
     ValueMap map(int depth) {
         auto& entries = m_cache.entriesAt(depth);
         entries.clear();
-        ValueMap map;
         if (consume('}'))
-            return map;
+            return ValueMap();
         do {
             expect('"');
             const bool tagLike = peek() == tagPrefix;
@@ -271,11 +272,10 @@ private:
             entries.emplace_back(std::move(key), std::move(element));
         } while (consume(','));
         expect('}');
-        map.reserve(qsizetype(entries.size()));
-        for (auto& [key, element] : entries)
-            map.insert(key, std::move(element));
+        ValueMap::Entries taken(std::make_move_iterator(entries.begin()),
+                                std::make_move_iterator(entries.end()));
         entries.clear();
-        return map;
+        return ValueMap(std::move(taken));
     }
 
     Value tagged() {
@@ -427,18 +427,33 @@ ValueMap decode(QByteArrayView json, DecodeCache* cache) {
 DecodeCache::DecodeCache()
     : m_entries(size_t(maxDepth) + 2) {}
 
-QString DecodeCache::string(QByteArrayView utf8) {
-    constexpr qsizetype longest = 40;
+// From the length and the first and last eight bytes (the strings are short): a clash only
+// costs a fresh string.
+size_t DecodeCache::slotOf(QByteArrayView utf8) {
+    constexpr quint64 odd = 0x9E3779B97F4A7C15ull;
     const qsizetype n = utf8.size();
-    if (n == 0 || n > longest)
+    quint64 head = 0;
+    quint64 tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, utf8.data(), 8);
+        std::memcpy(&tail, utf8.data() + n - 8, 8);
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            head = head << 8 | uchar(utf8[i]);
+    }
+    const quint64 hash = ((head * odd) ^ tail ^ quint64(n)) * odd;
+    return size_t(hash >> 56) % slotCount;
+}
+
+QString DecodeCache::string(QByteArrayView utf8) {
+    const qsizetype n = utf8.size();
+    if (n == 0 || n > Slot::longest)
         return QString::fromUtf8(utf8);
-    // FNV-1a over the few bytes; a clash only costs a fresh string.
-    quint32 hash = 2166136261u;
-    for (char c : utf8)
-        hash = (hash ^ uchar(c)) * 16777619u;
-    Slot& slot = m_slots[hash % m_slots.size()];
-    if (slot.utf8 != utf8) {
-        slot.utf8 = utf8.toByteArray();
+    Slot& slot = m_slots[slotOf(utf8)];
+    if (slot.size != n || std::memcmp(slot.utf8, utf8.data(), size_t(n)) != 0) {
+        // The bytes are kept inline: a string seen once costs one allocation, as uncached.
+        std::memcpy(slot.utf8, utf8.data(), size_t(n));
+        slot.size = quint8(n);
         slot.string = QString::fromUtf8(utf8);
     }
     return slot.string;

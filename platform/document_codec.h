@@ -34,11 +34,16 @@ public:
     }
 
 private:
+    static constexpr size_t slotCount = 256;
+    static size_t slotOf(QByteArrayView utf8);
+
     struct Slot {
-        QByteArray utf8;
+        static constexpr qsizetype longest = 40;
+        char utf8[longest];
+        quint8 size = 0;
         QString string;
     };
-    std::array<Slot, 256> m_slots;
+    std::array<Slot, slotCount> m_slots;
     std::vector<std::vector<std::pair<QString, Value>>> m_entries;
 };
 

@@ -88,6 +88,9 @@ void checkComplete(const QString& path) {
 
 void configure(SQLite::Database& db, const QString& path) {
     sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // Takes effect only in a new file (an existing one keeps its page size). Larger pages
+    // mean fewer reads for a query and fewer log frames for a large delete.
+    db.exec("PRAGMA page_size = 16384");
     if (db.execAndGet("PRAGMA journal_mode = WAL").getString() != "wal")
         throw DatabaseError(
             QStringLiteral("unavailable"),

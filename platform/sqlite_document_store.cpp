@@ -7,9 +7,23 @@
 #include <app/utils/clock.h>
 
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
+#include <map>
+#include <string>
 #include <utility>
 
 namespace {
+
+// A delete names this many documents per statement (the last chunk repeats its last one).
+constexpr int deleteChunk = 256;
+
+// "?first, ..., ?(first + count - 1)"
+std::string parameterList(int first, int count) {
+    std::string list;
+    for (int i = first; i < first + count; ++i)
+        list += (i == first ? "?" : ", ?") + std::to_string(i);
+    return list;
+}
 
 constexpr const char* findSql =
     "SELECT d.id, d.data FROM fields f JOIN documents d ON d.doc = f.doc "
@@ -90,9 +104,10 @@ SqliteDocumentStore::SqliteDocumentStore(const QString& path)
     , m_insertDocument(m_db, "INSERT INTO documents (collection, id, data) VALUES (?1, ?2, ?3)")
     , m_selectDocument(m_db, "SELECT doc, data FROM documents WHERE collection = ?1 AND id = ?2")
     , m_updateDocument(m_db, "UPDATE documents SET data = ?2 WHERE doc = ?1")
-    , m_findDocument(m_db, "SELECT doc FROM documents WHERE collection = ?1 AND id = ?2")
-    , m_deleteDocument(m_db, "DELETE FROM documents WHERE doc = ?1")
-    , m_deleteFields(m_db, "DELETE FROM fields WHERE doc = ?1")
+    , m_deleteDocuments(m_db, "DELETE FROM documents WHERE collection = ?1 AND id IN (" +
+                                  parameterList(2, deleteChunk) + ") RETURNING doc")
+    , m_deleteFields(m_db,
+                     "DELETE FROM fields WHERE doc IN (" + parameterList(1, deleteChunk) + ")")
     , m_deleteField(m_db, "DELETE FROM fields WHERE doc = ?1 AND field = ?2")
     , m_writeField(m_db, "INSERT OR REPLACE INTO fields (doc, field, collection, type, value) "
                          "VALUES (?1, ?2, ?3, ?4, ?5)")
@@ -201,20 +216,22 @@ void SqliteDocumentStore::remove(const QString& collection, const QString& id) {
     requireName(id, "document id");
     guarded([&] {
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
-        deleteDocument(collection, id);
+        deleteDocuments(collection, {id});
         transaction.commit();
     });
 }
 
 void SqliteDocumentStore::commit(const WriteBatch& batch) {
+    std::map<QString, QStringList> idsByCollection;
     for (const WriteBatch::Delete& deletion : batch.deletes()) {
         requireName(deletion.collection, "collection name");
         requireName(deletion.id, "document id");
+        idsByCollection[deletion.collection].append(deletion.id);
     }
     guarded([&] {
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
-        for (const WriteBatch::Delete& deletion : batch.deletes())
-            deleteDocument(deletion.collection, deletion.id);
+        for (const auto& [collection, ids] : idsByCollection)
+            deleteDocuments(collection, ids);
         transaction.commit();
     });
 }
@@ -272,20 +289,26 @@ void SqliteDocumentStore::writeFields(qint64 doc, const QString& collection, con
     }
 }
 
-void SqliteDocumentStore::deleteDocument(const QString& collection, const QString& id) {
-    qint64 doc = 0;
-    {
-        StatementUse use(m_findDocument);
-        bindText(m_findDocument, 1, collection);
-        bindText(m_findDocument, 2, id);
-        if (!m_findDocument.executeStep())
-            return;
-        doc = m_findDocument.getColumn(0).getInt64();
+// A chunk of documents per statement: a large calendar's delete runs a few statements, not
+// several for each of its events.
+void SqliteDocumentStore::deleteDocuments(const QString& collection, const QStringList& ids) {
+    std::vector<qint64> docs;
+    docs.reserve(size_t(ids.size()));
+    for (qsizetype start = 0; start < ids.size(); start += deleteChunk) {
+        StatementUse use(m_deleteDocuments);
+        bindText(m_deleteDocuments, 1, collection);
+        const qsizetype last = std::min<qsizetype>(start + deleteChunk, ids.size()) - 1;
+        for (int i = 0; i < deleteChunk; ++i)
+            bindText(m_deleteDocuments, 2 + i, ids[std::min(start + i, last)]);
+        while (m_deleteDocuments.executeStep())
+            docs.push_back(m_deleteDocuments.getColumn(0).getInt64());
     }
-    for (SQLite::Statement* statement : {&m_deleteDocument, &m_deleteFields}) {
-        StatementUse use(*statement);
-        statement->bind(1, int64_t(doc));
-        statement->exec();
+    for (size_t start = 0; start < docs.size(); start += deleteChunk) {
+        StatementUse use(m_deleteFields);
+        const size_t last = std::min(start + deleteChunk, docs.size()) - 1;
+        for (int i = 0; i < deleteChunk; ++i)
+            m_deleteFields.bind(1 + i, int64_t(docs[std::min(start + i, last)]));
+        m_deleteFields.exec();
     }
 }
 

@@ -52,7 +52,7 @@ private:
     template <typename F> auto guarded(F run);
     void bindQuery(SQLite::Statement& statement, const Query& query);
     void writeFields(qint64 doc, const QString& collection, const ValueMap& values, bool replacing);
-    void deleteDocument(const QString& collection, const QString& id);
+    void deleteDocuments(const QString& collection, const QStringList& ids);
     using Visit = std::function<void(QByteArrayView id, QByteArrayView json)>;
     // Calls `visit` for each document whose index entry matches the query.
     void scan(const Query& query, const Visit& visit);
@@ -67,8 +67,7 @@ private:
     SQLite::Statement m_insertDocument;
     SQLite::Statement m_selectDocument;
     SQLite::Statement m_updateDocument;
-    SQLite::Statement m_findDocument;
-    SQLite::Statement m_deleteDocument;
+    SQLite::Statement m_deleteDocuments;
     SQLite::Statement m_deleteFields;
     SQLite::Statement m_deleteField;
     SQLite::Statement m_writeField;

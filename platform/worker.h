@@ -3,6 +3,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -18,22 +19,23 @@ public:
     }
     ~Worker() { m_pool.waitForDone(); }
 
-    template <typename F>
-    auto run(F fn) -> QCoro::Task<std::invoke_result_t<F>> {
+    template <typename F> auto run(F fn) -> QCoro::Task<std::invoke_result_t<F>> {
         using R = std::invoke_result_t<F>;
-        auto future = QtConcurrent::run(&m_pool, [fn = std::move(fn)]() mutable {
-            Outcome<R> out;
+        // The outcome travels beside the future, not in it: the future's own copy would be
+        // freed whenever the last watcher goes, maybe while the worker runs the next job.
+        auto shared = std::make_shared<Outcome<R>>();
+        auto future = QtConcurrent::run(&m_pool, [fn = std::move(fn), shared]() mutable {
             try {
                 if constexpr (std::is_void_v<R>)
                     fn();
                 else
-                    out.value.emplace(fn());
+                    shared->value.emplace(fn());
             } catch (...) {
-                out.error = std::current_exception();
+                shared->error = std::current_exception();
             }
-            return out;
         });
-        Outcome<R> out = co_await future;
+        co_await future;
+        Outcome<R> out = std::move(*shared);
         if (out.error)
             std::rethrow_exception(out.error);
         if constexpr (!std::is_void_v<R>)
@@ -41,8 +43,7 @@ public:
     }
 
     // Runs `fn` on the worker and blocks until it is done (start-up and shutdown only).
-    template <typename F>
-    auto runBlocking(F fn) -> std::invoke_result_t<F> {
+    template <typename F> auto runBlocking(F fn) -> std::invoke_result_t<F> {
         auto future = QtConcurrent::run(&m_pool, std::move(fn));
         future.waitForFinished();
         if constexpr (!std::is_void_v<std::invoke_result_t<F>>)
@@ -50,8 +51,7 @@ public:
     }
 
 private:
-    template <typename R>
-    struct Outcome {
+    template <typename R> struct Outcome {
         std::optional<std::conditional_t<std::is_void_v<R>, int, R>> value;
         std::exception_ptr error;
     };

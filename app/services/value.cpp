@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 Timestamp Timestamp::fromMicros(qint64 micros) {
     qint64 seconds = micros / 1000000;
@@ -17,22 +18,31 @@ qint64 Timestamp::toMicros() const {
     return seconds * 1000000 + nanoseconds / 1000;
 }
 
+ValueMap::ValueMap() = default;
+
 ValueMap::ValueMap(std::initializer_list<std::pair<QString, Value>> entries) {
     for (const auto& [key, value] : entries)
         insert(key, value);
 }
 
-const std::vector<std::pair<QString, Value>>& ValueMap::entries() const {
-    static const Entries none;
-    return m_entries ? *m_entries : none;
+ValueMap::ValueMap(Entries entries)
+    : m_entries(std::move(entries)) {
+    // Text read from disk may repeat a key; comparing lengths first keeps the usual case cheap.
+    for (qsizetype later = 1; later < m_entries.size(); ++later) {
+        const QString& key = std::as_const(m_entries)[later].first;
+        for (qsizetype earlier = 0; earlier < later; ++earlier) {
+            const QString& other = std::as_const(m_entries)[earlier].first;
+            if (other.size() == key.size() && other == key) {
+                m_entries[earlier].second = std::move(m_entries[later].second);
+                m_entries.remove(later--);
+                break;
+            }
+        }
+    }
 }
 
-ValueMap::Entries& ValueMap::mutableEntries() {
-    if (!m_entries)
-        m_entries = std::make_shared<Entries>();
-    else if (m_entries.use_count() > 1)
-        m_entries = std::make_shared<Entries>(*m_entries);
-    return *m_entries;
+void ValueMap::reserve(qsizetype size) {
+    m_entries.reserve(size);
 }
 
 bool ValueMap::contains(const QString& key) const {
@@ -40,10 +50,11 @@ bool ValueMap::contains(const QString& key) const {
 }
 
 const Value* ValueMap::find(const QString& key) const {
-    const Entries& all = entries();
-    auto it =
-        std::find_if(all.begin(), all.end(), [&](const auto& entry) { return entry.first == key; });
-    return it == all.end() ? nullptr : &it->second;
+    for (const auto& entry : m_entries) {
+        if (entry.first == key)
+            return &entry.second;
+    }
+    return nullptr;
 }
 
 Value ValueMap::value(const QString& key) const {
@@ -52,92 +63,76 @@ Value ValueMap::value(const QString& key) const {
 }
 
 void ValueMap::insert(const QString& key, Value value) {
-    Entries& all = mutableEntries();
-    for (auto& entry : all) {
+    for (auto& entry : m_entries) {
         if (entry.first == key) {
             entry.second = std::move(value);
             return;
         }
     }
-    all.emplace_back(key, std::move(value));
+    m_entries.emplace_back(key, std::move(value));
 }
 
 void ValueMap::remove(const QString& key) {
     if (contains(key))
-        std::erase_if(mutableEntries(), [&](const auto& entry) { return entry.first == key; });
+        m_entries.removeIf([&](const auto& entry) { return entry.first == key; });
 }
 
 QStringList ValueMap::keys() const {
     QStringList out;
-    for (const auto& entry : entries())
+    out.reserve(m_entries.size());
+    for (const auto& entry : m_entries)
         out.append(entry.first);
     return out;
 }
 
 bool operator==(const ValueMap& a, const ValueMap& b) {
-    return a.m_entries == b.m_entries || a.entries() == b.entries();
+    return a.m_entries == b.m_entries;
 }
 
 Value::Value(bool b)
-    : m_type(Type::Bool)
-    , m_bool(b) {}
+    : m_data(b) {}
 Value::Value(int i)
-    : m_type(Type::Integer)
-    , m_int(i) {}
+    : m_data(qint64(i)) {}
 Value::Value(qint64 i)
-    : m_type(Type::Integer)
-    , m_int(i) {}
+    : m_data(i) {}
 Value::Value(const char* s)
-    : m_type(Type::String)
-    , m_string(QString::fromUtf8(s)) {}
+    : m_data(QString::fromUtf8(s)) {}
 Value::Value(QString s)
-    : m_type(Type::String)
-    , m_string(std::move(s)) {}
+    : m_data(std::move(s)) {}
 Value::Value(Timestamp t)
-    : m_type(Type::Timestamp)
-    , m_timestamp(t) {}
+    : m_data(t) {}
 Value::Value(ValueList list)
-    : m_type(Type::Array)
-    , m_list(std::make_shared<const ValueList>(std::move(list))) {}
+    : m_data(list.empty() ? nullptr : std::make_shared<const ValueList>(std::move(list))) {}
 Value::Value(ValueMap map)
-    : m_type(Type::Map)
-    , m_map(std::make_shared<const ValueMap>(std::move(map))) {}
+    : m_data(std::move(map)) {}
 
 Value Value::serverTimestamp() {
     Value v;
-    v.m_type = Type::ServerTimestamp;
+    v.m_data = ServerTimestampMarker();
     return v;
 }
 
+const QString& Value::toString() const {
+    static const QString none;
+    const QString* held = std::get_if<QString>(&m_data);
+    return held ? *held : none;
+}
+
 const ValueList& Value::toList() const {
-    static const ValueList empty;
-    return m_list ? *m_list : empty;
+    static const ValueList none;
+    const List* held = std::get_if<List>(&m_data);
+    return held && *held ? **held : none;
 }
 
 const ValueMap& Value::toMap() const {
-    static const ValueMap empty;
-    return m_map ? *m_map : empty;
+    static const ValueMap none;
+    const ValueMap* held = std::get_if<ValueMap>(&m_data);
+    return held ? *held : none;
 }
 
 bool operator==(const Value& a, const Value& b) {
-    if (a.m_type != b.m_type)
-        return false;
-    switch (a.m_type) {
-    case Value::Type::Null:
-    case Value::Type::ServerTimestamp:
-        return true;
-    case Value::Type::Bool:
-        return a.m_bool == b.m_bool;
-    case Value::Type::Integer:
-        return a.m_int == b.m_int;
-    case Value::Type::String:
-        return a.m_string == b.m_string;
-    case Value::Type::Timestamp:
-        return a.m_timestamp == b.m_timestamp;
-    case Value::Type::Array:
+    // Lists are held by pointer: compare what they hold.
+    if (a.type() == Value::Type::Array && b.type() == Value::Type::Array)
         return a.toList() == b.toList();
-    case Value::Type::Map:
-        return a.toMap() == b.toMap();
-    }
-    return false;
+    return a.m_data == b.m_data;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <utility>
+#include <variant>
 #include <vector>
 
 // Seconds and nanoseconds since the Unix epoch, UTC.
@@ -19,7 +21,33 @@ struct Timestamp {
 class Value;
 using ValueList = std::vector<Value>;
 
-class ValueMap;
+// A map with string keys that keeps its keys in insertion order. Copies share the entries
+// until one of them changes (a live list hands the same documents to every listener).
+class ValueMap {
+public:
+    using Entries = QList<std::pair<QString, Value>>;
+
+    ValueMap();
+    ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
+    // Takes entries as they were read; a repeated key keeps its first place and its last value.
+    explicit ValueMap(Entries entries);
+
+    bool contains(const QString& key) const;
+    const Value* find(const QString& key) const;  // nullptr when missing
+    Value value(const QString& key) const;        // null when missing
+    void insert(const QString& key, Value value); // replaces in place, or appends
+    void remove(const QString& key);
+    void reserve(qsizetype size);
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    const Entries& entries() const { return m_entries; }
+    QStringList keys() const;
+
+    friend bool operator==(const ValueMap& a, const ValueMap& b);
+
+private:
+    Entries m_entries;
+};
 
 // One stored value of a document. Equality is typed: true is not 1 and "1" is not 1.
 class Value {
@@ -40,51 +68,31 @@ public:
     // The marker that the database replaces by its own time when it applies the write.
     static Value serverTimestamp();
 
-    Type type() const { return m_type; }
-    bool isNull() const { return m_type == Type::Null; }
-    bool toBool() const { return m_bool; }
-    qint64 toInteger() const { return m_int; }
-    const QString& toString() const { return m_string; }
-    Timestamp toTimestamp() const { return m_timestamp; }
+    Type type() const { return Type(m_data.index()); }
+    bool isNull() const { return type() == Type::Null; }
+    bool toBool() const { return get<bool>(); }
+    qint64 toInteger() const { return get<qint64>(); }
+    const QString& toString() const;
+    Timestamp toTimestamp() const { return get<Timestamp>(); }
     const ValueList& toList() const;
     const ValueMap& toMap() const;
 
     friend bool operator==(const Value& a, const Value& b);
 
 private:
-    Type m_type = Type::Null;
-    bool m_bool = false;
-    qint64 m_int = 0;
-    QString m_string;
-    Timestamp m_timestamp;
-    std::shared_ptr<const ValueList> m_list;
-    std::shared_ptr<const ValueMap> m_map;
-};
+    struct ServerTimestampMarker {
+        friend bool operator==(ServerTimestampMarker, ServerTimestampMarker) { return true; }
+    };
+    using List = std::shared_ptr<const ValueList>; // null while empty
 
-// A map with string keys that keeps its keys in insertion order. Copies share the entries
-// until one of them changes (a live list hands the same documents to every listener).
-class ValueMap {
-public:
-    ValueMap() = default;
-    ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
+    template <typename T> T get() const {
+        const T* held = std::get_if<T>(&m_data);
+        return held ? *held : T();
+    }
 
-    bool contains(const QString& key) const;
-    const Value* find(const QString& key) const;  // nullptr when missing
-    Value value(const QString& key) const;        // null when missing
-    void insert(const QString& key, Value value); // replaces in place, or appends
-    void remove(const QString& key);
-    void reserve(qsizetype size) { mutableEntries().reserve(size_t(size)); }
-    qsizetype size() const { return qsizetype(entries().size()); }
-    bool isEmpty() const { return entries().empty(); }
-    const std::vector<std::pair<QString, Value>>& entries() const;
-    QStringList keys() const;
-
-    friend bool operator==(const ValueMap& a, const ValueMap& b);
-
-private:
-    using Entries = std::vector<std::pair<QString, Value>>;
-    // The entries for writing: this map's own, copied first while other maps share them.
-    Entries& mutableEntries();
-
-    std::shared_ptr<Entries> m_entries; // null while empty
+    // In the order of Type. One alternative at a time keeps a value small: a document holds
+    // thousands of them.
+    std::variant<std::monostate, bool, qint64, QString, Timestamp, List, ValueMap,
+                 ServerTimestampMarker>
+        m_data;
 };

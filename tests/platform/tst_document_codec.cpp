@@ -2,6 +2,7 @@
 #include <platform/document_codec.h>
 
 #include <QTest>
+#include <vector>
 
 // The stored text is what people read in the sqlite3 shell and what other versions of the
 // program read back, so its exact form is checked here.
@@ -29,6 +30,34 @@ private slots:
             " { \"a\" : [ 1 , \"\\u00e9\\ud83d\\ude00\" ] ,\n\t\"b\":{\"$timestamp\":[2,3]} } ");
         const ValueMap expected{{"a", ValueList{1, QStringLiteral("é😀")}}, {"b", Timestamp{2, 3}}};
         QVERIFY(read == expected);
+    }
+
+    // The strings that documents share are made once per decoding run: every document must
+    // still get its own text, whatever the others held.
+    void documentsDecodedTogetherKeepTheirOwnStrings() {
+        DocumentCodec::DecodeCache cache;
+        std::vector<ValueMap> written;
+        std::vector<ValueMap> read;
+        for (int i = 0; i < 2000; ++i) {
+            const QString shortText = QString::number(i % 700, 36);
+            const QString longText = QString(41, QLatin1Char('x')) + QString::number(i);
+            written.push_back({{shortText, i},
+                               {"text", shortText},
+                               {"é" + shortText, QString()},
+                               {"long", longText},
+                               {"nested", ValueMap{{"k" + shortText, ValueList{shortText}}}}});
+            read.push_back(DocumentCodec::decode(DocumentCodec::encode(written.back()), &cache));
+        }
+        for (size_t i = 0; i < written.size(); ++i) {
+            QVERIFY2(read[i] == written[i], DocumentCodec::encode(read[i]).constData());
+            QCOMPARE(read[i].keys(), written[i].keys());
+        }
+    }
+
+    void repeatedKeyKeepsItsPlaceAndTakesTheLastValue() {
+        const ValueMap read = DocumentCodec::decode(R"({"a":1,"b":{"x":1,"x":2},"a":"last"})");
+        QCOMPARE(read.keys(), (QStringList{"a", "b"}));
+        QVERIFY(read == (ValueMap{{"a", "last"}, {"b", ValueMap{{"x", 2}}}}));
     }
 
     void damagedTextIsDataLoss_data() {

@@ -350,15 +350,27 @@ private slots:
         QVERIFY(recorder.errors.isEmpty());
     }
 
+    // Large batches are deleted in chunks: every named document goes, with its index
+    // entries, whatever the chunk it falls in; documents not named stay.
     void batchHasNoSizeLimit() {
         WriteBatch batch;
         for (int i = 0; i < 600; ++i)
             batch.deleteDocument(QStringLiteral("events"),
-                                 add(QStringLiteral("events"), {{"calendarId", "big"}}));
-        add(QStringLiteral("events"), {{"calendarId", "other"}});
+                                 add(QStringLiteral("events"), {{"calendarId", "big"}, {"n", i}}));
+        const QString otherCollection = add(QStringLiteral("calendars"), {{"calendarId", "big"}});
+        batch.deleteDocument(QStringLiteral("calendars"), otherCollection);
+        batch.deleteDocument(QStringLiteral("events"), batch.deletes().at(3).id); // twice
+        batch.deleteDocument(QStringLiteral("events"), QStringLiteral("never-was"));
+        const QString kept = add(QStringLiteral("events"), {{"calendarId", "other"}, {"n", 1}});
         awaitTask(db().commit(batch));
         QVERIFY(get(QStringLiteral("events"), QStringLiteral("calendarId"), "big").isEmpty());
-        QCOMPARE(get(QStringLiteral("events"), QStringLiteral("calendarId"), "other").size(), 1);
+        QVERIFY(get(QStringLiteral("calendars"), QStringLiteral("calendarId"), "big").isEmpty());
+        const Documents left = get(QStringLiteral("events"), QStringLiteral("n"), 1);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].id, kept);
+        SQLite::Database raw(path().toStdString());
+        QCOMPARE(raw.execAndGet("SELECT count(*) FROM documents").getInt(), 1);
+        QCOMPARE(raw.execAndGet("SELECT count(*) FROM fields").getInt(), 2);
         awaitTask(db().commit(WriteBatch())); // an empty batch commits too
     }
 
@@ -583,6 +595,27 @@ private slots:
             QVERIFY2(e.message().contains(file), qPrintable(e.message()));
         }
         QCOMPARE(fileBytes(file), contents);
+    }
+
+    // Files made with other page sizes keep theirs and work as before.
+    void existingFileKeepsItsPageSize() {
+        m_db.reset();
+        const QString file = m_dir->filePath(QStringLiteral("small-pages.db"));
+        SQLite::Database(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+            .exec("PRAGMA page_size = 1024; CREATE TABLE notes (text TEXT)");
+        {
+            SqliteDocumentDatabase existing(file);
+            for (int i = 0; i < 50; ++i)
+                awaitTask(existing.add(QStringLiteral("events"),
+                                       {{"userId", "u1"}, {"title", QString(100, QChar('x'))}}));
+        }
+        SqliteDocumentDatabase reopened(file);
+        QCOMPARE(awaitTask(reopened.get({QStringLiteral("events"), QStringLiteral("userId"), "u1"}))
+                     .size(),
+                 50);
+        SQLite::Database raw(file.toStdString());
+        QCOMPARE(raw.execAndGet("PRAGMA page_size").getInt(), 1024);
+        QCOMPARE(raw.execAndGet("PRAGMA integrity_check").getString(), std::string("ok"));
     }
 
     void newerSchemaIsRefused() {
