@@ -88,6 +88,9 @@ class Lumera:
     def __init__(self, x, program, data_dir, probe_path):
         self.x = x
         self.probe_path = probe_path
+        # Its output goes to a file: a pipe nobody reads could fill up and stall the program.
+        self.log_path = probe_path + ".log"
+        self.log = open(self.log_path, "w")
         self.started_at = time.time()
         self.process = subprocess.Popen(
             [program, "--data-dir", data_dir],
@@ -95,7 +98,7 @@ class Lumera:
                      # Tests never reach the internet: the logo fetch fails at once and the
                      # button falls back to its letter.
                      LUMERA_GOOGLE_LOGO_URL="http://127.0.0.1:9/google.svg"),
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            stdout=self.log, stderr=subprocess.STDOUT)
 
     def probe(self):
         try:
@@ -122,9 +125,10 @@ class Lumera:
             raise Failure(f"Lumera did not exit within {timeout:.0f} s")
 
     def output(self):
-        if self.process.poll() is None:
-            return ""
-        return self.process.stdout.read() if self.process.stdout else ""
+        if not self.log.closed:
+            self.log.flush()
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
 
     def focus(self):
         # No window manager runs here: give the window the keyboard ourselves.
@@ -135,6 +139,7 @@ class Lumera:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.log.close()
 
 
 def control(state, name=None, text=None, cls=None):

@@ -32,7 +32,8 @@ class Run:
         self.apps = []
 
     def start(self, data_dir):
-        app = Lumera(self.x, self.program, data_dir, os.path.join(self.work, "probe.json"))
+        probe = os.path.join(self.work, f"probe{len(self.apps)}.json")
+        app = Lumera(self.x, self.program, data_dir, probe)
         self.apps.append(app)
         return app
 
