@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     Backend backend(dataDir, registry);
     auto* root = new MyApp(registry);
     MainWindow window(root);
-    UiProbe::fromEnvironment(window, *root);
+    UiProbe::fromEnvironment(window, *root); // owned by the window, when asked for
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::reopen);
     window.show();
     return app.exec();
