@@ -5,17 +5,13 @@
 #include <tests/support/test_support.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
-#include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <limits>
-#include <optional>
-#include <stdexcept>
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(Value)
@@ -53,38 +49,6 @@ struct Recorder {
     }
 };
 
-// Runs the event loop until `task` completes; gives its result or throws its error (which
-// QCoro::waitFor would swallow, waiting for ever).
-template <typename T> T awaitTask(QCoro::Task<T> task) {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto waiter = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                result = true;
-            } else {
-                result = co_await task;
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    waiter();
-    if (!result && !error) {
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (error)
-        std::rethrow_exception(error);
-    if (!result)
-        throw std::runtime_error("the task did not complete");
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
-
 QString errorCode(const std::function<void()>& run) {
     try {
         run();
@@ -118,7 +82,7 @@ int writeUntilKilled(const QString& path) {
     QTextStream out(stdout);
     for (int i = 0; i < writerCount; ++i) {
         const QString id =
-            awaitTask(db.add(QStringLiteral("killed"), {{"run", "writer"}, {"seq", i}}));
+            TestSupport::await(db.add(QStringLiteral("killed"), {{"run", "writer"}, {"seq", i}}));
         out << id << Qt::endl;
     }
     return 0;
@@ -136,10 +100,10 @@ private:
     QString path() const { return m_dir->filePath(QStringLiteral("lumera.db")); }
     SqliteDocumentDatabase& db() { return *m_db; }
     QString add(const QString& collection, ValueMap data) {
-        return awaitTask(db().add(collection, std::move(data)));
+        return TestSupport::await(db().add(collection, std::move(data)));
     }
     Documents get(const QString& collection, const QString& field, Value value) {
-        return awaitTask(db().get({collection, field, std::move(value)}));
+        return TestSupport::await(db().get({collection, field, std::move(value)}));
     }
 
 private slots:
@@ -258,7 +222,8 @@ private slots:
 
     void updateOfMissingDocumentIsNotFound() {
         const QString code = errorCode([&] {
-            awaitTask(db().update(QStringLiteral("events"), QStringLiteral("nope"), {{"a", 1}}));
+            TestSupport::await(
+                db().update(QStringLiteral("events"), QStringLiteral("nope"), {{"a", 1}}));
         });
         QCOMPARE(code, QStringLiteral("not-found"));
         QVERIFY(get(QStringLiteral("events"), QStringLiteral("a"), 1).isEmpty());
@@ -267,8 +232,8 @@ private slots:
     void updateMergesTopLevelKeys() {
         const QString id = add(QStringLiteral("events"),
                                {{"a", 1}, {"b", ValueMap{{"x", 1}, {"y", 2}}}, {"c", "keep"}});
-        awaitTask(db().update(QStringLiteral("events"), id,
-                              {{"b", ValueMap{{"z", 3}}}, {"d", true}, {"a", Value()}}));
+        TestSupport::await(db().update(QStringLiteral("events"), id,
+                                       {{"b", ValueMap{{"z", 3}}}, {"d", true}, {"a", Value()}}));
 
         const Documents found = get(QStringLiteral("events"), QStringLiteral("c"), "keep");
         QCOMPARE(found.size(), 1);
@@ -282,7 +247,8 @@ private slots:
         QCOMPARE(get(QStringLiteral("events"), QStringLiteral("d"), true).size(), 1);
 
         // A map has no index entry: the string it replaces no longer matches.
-        awaitTask(db().update(QStringLiteral("events"), id, {{"c", ValueMap{{"was", "keep"}}}}));
+        TestSupport::await(
+            db().update(QStringLiteral("events"), id, {{"c", ValueMap{{"was", "keep"}}}}));
         QVERIFY(get(QStringLiteral("events"), QStringLiteral("c"), "keep").isEmpty());
     }
 
@@ -303,8 +269,8 @@ private slots:
         QVERIFY(nested.value(QStringLiteral("list")).toList().at(0) == Value(now));
 
         Clock::advance(60'000);
-        awaitTask(db().update(QStringLiteral("calendars"), id,
-                              {{"createdAt", Value::serverTimestamp()}}));
+        TestSupport::await(db().update(QStringLiteral("calendars"), id,
+                                       {{"createdAt", Value::serverTimestamp()}}));
         const Timestamp later = Timestamp::fromMicros(Clock::nowMicros());
         QCOMPARE(get(QStringLiteral("calendars"), QStringLiteral("createdAt"), later).size(), 1);
         QVERIFY(get(QStringLiteral("calendars"), QStringLiteral("createdAt"), now).isEmpty());
@@ -313,8 +279,8 @@ private slots:
     void removeDeletesOneDocument() {
         const QString gone = add(QStringLiteral("events"), {{"calendarId", "c1"}});
         const QString kept = add(QStringLiteral("events"), {{"calendarId", "c1"}});
-        awaitTask(db().remove(QStringLiteral("events"), gone));
-        awaitTask(db().remove(QStringLiteral("events"), QStringLiteral("never-was")));
+        TestSupport::await(db().remove(QStringLiteral("events"), gone));
+        TestSupport::await(db().remove(QStringLiteral("events"), QStringLiteral("never-was")));
         const Documents left = get(QStringLiteral("events"), QStringLiteral("calendarId"), "c1");
         QCOMPARE(left.size(), 1);
         QCOMPARE(left[0].id, kept);
@@ -335,13 +301,14 @@ private slots:
         WriteBatch batch;
         for (const QString& id : ids)
             batch.deleteDocument(QStringLiteral("events"), id);
-        QCOMPARE(errorCode([&] { awaitTask(db().commit(batch)); }), QStringLiteral("aborted"));
+        QCOMPARE(errorCode([&] { TestSupport::await(db().commit(batch)); }),
+                 QStringLiteral("aborted"));
         QCOMPARE(get(QStringLiteral("events"), QStringLiteral("calendarId"), "c1").size(), 5);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(get(QStringLiteral("events"), QStringLiteral("n"), i).size(), 1);
 
         other.exec("DROP TRIGGER refuse");
-        awaitTask(db().commit(batch));
+        TestSupport::await(db().commit(batch));
         QVERIFY(get(QStringLiteral("events"), QStringLiteral("calendarId"), "c1").isEmpty());
         // The failed commit delivered nothing; the good one delivered the empty result.
         QVERIFY(recorder.waitForResults(2));
@@ -362,7 +329,7 @@ private slots:
         batch.deleteDocument(QStringLiteral("events"), batch.deletes().at(3).id); // twice
         batch.deleteDocument(QStringLiteral("events"), QStringLiteral("never-was"));
         const QString kept = add(QStringLiteral("events"), {{"calendarId", "other"}, {"n", 1}});
-        awaitTask(db().commit(batch));
+        TestSupport::await(db().commit(batch));
         QVERIFY(get(QStringLiteral("events"), QStringLiteral("calendarId"), "big").isEmpty());
         QVERIFY(get(QStringLiteral("calendars"), QStringLiteral("calendarId"), "big").isEmpty());
         const Documents left = get(QStringLiteral("events"), QStringLiteral("n"), 1);
@@ -371,7 +338,7 @@ private slots:
         SQLite::Database raw(path().toStdString());
         QCOMPARE(raw.execAndGet("SELECT count(*) FROM documents").getInt(), 1);
         QCOMPARE(raw.execAndGet("SELECT count(*) FROM fields").getInt(), 2);
-        awaitTask(db().commit(WriteBatch())); // an empty batch commits too
+        TestSupport::await(db().commit(WriteBatch())); // an empty batch commits too
     }
 
     void listenDeliversCompleteResultsAfterOwnWrites() {
@@ -392,7 +359,7 @@ private slots:
         both.sort();
         QCOMPARE(recorder.lastIds(), both);
 
-        awaitTask(db().update(QStringLiteral("events"), second, {{"title", "B2"}}));
+        TestSupport::await(db().update(QStringLiteral("events"), second, {{"title", "B2"}}));
         QVERIFY(recorder.waitForResults(4));
         QCOMPARE(recorder.results.last().size(), 2);
         for (const DocumentSnapshot& document : recorder.results.last()) {
@@ -402,11 +369,11 @@ private slots:
         }
 
         // Moving a document out of the query delivers the result without it.
-        awaitTask(db().update(QStringLiteral("events"), first, {{"calendarId", "c2"}}));
+        TestSupport::await(db().update(QStringLiteral("events"), first, {{"calendarId", "c2"}}));
         QVERIFY(recorder.waitForResults(5));
         QCOMPARE(recorder.lastIds(), QStringList{second});
 
-        awaitTask(db().remove(QStringLiteral("events"), second));
+        TestSupport::await(db().remove(QStringLiteral("events"), second));
         QVERIFY(recorder.waitForResults(6));
         QVERIFY(recorder.results.last().isEmpty());
         QVERIFY(recorder.errors.isEmpty());
@@ -424,7 +391,7 @@ private slots:
         // The write is on its way when the listen is cancelled.
         auto write = db().add(QStringLiteral("events"), {{"calendarId", "c1"}});
         cancelled.subscription.cancel();
-        awaitTask(std::move(write));
+        TestSupport::await(std::move(write));
         QVERIFY(witness.waitForResults(2));
         QCOMPARE(cancelled.results.size(), 1);
     }
@@ -469,7 +436,8 @@ private slots:
         QVERIFY(recorder.waitForResults(1));
 
         SqliteDocumentDatabase other(path());
-        const QString id = awaitTask(other.add(QStringLiteral("events"), {{"userId", "u1"}}));
+        const QString id =
+            TestSupport::await(other.add(QStringLiteral("events"), {{"userId", "u1"}}));
         QVERIFY(recorder.waitForResults(2));
         QCOMPARE(recorder.lastIds(), QStringList{id});
     }
@@ -479,8 +447,8 @@ private slots:
         recorder.listen(db(), {QStringLiteral("events"), QStringLiteral("userId"), "u1"});
         auto write = db().add(QStringLiteral("events"), {{"userId", "u1"}});
         m_db.reset();
-        awaitTask(std::move(write)); // the write in flight still completes
-        QTest::qWait(0);             // runs whatever is still queued
+        TestSupport::await(std::move(write)); // the write in flight still completes
+        QTest::qWait(0);                      // runs whatever is still queued
         recorder.subscription.cancel();
         QVERIFY(recorder.results.isEmpty());
 
@@ -575,8 +543,9 @@ private slots:
             {
                 SqliteDocumentDatabase valid(file);
                 for (int i = 0; i < 200; ++i)
-                    awaitTask(valid.add(QStringLiteral("events"),
-                                        {{"userId", "u1"}, {"title", QString(100, QChar('x'))}}));
+                    TestSupport::await(
+                        valid.add(QStringLiteral("events"),
+                                  {{"userId", "u1"}, {"title", QString(100, QChar('x'))}}));
             }
             contents = fileBytes(file);
             QVERIFY(contents.size() >= 8 * 4096);
@@ -606,11 +575,13 @@ private slots:
         {
             SqliteDocumentDatabase existing(file);
             for (int i = 0; i < 50; ++i)
-                awaitTask(existing.add(QStringLiteral("events"),
-                                       {{"userId", "u1"}, {"title", QString(100, QChar('x'))}}));
+                TestSupport::await(
+                    existing.add(QStringLiteral("events"),
+                                 {{"userId", "u1"}, {"title", QString(100, QChar('x'))}}));
         }
         SqliteDocumentDatabase reopened(file);
-        QCOMPARE(awaitTask(reopened.get({QStringLiteral("events"), QStringLiteral("userId"), "u1"}))
+        QCOMPARE(TestSupport::await(
+                     reopened.get({QStringLiteral("events"), QStringLiteral("userId"), "u1"}))
                      .size(),
                  50);
         SQLite::Database raw(file.toStdString());
