@@ -1,48 +1,21 @@
 #include "main.h"
 
+#include <app/providers/store_scope.h>
+
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
-#include <app/screens/auth_screen.h>
+#include <app/auth/auth_screen.h>
 #include <app/screens/calendar_screen.h>
 #include <app/services/google_sign_in.h>
 #include <app/services/plugin_registry.h>
 #include <app/utils/theme.h>
-#include <app/widgets/browser_sign_in_dialog.h>
-#include <app/widgets/overlay_host.h>
+#include <app/account/browser_sign_in_dialog.h>
+#include <app/ui/overlay_host.h>
 
 #include <QLabel>
 #include <QVBoxLayout>
-
-StoreScope::StoreScope(PluginRegistry& registry)
-    : m_registry(registry) {}
-
-StoreScope::~StoreScope() = default;
-
-AuthProvider& StoreScope::auth() {
-    if (!m_auth)
-        m_auth = std::make_unique<AuthProvider>(m_registry);
-    return *m_auth;
-}
-
-EventsProvider& StoreScope::events() {
-    if (!m_events)
-        m_events = std::make_unique<EventsProvider>(m_registry);
-    return *m_events;
-}
-
-CalendarsProvider& StoreScope::calendars() {
-    if (!m_calendars)
-        m_calendars = std::make_unique<CalendarsProvider>(m_registry);
-    return *m_calendars;
-}
-
-SettingsProvider& StoreScope::settings() {
-    if (!m_settings)
-        m_settings = std::make_unique<SettingsProvider>(m_registry);
-    return *m_settings;
-}
 
 AuthWrapper::AuthWrapper(StoreScope& stores, QWidget* parent)
     : QWidget(parent)

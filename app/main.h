@@ -4,33 +4,9 @@
 #include <QWidget>
 #include <memory>
 
-class AuthProvider;
-class CalendarsProvider;
-class EventsProvider;
 class OverlayHost;
 class PluginRegistry;
-class SettingsProvider;
-
-// The four stores of the app, each created at its first lookup and kept for the whole run.
-class StoreScope {
-public:
-    explicit StoreScope(PluginRegistry& registry);
-    ~StoreScope();
-
-    PluginRegistry& registry() const { return m_registry; }
-    AuthProvider& auth();
-    EventsProvider& events();
-    CalendarsProvider& calendars();
-    SettingsProvider& settings();
-
-private:
-    PluginRegistry& m_registry;
-    // Outermost first; destroyed in the reverse order.
-    std::unique_ptr<AuthProvider> m_auth;
-    std::unique_ptr<EventsProvider> m_events;
-    std::unique_ptr<CalendarsProvider> m_calendars;
-    std::unique_ptr<SettingsProvider> m_settings;
-};
+class StoreScope;
 
 // Shows the sign-in screen while nobody is signed in and the calendar screen otherwise.
 class AuthWrapper : public QWidget {

@@ -4,11 +4,11 @@
 // Each figure is the median of several runs, as wall-clock time and as the UI thread's
 // CPU time (which other processes on a busy machine do not inflate).
 #include <app/utils/theme.h>
-#include <app/widgets/emoji_glyph_cache.h>
-#include <app/widgets/emoji_grid_view.h>
-#include <app/widgets/emoji_picker.h>
-#include <app/widgets/emoji_picker_dialog.h>
-#include <app/widgets/overlay_host.h>
+#include <app/emoji/emoji_glyph_cache.h>
+#include <app/emoji/emoji_grid_view.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/overlay_host.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

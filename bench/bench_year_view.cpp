@@ -5,14 +5,15 @@
 #include <tests/support/test_support.h>
 
 #include <app/main.h>
+#include <app/providers/store_scope.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
 #include <app/utils/clock.h>
 #include <app/utils/theme.h>
-#include <app/widgets/desktop/desktop_month_grid.h>
-#include <app/widgets/desktop/desktop_year_calendar.h>
-#include <app/widgets/desktop/year_column_layout.h>
+#include <app/year_view/month_grid.h>
+#include <app/year_view/year_calendar.h>
+#include <app/year_view/year_column_layout.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include <app/services/auth_service.h>
 #include <app/services/document_database.h>
 #include <app/services/plugin_registry.h>
-#include <app/widgets/onboarding_overlay.h>
+#include <app/onboarding/onboarding_overlay.h>
 #include <platform/backend.h>
 #include <tests/support/test_support.h>
 

@@ -3,6 +3,7 @@
 #include "ui_probe.h"
 
 #include <app/main.h>
+#include <app/providers/store_scope.h>
 #include <app/services/plugin_registry.h>
 #include <app/utils/theme.h>
 #include <platform/backend.h>

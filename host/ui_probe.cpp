@@ -3,11 +3,12 @@
 #include "main_window.h"
 
 #include <app/main.h>
+#include <app/providers/store_scope.h>
 #include <app/providers/events_provider.h>
-#include <app/screens/auth_screen.h>
+#include <app/auth/auth_screen.h>
 #include <app/screens/calendar_screen.h>
-#include <app/widgets/desktop/desktop_month_grid.h>
-#include <app/widgets/desktop/desktop_year_calendar.h>
+#include <app/year_view/month_grid.h>
+#include <app/year_view/year_calendar.h>
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/services/value.h>
+#include <app/models/value.h>
 
 #include <QByteArray>
 #include <QByteArrayView>

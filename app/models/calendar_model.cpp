@@ -1,10 +1,10 @@
 #include "calendar_model.h"
 
-#include <app/services/document_database.h>
+#include <app/models/document_snapshot.h>
 
 using namespace RecordFields;
 
-CalendarModel CalendarModel::fromFirestore(const DocumentSnapshot& document) {
+CalendarModel CalendarModel::fromDocument(const DocumentSnapshot& document) {
     return fromMap(document.data, document.id);
 }
 

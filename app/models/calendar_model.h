@@ -20,7 +20,7 @@ struct CalendarModel {
     std::optional<MicroTime> createdAt;
     qint64 order = 0;
 
-    static CalendarModel fromFirestore(const DocumentSnapshot& document);
+    static CalendarModel fromDocument(const DocumentSnapshot& document);
     static CalendarModel fromMap(const ValueMap& map, const QString& id);
     // The stored document; a calendar without a creation time gets the server's time.
     ValueMap toMap() const;

@@ -1,6 +1,6 @@
 #include "event_model.h"
 
-#include <app/services/document_database.h>
+#include <app/models/document_snapshot.h>
 #include <app/utils/errors.h>
 
 using namespace RecordFields;
@@ -65,7 +65,7 @@ ValueMap TodoItem::toMap() const {
     return map;
 }
 
-EventModel EventModel::fromFirestore(const DocumentSnapshot& document) {
+EventModel EventModel::fromDocument(const DocumentSnapshot& document) {
     return fromMap(document.data, document.id);
 }
 

@@ -59,7 +59,7 @@ struct EventModel {
     std::optional<QString> updatedAt;
     QList<TodoItem> todos;
 
-    static EventModel fromFirestore(const DocumentSnapshot& document);
+    static EventModel fromDocument(const DocumentSnapshot& document);
     static EventModel fromMap(const ValueMap& map, const QString& id);
     ValueMap toMap() const;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <app/services/auth_service.h>
-#include <app/services/firebase_service.h>
+#include <app/services/calendar_data_service.h>
 #include <app/utils/stream.h>
 
 #include <QObject>
@@ -49,7 +49,7 @@ private:
 
     AuthService& m_auth;
     GoogleSignIn* m_google;
-    FirebaseService m_service; // deletes the user's data before the account
+    CalendarDataService m_service; // deletes the user's data before the account
     std::optional<AuthUser> m_user;
     bool m_isLoading = false;
     Subscription m_stateSubscription;

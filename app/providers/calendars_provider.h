@@ -1,7 +1,7 @@
 #pragma once
 
 #include <app/models/calendar_model.h>
-#include <app/services/firebase_service.h>
+#include <app/services/calendar_data_service.h>
 #include <app/utils/stream.h>
 
 #include <QList>
@@ -37,7 +37,7 @@ private:
     void onCalendars(QList<CalendarModel> stored);
     void onStreamError(const std::exception_ptr& error);
 
-    FirebaseService m_service;
+    CalendarDataService m_service;
     QList<CalendarModel> m_calendars;
     Subscription m_subscription;
 };

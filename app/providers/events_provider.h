@@ -1,7 +1,7 @@
 #pragma once
 
 #include <app/models/event_model.h>
-#include <app/services/firebase_service.h>
+#include <app/services/calendar_data_service.h>
 #include <app/utils/stream.h>
 
 #include <QList>
@@ -48,7 +48,7 @@ signals:
 private:
     void onStreamError(const std::exception_ptr& error);
 
-    FirebaseService m_service;
+    CalendarDataService m_service;
     QList<EventModel> m_events;
     std::optional<QStringList> m_selection; // unset differs from empty (nothing shown)
     Subscription m_subscription;

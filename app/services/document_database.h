@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/services/value.h>
+#include <app/models/document_snapshot.h>
 #include <app/utils/stream.h>
 
 #include <QList>
@@ -8,18 +8,26 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-// One document of a query result: its identifier and its data.
-struct DocumentSnapshot {
-    QString id;
-    ValueMap data;
-};
-
-// The documents of `collection` whose top-level `field` equals `value` (typed equality).
-// No ordering, no limit.
+// The documents of `collection` whose top-level `field` equals `value` (typed equality),
+// that also meet every range condition, optionally ordered by one top-level field and cut
+// to `limit` documents. Every form can be served from an index by each backend.
 struct Query {
+    enum class Comparison { Less, LessOrEqual, Greater, GreaterOrEqual };
+    // A top-level field compared with a value of the same type (numbers with numbers,
+    // strings with strings); a document whose field is missing or of another type fails it.
+    struct Range {
+        QString field;
+        Comparison comparison;
+        Value value;
+    };
+
     QString collection;
     QString field;
     Value value;
+    QList<Range> ranges;
+    QString orderBy; // empty: no order
+    bool descending = false;
+    int limit = 0; // 0: no limit
 };
 
 // Deletes that take effect together when committed, or not at all.

@@ -1,4 +1,5 @@
 #include <app/main.h>
+#include <app/providers/store_scope.h>
 #include <app/services/plugin_registry.h>
 #include <host/main_window.h>
 #include <host/single_instance.h>

@@ -52,7 +52,7 @@ private slots:
     void eventDefaults();
     void emptyCategoryColorIsKept();
     void nullValuesGiveDefaults();
-    void calendarFromFirestore();
+    void calendarFromDocument();
 
     void toDateTimeRollsOver_data();
     void toDateTimeRollsOver();
@@ -111,10 +111,10 @@ void TestRecords::nullValuesGiveDefaults() {
     QCOMPARE(calendar.order, 0);
 }
 
-void TestRecords::calendarFromFirestore() {
+void TestRecords::calendarFromDocument() {
     const DocumentSnapshot document{"cal-7",
                                     {{"ownerId", "u1"}, {"name", "Work"}, {"color", "blue"}}};
-    const CalendarModel calendar = CalendarModel::fromFirestore(document);
+    const CalendarModel calendar = CalendarModel::fromDocument(document);
     QCOMPARE(calendar.id, "cal-7");
     QCOMPARE(calendar.ownerId, "u1");
     QCOMPARE(calendar.name, "Work");
@@ -220,7 +220,7 @@ void TestRecords::eventRoundTrip() {
     event.dateEnd = {2, 0, 2026};
     event.updatedAt = "yesterday";
     event.todos = {TodoItem{"Slides", true, "u2", MicroTime{-1'500}}};
-    const EventModel back = EventModel::fromFirestore(DocumentSnapshot{"e9", event.toMap()});
+    const EventModel back = EventModel::fromDocument(DocumentSnapshot{"e9", event.toMap()});
     event.id = "e9";
     QCOMPARE(back, event);
 }

@@ -10,8 +10,8 @@
 #include <app/services/plugin_registry.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
-#include <app/widgets/browser_sign_in_dialog.h>
-#include <app/widgets/overlay_host.h>
+#include <app/account/browser_sign_in_dialog.h>
+#include <app/ui/overlay_host.h>
 #include <tests/support/test_browser.h>
 #include <tests/support/test_identity_provider.h>
 #include <tests/support/test_support.h>

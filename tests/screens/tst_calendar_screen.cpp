@@ -1,16 +1,16 @@
 // The calendar screen: start of the live lists, the three columns and the 950-pixel rule,
 // the collapsed Timeline strip, the calendar keys and the event dialog requests.
-#include <tests/widgets/desktop/stores_fixture.h>
-#include <tests/widgets/desktop/year_view_test_data.h>
+#include <tests/support/stores_fixture.h>
+#include <tests/support/year_view_test_data.h>
 
 #include <app/screens/calendar_screen.h>
-#include <app/widgets/calendar_selector_panel.h>
-#include <app/widgets/collapsed_sidebar.h>
-#include <app/widgets/cross_fade_switcher.h>
-#include <app/widgets/desktop/desktop_month_grid.h>
-#include <app/widgets/desktop/desktop_year_calendar.h>
-#include <app/widgets/events_sidebar.h>
-#include <app/widgets/onboarding_overlay.h>
+#include <app/calendars/calendar_selector_panel.h>
+#include <app/timeline/collapsed_sidebar.h>
+#include <app/ui/cross_fade_switcher.h>
+#include <app/year_view/month_grid.h>
+#include <app/year_view/year_calendar.h>
+#include <app/timeline/events_sidebar.h>
+#include <app/onboarding/onboarding_overlay.h>
 
 #include <QScrollArea>
 #include <QScrollBar>

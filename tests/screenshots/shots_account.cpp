@@ -1,14 +1,15 @@
 #include "screenshots.h"
 
 #include <app/main.h>
+#include <app/providers/store_scope.h>
 #include <app/providers/auth_provider.h>
 #include <app/services/app_info.h>
 #include <app/services/google_sign_in.h>
 #include <app/utils/theme.h>
-#include <app/widgets/delete_account_confirm_dialog.h>
-#include <app/widgets/overlay_host.h>
-#include <app/widgets/settings_dialog.h>
-#include <app/widgets/user_header_menu.h>
+#include <app/account/delete_account_confirm_dialog.h>
+#include <app/ui/overlay_host.h>
+#include <app/account/settings_dialog.h>
+#include <app/account/user_header_menu.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/static_http_server.h>
 

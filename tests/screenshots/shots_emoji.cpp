@@ -1,12 +1,12 @@
 #include "screenshots.h"
 
 #include <app/utils/theme.h>
-#include <app/widgets/emoji_grid_view.h>
-#include <app/widgets/emoji_picker.h>
-#include <app/widgets/emoji_picker_dialog.h>
-#include <app/widgets/emoji_recents.h>
-#include <app/widgets/emoji_skin_tone.h>
-#include <app/widgets/overlay_host.h>
+#include <app/emoji/emoji_grid_view.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
+#include <app/emoji/emoji_recents.h>
+#include <app/emoji/emoji_skin_tone.h>
+#include <app/ui/overlay_host.h>
 #include <platform/settings_preference_store.h>
 
 #include <QLabel>

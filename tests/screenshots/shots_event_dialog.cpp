@@ -1,24 +1,25 @@
 #include "screenshots.h"
 
 #include <app/main.h>
+#include <app/providers/store_scope.h>
 #include <app/models/calendar_model.h>
 #include <app/models/event_model.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/screens/calendar_screen.h>
-#include <app/widgets/desktop/calendar_button.h>
-#include <app/widgets/desktop/color_button.h>
-#include <app/widgets/desktop/color_palette_popup.h>
-#include <app/widgets/desktop/compact_date_range_picker.h>
-#include <app/widgets/desktop/desktop_event_dialog.h>
-#include <app/widgets/emoji_picker.h>
-#include <app/widgets/emoji_picker_dialog.h>
-#include <app/widgets/overlay_host.h>
+#include <app/event_editor/calendar_button.h>
+#include <app/event_editor/color_button.h>
+#include <app/event_editor/color_palette_popup.h>
+#include <app/event_editor/compact_date_range_picker.h>
+#include <app/event_editor/event_dialog.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/overlay_host.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/test_support.h>
 
-#include <app/widgets/onboarding_overlay.h>
+#include <app/onboarding/onboarding_overlay.h>
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,8 +1,9 @@
 #include "screenshots.h"
 
 #include <app/main.h>
+#include <app/providers/store_scope.h>
 #include <app/services/plugin_registry.h>
-#include <app/widgets/overlay_host.h>
+#include <app/ui/overlay_host.h>
 #include <platform/google_oidc_sign_in.h>
 #include <platform/local_auth_service.h>
 #include <tests/support/test_identity_provider.h>

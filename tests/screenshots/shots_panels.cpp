@@ -1,14 +1,14 @@
 #include "screenshots.h"
 
-#include "../widgets/panels_world.h"
+#include <tests/support/panels_world.h>
 
 #include <app/utils/clock.h>
-#include <app/widgets/calendar_selector_panel.h>
-#include <app/widgets/desktop/desktop_calendar_dialog.h>
-#include <app/widgets/emoji_picker.h>
-#include <app/widgets/emoji_picker_dialog.h>
-#include <app/widgets/events_sidebar.h>
-#include <app/widgets/hoverable_calendar_item.h>
+#include <app/calendars/calendar_selector_panel.h>
+#include <app/calendars/calendar_dialog.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
+#include <app/timeline/events_sidebar.h>
+#include <app/calendars/hoverable_calendar_item.h>
 
 #include <QEnterEvent>
 #include <QLineEdit>

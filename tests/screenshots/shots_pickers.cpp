@@ -2,10 +2,10 @@
 
 #include <app/utils/date_format.h>
 #include <app/utils/theme.h>
-#include <app/widgets/desktop/calendar_button.h>
-#include <app/widgets/desktop/color_button.h>
-#include <app/widgets/desktop/compact_date_range_picker.h>
-#include <app/widgets/overlay_host.h>
+#include <app/event_editor/calendar_button.h>
+#include <app/event_editor/color_button.h>
+#include <app/event_editor/compact_date_range_picker.h>
+#include <app/ui/overlay_host.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,13 +4,14 @@
 #include <tests/support/test_support.h>
 
 #include <app/main.h>
+#include <app/providers/store_scope.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
 #include <app/screens/calendar_screen.h>
-#include <app/widgets/desktop/desktop_month_grid.h>
-#include <app/widgets/desktop/desktop_year_calendar.h>
-#include <app/widgets/onboarding_overlay.h>
+#include <app/year_view/month_grid.h>
+#include <app/year_view/year_calendar.h>
+#include <app/onboarding/onboarding_overlay.h>
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -1,0 +1,234 @@
+#include "settings_dialog.h"
+
+#include <app/providers/store_scope.h>
+#include <app/providers/auth_provider.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/providers/settings_provider.h>
+#include <app/services/app_info.h>
+#include <app/services/plugin_registry.h>
+#include <app/utils/errors.h>
+#include <app/utils/snackbar_helper.h>
+#include <app/utils/theme.h>
+#include <app/account/account_icons.h>
+#include <app/account/delete_account_confirm_dialog.h>
+#include <app/ui/overlay_host.h>
+#include <app/account/segmented_choice.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString aboutText = QStringLiteral("A beautiful year-view calendar app.\n\nVersion ");
+
+QLabel* textLabel(const QString& text, int pixelSize, QRgb color,
+                  QFont::Weight weight = QFont::Normal) {
+    auto* label = new QLabel(text);
+    label->setFont(Theme::font(pixelSize, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* divider() {
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(SettingsDialog::Style::dividerColor));
+    line->setPalette(palette);
+    return line;
+}
+
+// A settings row that reacts to the pointer and runs an action when clicked.
+class TappableRow : public QWidget {
+public:
+    explicit TappableRow(std::function<void()> onTap)
+        : m_onTap(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!underMouse())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::withOpacity(Theme::onSurface, 0.05));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0, 4, 0, -4), 8, 8);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            QTimer::singleShot(0, this, m_onTap); // the action closes the dialog
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QHBoxLayout* rowLayout(QWidget* row, AccountIcons::Icon icon, const QString& title) {
+    using Style = SettingsDialog::Style;
+    row->setFixedHeight(Style::rowHeight);
+    auto* layout = new QHBoxLayout(row);
+    // Inset so that the hover shade of a tappable row has room around the content.
+    layout->setContentsMargins(Style::rowInset, 0, Style::rowInset, 0);
+    layout->setSpacing(Style::rowIconGap);
+    layout->addWidget(
+        AccountIcons::iconLabel(icon, QColor::fromRgba(Style::rowIconColor), Style::rowIconSize));
+    layout->addWidget(textLabel(title, Style::rowFontSize, Style::rowTextColor), 1);
+    return layout;
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(StoreScope& stores, QWidget* parent)
+    : AlertCard(Style::maxWidth, parent)
+    , m_stores(stores)
+    , m_settings(stores.settings()) {
+    setObjectName(QStringLiteral("SettingsDialog"));
+    readVersion();
+    body()->addWidget(buildTitleRow());
+    body()->addSpacing(8);
+    body()->addWidget(divider());
+    body()->addWidget(buildWeekStartRow());
+    body()->addWidget(divider());
+    body()->addWidget(buildAboutRow());
+    body()->addSpacing(12);
+    body()->addWidget(buildDeleteButton(), 0, Qt::AlignHCenter);
+    connect(&m_settings, &SettingsProvider::changed, this, &SettingsDialog::rebuild);
+    rebuild();
+}
+
+QString SettingsDialog::fullVersion(const std::optional<QString>& version,
+                                    const QString& buildNumber) {
+    const QString shown = version.value_or(QStringLiteral("..."));
+    return buildNumber.isEmpty() ? shown : shown + u'+' + buildNumber;
+}
+
+QString SettingsDialog::versionText() const {
+    return u'v' + m_version.value_or(QStringLiteral("..."));
+}
+
+void SettingsDialog::readVersion() {
+    // The values never change while the app runs; without the information the row keeps
+    // "v...".
+    if (auto* info = m_stores.registry().get<AppInfo>(PluginRegistry::AppInfoName)) {
+        m_version = info->version();
+        m_buildNumber = info->buildNumber();
+    }
+}
+
+QWidget* SettingsDialog::buildTitleRow() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title =
+        textLabel(QStringLiteral("Settings"), Style::titleFontSize, Theme::onSurface, QFont::Bold);
+    layout->addWidget(title, 1);
+    m_closeButton = new QPushButton;
+    m_closeButton->setObjectName(QStringLiteral("SettingsClose"));
+    m_closeButton->setIcon(
+        AccountIcons::icon(AccountIcons::Icon::Close, QColor::fromRgba(Style::rowIconColor), 20));
+    m_closeButton->setIconSize(QSize(20, 20));
+    m_closeButton->setFixedSize(36, 36);
+    m_closeButton->setCursor(Qt::PointingHandCursor);
+    m_closeButton->setToolTip(QStringLiteral("Close"));
+    m_closeButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
+                       "QPushButton:hover { background: rgba(27,27,33,0.08); }"));
+    connect(m_closeButton, &QPushButton::clicked, this, &SettingsDialog::closeRoute);
+    layout->addWidget(m_closeButton);
+    return row;
+}
+
+QWidget* SettingsDialog::buildWeekStartRow() {
+    auto* row = new QWidget;
+    QHBoxLayout* layout =
+        rowLayout(row, AccountIcons::Icon::Calendar, QStringLiteral("Week starts on"));
+    m_weekStart = new SegmentedChoice({QStringLiteral("Sun"), QStringLiteral("Mon")});
+    m_weekStart->setObjectName(QStringLiteral("WeekStartChoice"));
+    // Segment 0 is Sunday (false), segment 1 Monday (true).
+    connect(m_weekStart, &SegmentedChoice::chosen, this,
+            [this](int segment) { setWeekStart(segment == 1); });
+    layout->addWidget(m_weekStart);
+    return row;
+}
+
+QWidget* SettingsDialog::buildAboutRow() {
+    auto* row = new TappableRow([this] { showAbout(); });
+    row->setObjectName(QStringLiteral("AboutRow"));
+    QHBoxLayout* layout = rowLayout(row, AccountIcons::Icon::Info, QStringLiteral("About"));
+    m_versionLabel = textLabel(versionText(), Style::versionFontSize, Style::mutedColor);
+    layout->addWidget(m_versionLabel);
+    m_aboutRow = row;
+    return row;
+}
+
+QWidget* SettingsDialog::buildDeleteButton() {
+    m_deleteButton = new QPushButton(QStringLiteral("Delete Account"));
+    m_deleteButton->setObjectName(QStringLiteral("DeleteAccountButton"));
+    m_deleteButton->setCursor(Qt::PointingHandCursor);
+    m_deleteButton->setFont(Theme::font(Style::deleteFontSize, QFont::Medium));
+    m_deleteButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: #9E9E9E; background: transparent; border: none;"
+                       " border-radius: 18px; padding: 0 16px; min-height: 36px; }"
+                       "QPushButton:hover { color: #D32F2F; background: rgba(229,57,53,0.06); }"));
+    connect(m_deleteButton, &QPushButton::clicked, this, &SettingsDialog::confirmDeleteAccount);
+    return m_deleteButton;
+}
+
+void SettingsDialog::rebuild() {
+    m_weekStart->setSelected(m_settings.weekStartsOnMonday() ? 1 : 0);
+}
+
+QCoro::Task<> SettingsDialog::setWeekStart(bool monday) {
+    QPointer self(this);
+    try {
+        // The store changes at once (the grids redraw); this waits for it to be kept.
+        auto store = m_settings.setWeekStartsOnMonday(monday);
+        co_await store;
+    } catch (const std::exception& e) {
+        if (self)
+            showErrorSnackBar(this,
+                              QStringLiteral("Could not save the week start: ") + errorText(e));
+    }
+}
+
+void SettingsDialog::showAbout() {
+    OverlayHost* host = OverlayHost::of(this);
+    const QString version = fullVersion(m_version, m_buildNumber);
+    closeRoute();
+    if (!host)
+        return;
+    auto* about = new AlertCard(Style::aboutWidth);
+    about->setObjectName(QStringLiteral("AboutAlert"));
+    about->body()->addWidget(AlertCard::buildTitle(QStringLiteral("Lumera")));
+    about->body()->addSpacing(16);
+    QWidget* text = AlertCard::buildText(aboutText + version);
+    text->setObjectName(QStringLiteral("AboutText"));
+    about->body()->addWidget(text);
+    QPushButton* ok =
+        about->addAction(QStringLiteral("OK"), QColor::fromRgba(Style::aboutActionColor), true);
+    connect(ok, &QPushButton::clicked, about, &AlertCard::closeRoute);
+    host->showModal(about);
+}
+
+void SettingsDialog::confirmDeleteAccount() {
+    OverlayHost* host = OverlayHost::of(this);
+    if (!host)
+        return;
+    auto* dialog = new DeleteAccountConfirmDialog(m_stores.events(), m_stores.calendars(),
+                                                  m_stores.auth(), route());
+    host->showModal(dialog, /*dismissible=*/false);
+}

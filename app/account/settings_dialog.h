@@ -1,0 +1,75 @@
+#pragma once
+
+#include <app/ui/alert_card.h>
+
+#include <QPointer>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class SegmentedChoice;
+class SettingsProvider;
+class StoreScope;
+
+// The settings window: the weekday weeks start on, "About" with the app's version, and
+// the way to delete the account. The week start lives in the settings store; the dialog
+// follows the store while it is open.
+class SettingsDialog : public AlertCard {
+    Q_OBJECT
+public:
+    struct Style {
+        static constexpr int maxWidth = 400;
+        static constexpr int titleFontSize = 20;
+        static constexpr int rowHeight = 56;
+        static constexpr int rowInset = 8;
+        static constexpr int rowIconSize = 22;
+        static constexpr int rowIconGap = 16;
+        static constexpr int rowFontSize = 15;
+        static constexpr int versionFontSize = 14;
+        static constexpr int deleteFontSize = 13;
+        static constexpr int aboutWidth = 360;
+        static constexpr QRgb rowIconColor = 0xFF616161;
+        static constexpr QRgb rowTextColor = 0xFF424242;
+        static constexpr QRgb mutedColor = 0xFF9E9E9E;
+        static constexpr QRgb dividerColor = 0xFFEEEEEE;
+        static constexpr QRgb aboutActionColor = 0xFF3949AB;
+    };
+
+    explicit SettingsDialog(StoreScope& stores, QWidget* parent = nullptr);
+
+    // "1.2.0+7", or "1.2.0" when the build number is empty; "..." stands in for a
+    // version that has not arrived.
+    static QString fullVersion(const std::optional<QString>& version, const QString& buildNumber);
+
+    SegmentedChoice* weekStartChoice() const { return m_weekStart; }
+    // "v" and the version, or "v..." while it has not arrived.
+    QString versionText() const;
+    QWidget* aboutRow() const { return m_aboutRow; }
+    QPushButton* closeButton() const { return m_closeButton; }
+    QPushButton* deleteAccountButton() const { return m_deleteButton; }
+
+    // Closes this dialog and opens the About alert.
+    void showAbout();
+    // Opens the account deletion dialog above this one; a click outside does not close it.
+    void confirmDeleteAccount();
+
+private:
+    QWidget* buildTitleRow();
+    QWidget* buildWeekStartRow();
+    QWidget* buildAboutRow();
+    QWidget* buildDeleteButton();
+    void readVersion();
+    void rebuild();
+    QCoro::Task<> setWeekStart(bool monday);
+
+    StoreScope& m_stores;
+    SettingsProvider& m_settings;
+    std::optional<QString> m_version; // unset until the version information arrived
+    QString m_buildNumber;
+    SegmentedChoice* m_weekStart = nullptr;
+    QWidget* m_aboutRow = nullptr;
+    QLabel* m_versionLabel = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <app/account/account_icons.h>
+
+#include <QList>
+#include <QWidget>
+
+class QVariantAnimation;
+
+// The small menu under the user header: "Settings" and "Sign Out". It opens with a short
+// fade and unfold, follows the pointer and the arrow keys, and reports the chosen item's
+// value ("settings" or "logout").
+class UserMenu : public QWidget {
+    Q_OBJECT
+public:
+    struct Style {
+        static constexpr int width = 196;
+        static constexpr int radius = 8;
+        static constexpr int verticalPadding = 8;
+        static constexpr int horizontalPadding = 16;
+        static constexpr int itemHeight = 40;
+        static constexpr int iconSize = 18;
+        static constexpr int iconGap = 12;
+        static constexpr int labelFontSize = 13;
+        static constexpr int openingMs = 100;
+        static constexpr QRgb background = 0xFFFFFFFF;
+        static constexpr QRgb iconColor = 0xFF757575;
+        static constexpr QRgb labelColor = 0xFF424242;
+    };
+    static constexpr int noItem = -1;
+
+    explicit UserMenu(QWidget* parent = nullptr);
+
+    int itemCount() const { return int(m_items.size()); }
+    QString label(int item) const { return m_items.value(item).label; }
+    QString value(int item) const { return m_items.value(item).value; }
+    QRect itemRect(int item) const;
+    bool isOpening() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void chosen(const QString& value);
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Item {
+        QString label;
+        QString value;
+        AccountIcons::Icon icon;
+    };
+
+    int itemAt(QPoint point) const;
+    void setHovered(int item);
+    void paintItem(QPainter& painter, int item);
+
+    QList<Item> m_items;
+    int m_hovered = noItem;
+    QVariantAnimation* m_opening;
+    qreal m_progress = 1; // 0..1 while opening
+};

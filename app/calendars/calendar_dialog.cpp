@@ -1,0 +1,400 @@
+#include "calendar_dialog.h"
+
+#include <app/providers/store_scope.h>
+#include <app/providers/auth_provider.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/services/plugin_registry.h>
+#include <app/services/preference_store.h>
+#include <app/utils/clock.h>
+#include <app/utils/color_mapper.h>
+#include <app/utils/errors.h>
+#include <app/utils/snackbar_helper.h>
+#include <app/utils/theme.h>
+#include <app/ui/busy_spinner.h>
+#include <app/calendars/calendar_dialog_parts.h>
+#include <app/ui/confirm_dialog.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/icon_button.h>
+#include <app/ui/overlay_host.h>
+#include <app/ui/panel_icons.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using Style = DesktopCalendarDialog::Style;
+
+QString css(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
+}
+
+// The saving button leaves room at its left for the spinner.
+constexpr int spinnerSize = 14;
+constexpr int spinnerLeft = 14;
+
+QString mainButtonStyle(const QColor& background, const QColor& text, bool hoverable) {
+    const int left = hoverable ? 22 : spinnerLeft + spinnerSize + 8;
+    QString style = QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                                   " border-radius: %3px; padding: 0 22px 0 %5px;"
+                                   " min-height: %4px; }")
+                        .arg(css(text), css(background))
+                        .arg(Style::buttonHeight / 2)
+                        .arg(Style::buttonHeight)
+                        .arg(left);
+    if (hoverable)
+        style += QStringLiteral("QPushButton:hover { background: %1; }")
+                     .arg(css(background.darker(108)));
+    return style;
+}
+
+QString linkStyle(QRgb color) {
+    const QColor c = QColor::fromRgba(color);
+    return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                          " border-radius: %3px; padding: 0 10px; min-height: %4px; }"
+                          "QPushButton:hover { background: %2; }")
+        .arg(css(c), css(QColor(c.red(), c.green(), c.blue(), 20)))
+        .arg(Style::buttonHeight / 2)
+        .arg(Style::buttonHeight);
+}
+
+QString nameFieldStyle(bool error) {
+    const QString box =
+        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;"
+                       " padding: 0 12px; color: %3;")
+            .arg(QColor::fromRgba(Style::fieldColor).name(),
+                 QColor::fromRgba(error ? Style::fieldErrorBorderColor : Style::fieldBorderColor)
+                     .name(),
+                 QColor::fromRgba(Theme::onSurface).name());
+    // The same box with or without focus; the cursor shows where typing goes.
+    return QStringLiteral("QLineEdit { %1 } QLineEdit:focus { %1 }").arg(box);
+}
+
+QLabel* label(const QString& text, const QFont& font, QRgb color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton* textButton(const QString& text, QRgb color, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFont(Theme::font(Style::buttonSize, QFont::Medium));
+    button->setStyleSheet(linkStyle(color));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+const QStringList DesktopCalendarDialog::colorOptions = {
+    QStringLiteral("#6f97b8"), QStringLiteral("#806d8c"), QStringLiteral("#83b7b8"),
+    QStringLiteral("#90a583"), QStringLiteral("#d4a373"), QStringLiteral("#c8a5b3"),
+    QStringLiteral("#a39088"), QStringLiteral("#deb168"), QStringLiteral("#bc8a8d"),
+    QStringLiteral("#8994a1")};
+
+DesktopCalendarDialog::DesktopCalendarDialog(StoreScope& stores,
+                                             std::optional<CalendarModel> calendar, QWidget* parent)
+    : EditorCard(Style::width, Style::radius, parent)
+    , m_stores(stores)
+    , m_calendar(std::move(calendar))
+    , m_selectedEmoji(m_calendar && !m_calendar->emoji.isEmpty() ? m_calendar->emoji : defaultEmoji)
+    , m_selectedColor(m_calendar && m_calendar->color ? *m_calendar->color : colorOptions.first()) {
+    setObjectName(QStringLiteral("DesktopCalendarDialog"));
+    // The dialog itself holds the keyboard focus when it opens, so its keys apply.
+    setFocusPolicy(Qt::ClickFocus);
+
+    auto* column = new QVBoxLayout(this);
+    // The card follows its content, e.g. when the name's error line appears.
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(Style::padding, Style::padding, Style::padding, Style::padding);
+    body->setSpacing(0);
+    body->addWidget(buildNameRow());
+    body->addSpacing(18);
+    body->addWidget(buildColorSection());
+    body->addSpacing(24);
+    body->addWidget(buildFooter());
+    column->addLayout(body);
+
+    bindKeys();
+    refresh();
+}
+
+DesktopCalendarDialog::~DesktopCalendarDialog() = default;
+
+QCoro::Task<QVariant> DesktopCalendarDialog::open(QWidget* context, StoreScope& stores,
+                                                  std::optional<CalendarModel> calendar) {
+    auto* host = OverlayHost::of(context);
+    if (!host)
+        co_return QVariant();
+    auto* dialog = new DesktopCalendarDialog(stores, std::move(calendar));
+    OverlayRoute* route = host->showModal(dialog);
+    co_return co_await route->result();
+}
+
+QWidget* DesktopCalendarDialog::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(Style::padding, 14, 14, 14);
+    row->setSpacing(8);
+    m_title = label(isEditing() ? QStringLiteral("Edit Calendar") : QStringLiteral("New Calendar"),
+                    Theme::font(Style::titleSize, QFont::Medium), Theme::onSurface, header);
+    m_close = new IconButton(PanelIcons::paintClose, 32, 18, header);
+    m_close->setToolTip(QStringLiteral("Close"));
+    connect(m_close, &QAbstractButton::clicked, this, [this] { closeDialog(); });
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
+    row->addWidget(m_close, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* DesktopCalendarDialog::buildNameRow() {
+    m_nameRow = new EmojiNameRow(
+        Style::emoji, 4, QStringLiteral("Please enter a name"),
+        m_stores.registry().get<PreferenceStore>(PluginRegistry::PreferencesName), this);
+    connect(m_nameRow, &EmojiNameRow::emojiPicked, this, [this](const QString& emoji) {
+        m_selectedEmoji = emoji;
+        refresh();
+    });
+    m_nameRow->errorLabel()->setContentsMargins(4, 0, 0, 0);
+
+    m_name = m_nameRow->field();
+    m_name->setText(m_calendar ? m_calendar->name : QString());
+    m_name->setObjectName(QStringLiteral("calendarName"));
+    m_name->setPlaceholderText(QStringLiteral("Calendar name"));
+    m_name->setFont(Theme::font(Style::nameSize));
+    m_name->setFixedHeight(Style::emoji.size);
+    QPalette namePalette = m_name->palette();
+    namePalette.setColor(QPalette::PlaceholderText, QColor(0xFF9E9E9E));
+    m_name->setPalette(namePalette);
+    connect(m_name, &QLineEdit::textEdited, this, [this] { setShowNameError(false); });
+    connect(m_name, &QLineEdit::returnPressed, this, [this] { saveCalendar(); });
+    return m_nameRow;
+}
+
+QWidget* DesktopCalendarDialog::buildColorSection() {
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(label(QStringLiteral("Color"), Theme::font(Style::labelSize, QFont::Medium),
+                            Style::labelColor, box));
+    m_colors = new CalendarColorChoice(colorOptions, box);
+    m_colors->setFixedWidth(Style::width - 2 * Style::padding);
+    connect(m_colors, &CalendarColorChoice::colorClicked, this, [this](const QString& color) {
+        m_selectedColor = color;
+        refresh();
+    });
+    column->addWidget(m_colors);
+    return box;
+}
+
+QWidget* DesktopCalendarDialog::buildFooter() {
+    auto* footer = new QWidget(this);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    if (isEditing()) {
+        m_delete = textButton(QStringLiteral("Delete"), Style::deleteColor, footer);
+        // The link's own padding would push its text off the card's edge.
+        m_delete->setStyleSheet(m_delete->styleSheet() +
+                                QStringLiteral("QPushButton { margin-left: -10px; }"));
+        connect(m_delete, &QPushButton::clicked, this, [this] { deleteCalendar(); });
+        row->addWidget(m_delete);
+    }
+    row->addStretch(1);
+    m_cancel = textButton(QStringLiteral("Cancel"), Style::cancelColor, footer);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { closeDialog(); });
+    row->addWidget(m_cancel);
+    m_main = new QPushButton(footer);
+    m_main->setFont(Theme::font(Style::buttonSize, QFont::Medium));
+    m_main->setFocusPolicy(Qt::NoFocus);
+    connect(m_main, &QPushButton::clicked, this, [this] { saveCalendar(); });
+    m_spinner = new BusySpinner(QColor::fromRgba(Style::savingTextColor), spinnerSize, m_main);
+    m_spinner->move(spinnerLeft, (Style::buttonHeight - spinnerSize) / 2);
+    m_spinner->hide();
+    row->addWidget(m_main);
+    return footer;
+}
+
+void DesktopCalendarDialog::bindKeys() {
+    for (QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter,
+                                 Qt::META | Qt::Key_Return, Qt::META | Qt::Key_Enter})
+        bindKey(keys, [this] { saveCalendar(); });
+    if (isEditing())
+        for (QKeyCombination keys :
+             {QKeyCombination(Qt::Key_Backspace), QKeyCombination(Qt::Key_Delete),
+              Qt::CTRL | Qt::Key_Backspace, Qt::META | Qt::Key_Backspace})
+            bindKey(keys, [this] { deleteCalendar(); });
+    bindKey(Qt::Key_Escape, [this] { closeDialog(); });
+}
+
+QCoro::Task<> DesktopCalendarDialog::saveCalendar() {
+    if (m_isSaving)
+        co_return;
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) {
+        setShowNameError(true);
+        m_name->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    setShowNameError(false);
+    setSaving(true);
+    const std::optional<AuthUser> user = m_stores.auth().user();
+    if (!user) {
+        showErrorSnackBar(this, QStringLiteral("Please sign in to manage calendars"));
+        setSaving(false);
+        co_return;
+    }
+
+    const CalendarModel record = buildRecord(user->uid, name);
+    QPointer self(this);
+    QPointer<CalendarsProvider> calendars(&m_stores.calendars());
+    QPointer<EventsProvider> events(&m_stores.events());
+    std::exception_ptr error;
+    try {
+        if (!isEditing()) {
+            auto create = calendars->createCalendar(record);
+            const QString id = co_await create;
+            // The new calendar joins the shown ones, also when the dialog was closed meanwhile.
+            if (events)
+                events->toggleCalendarSelection(id);
+            if (self && isOpen())
+                closeDialog(id);
+        } else {
+            auto update = calendars->updateCalendar(m_calendar->id, record);
+            co_await update;
+            if (self && isOpen())
+                closeDialog();
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !isOpen() || !error)
+        co_return;
+    showErrorSnackBar(this, QStringLiteral("Error saving calendar: ") + errorText(error));
+    setSaving(false);
+}
+
+QCoro::Task<> DesktopCalendarDialog::deleteCalendar() {
+    if (!isEditing() || m_calendar->id.isEmpty())
+        co_return;
+    QPointer self(this);
+    auto ask =
+        ConfirmDialog::ask(this, QStringLiteral("Delete Calendar"),
+                           QStringLiteral("This will also delete all events in this calendar."),
+                           QStringLiteral("Cancel"), QStringLiteral("Delete"));
+    const bool confirmed = co_await ask;
+    if (!self || !confirmed)
+        co_return;
+
+    const QString id = m_calendar->id;
+    QPointer<CalendarsProvider> calendars(&m_stores.calendars());
+    QPointer<EventsProvider> events(&m_stores.events());
+    std::exception_ptr error;
+    try {
+        auto remove = calendars->deleteCalendar(id);
+        co_await remove;
+        // The gone calendar leaves the selection, also when the dialog was closed meanwhile:
+        // "Show All" compares counts.
+        if (events) {
+            QStringList selection = events->selectedCalendarIds();
+            selection.removeAll(id);
+            events->setSelectedCalendars(selection);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !isOpen())
+        co_return;
+    if (error)
+        showErrorSnackBar(this, QStringLiteral("Error deleting calendar: ") + errorText(error));
+    else
+        closeDialog();
+}
+
+CalendarModel DesktopCalendarDialog::buildRecord(const QString& ownerId,
+                                                 const QString& name) const {
+    // An edited calendar keeps its id, creation time and place in the list.
+    CalendarModel record = m_calendar.value_or(CalendarModel());
+    record.ownerId = ownerId;
+    record.name = name;
+    record.emoji = m_selectedEmoji;
+    record.color = m_selectedColor;
+    if (!record.createdAt)
+        record.createdAt = MicroTime{Clock::nowMicros()};
+    if (!isEditing())
+        record.order = 0;
+    return record;
+}
+
+void DesktopCalendarDialog::refresh() {
+    m_nameRow->setEmoji(m_selectedEmoji);
+    m_name->setStyleSheet(nameFieldStyle(m_showNameError));
+    m_nameRow->setErrorShown(m_showNameError);
+    m_colors->setSelectedColor(m_selectedColor);
+    m_spinner->setVisible(m_isSaving);
+    if (m_isSaving) {
+        m_main->setText(QStringLiteral("Saving..."));
+        m_main->setCursor(Qt::ArrowCursor);
+        m_main->setStyleSheet(mainButtonStyle(QColor::fromRgba(Style::savingColor),
+                                              QColor::fromRgba(Style::savingTextColor), false));
+        return;
+    }
+    const QColor accent = QColor::fromRgba(parseColor(m_selectedColor));
+    m_main->setText(isEditing() ? QStringLiteral("Update") : QStringLiteral("Create"));
+    m_main->setCursor(Qt::PointingHandCursor);
+    m_main->setStyleSheet(mainButtonStyle(
+        accent, QColor::fromRgba(ColorMapper::getContrastingTextColor(accent.rgba())), true));
+}
+
+void DesktopCalendarDialog::setShowNameError(bool show) {
+    if (m_showNameError == show)
+        return;
+    m_showNameError = show;
+    refresh();
+}
+
+void DesktopCalendarDialog::setSaving(bool saving) {
+    m_isSaving = saving;
+    refresh();
+}
+
+void DesktopCalendarDialog::paintEvent(QPaintEvent* event) {
+    EditorCard::paintEvent(event);
+    QPainter painter(this);
+    // The thin line under the header.
+    if (auto* header = m_title ? m_title->parentWidget() : nullptr)
+        painter.fillRect(QRect(0, header->geometry().bottom() + 1, width(), 1),
+                         QColor::fromRgba(Style::dividerColor));
+}
+
+void DesktopCalendarDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_firstFrameDone || isEditing())
+        return;
+    m_firstFrameDone = true;
+    // A new calendar starts with the cursor in the name field, once the card is drawn.
+    QTimer::singleShot(0, this, [this] {
+        if (isOpen())
+            m_name->setFocus(Qt::OtherFocusReason);
+    });
+}

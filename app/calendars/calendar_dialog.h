@@ -1,0 +1,124 @@
+#pragma once
+
+#include <app/models/calendar_model.h>
+#include <app/event_editor/color_button.h>
+#include <app/ui/editor_card.h>
+#include <app/emoji/emoji_name_row.h>
+
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class BusySpinner;
+class CalendarColorChoice;
+class EmojiPickerPopup;
+class IconButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class StoreScope;
+
+// Creates a calendar, or edits or deletes one: its name, emoji and colour. Nothing is
+// written until the main button (or Ctrl+Enter) confirms. Deleting asks first and takes
+// the calendar's events with it. Shown as a modal card; a create closes it with the new
+// calendar's id as result.
+class DesktopCalendarDialog : public EditorCard {
+    Q_OBJECT
+public:
+    struct Style {
+        static constexpr int width = 340;
+        static constexpr int padding = 20;
+        static constexpr int radius = 20;
+        static constexpr int titleSize = 18;
+        static constexpr int nameSize = 15;
+        static constexpr int labelSize = 13;
+        static constexpr int errorSize = 12;
+        static constexpr int buttonSize = 14;
+        static constexpr int buttonHeight = 36;
+        static constexpr EmojiTile::Look emoji = {48, 24, 12, 0xFFF5F5F5};
+        static constexpr QRgb dividerColor = 0xFFEEEEEE;
+        static constexpr QRgb fieldColor = 0xFFF5F5F5;
+        static constexpr QRgb fieldBorderColor = 0xFFEEEEEE;
+        static constexpr QRgb fieldErrorBorderColor = 0xFFE57373;
+        static constexpr QRgb errorColor = 0xFFEF5350;
+        static constexpr QRgb labelColor = 0xFF616161;
+        static constexpr QRgb deleteColor = 0xFFE53935;
+        static constexpr QRgb cancelColor = 0xFF757575;
+        static constexpr QRgb savingColor = 0xFFE0E0E0;
+        static constexpr QRgb savingTextColor = 0xFF9E9E9E;
+    };
+    static inline const QString defaultEmoji = QStringLiteral("📅");
+    // The colours offered; the first is a new calendar's colour.
+    static const QStringList colorOptions;
+
+    // `calendar` is the calendar being edited; none for a new one.
+    DesktopCalendarDialog(StoreScope& stores, std::optional<CalendarModel> calendar,
+                          QWidget* parent = nullptr);
+    ~DesktopCalendarDialog() override;
+
+    // Shows the dialog modally in the overlay layer of `context`'s window (a click outside
+    // closes it) and completes with its result: the new id after a create, else nothing.
+    static QCoro::Task<QVariant> open(QWidget* context, StoreScope& stores,
+                                      std::optional<CalendarModel> calendar);
+
+    // The editors' colour rule (blue when the text is not a number).
+    static QRgb parseColor(const QString& text) { return ColorButton::parseColor(text); }
+
+    // Validates, then creates or updates; a save asked for while one runs is dropped.
+    QCoro::Task<> saveCalendar();
+    // Asks, then deletes the edited calendar with its events.
+    QCoro::Task<> deleteCalendar();
+    bool isEditing() const { return m_calendar.has_value(); }
+    bool isSaving() const { return m_isSaving; }
+    bool showNameError() const { return m_showNameError; }
+    QString selectedEmoji() const { return m_selectedEmoji; }
+    QString selectedColor() const { return m_selectedColor; }
+
+    // The parts, for the keyboard and pointer of tests and pictures.
+    QLabel* titleLabel() const { return m_title; }
+    QLineEdit* nameField() const { return m_name; }
+    QLabel* nameErrorLabel() const { return m_nameRow->errorLabel(); }
+    EmojiPickerPopup* emojiPopup() const { return m_nameRow->emojiPopup(); }
+    CalendarColorChoice* colorChoice() const { return m_colors; }
+    IconButton* closeButton() const { return m_close; }
+    QPushButton* mainButton() const { return m_main; }
+    QPushButton* cancelLink() const { return m_cancel; }
+    QPushButton* deleteLink() const { return m_delete; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildNameRow();
+    QWidget* buildColorSection();
+    QWidget* buildFooter();
+    void bindKeys();
+
+    // Shows the current state in every part.
+    void refresh();
+    void setShowNameError(bool show);
+    void setSaving(bool saving);
+    CalendarModel buildRecord(const QString& ownerId, const QString& name) const;
+
+    StoreScope& m_stores;
+    const std::optional<CalendarModel> m_calendar;
+
+    QString m_selectedEmoji;
+    QString m_selectedColor;
+    bool m_isSaving = false;
+    bool m_showNameError = false;
+    bool m_firstFrameDone = false;
+
+    QLabel* m_title = nullptr;
+    IconButton* m_close = nullptr;
+    EmojiNameRow* m_nameRow = nullptr;
+    QLineEdit* m_name = nullptr;
+    CalendarColorChoice* m_colors = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_main = nullptr;
+    BusySpinner* m_spinner = nullptr;
+};

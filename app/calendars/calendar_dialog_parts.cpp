@@ -1,0 +1,101 @@
+#include "calendar_dialog_parts.h"
+
+#include <app/utils/color_mapper.h>
+#include <app/ui/chooser_icons.h>
+#include <app/event_editor/color_button.h>
+
+#include <QMouseEvent>
+#include <QPainter>
+
+CalendarColorChoice::CalendarColorChoice(QStringList colors, QWidget* parent)
+    : QWidget(parent)
+    , m_colors(std::move(colors)) {
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void CalendarColorChoice::setSelectedColor(const QString& color) {
+    if (m_selectedColor == color)
+        return;
+    m_selectedColor = color;
+    update();
+}
+
+int CalendarColorChoice::perRow(int width) {
+    return qMax(1, (width + spacing) / (diameter + spacing));
+}
+
+QRect CalendarColorChoice::circleRect(int index) const {
+    if (index < 0 || index >= m_colors.size())
+        return {};
+    const int n = perRow(width());
+    const int step = diameter + spacing;
+    return {(index % n) * step, (index / n) * step, diameter, diameter};
+}
+
+int CalendarColorChoice::circleAt(QPoint point) const {
+    for (int i = 0; i < m_colors.size(); ++i) {
+        const QRect r = circleRect(i);
+        const QPoint d = point - r.center();
+        if (d.x() * d.x() + d.y() * d.y() <= (diameter / 2) * (diameter / 2))
+            return i;
+    }
+    return -1;
+}
+
+int CalendarColorChoice::heightForWidth(int width) const {
+    if (m_colors.isEmpty())
+        return 0;
+    const int rows = int((m_colors.size() + perRow(width) - 1) / perRow(width));
+    return rows * diameter + (rows - 1) * spacing;
+}
+
+QSize CalendarColorChoice::sizeHint() const {
+    // With a width set from outside, the rows wrap at it; otherwise all circles are one row.
+    const auto n = int(m_colors.size());
+    const int width =
+        maximumWidth() < QWIDGETSIZE_MAX ? maximumWidth() : n * diameter + qMax(0, n - 1) * spacing;
+    return {width, heightForWidth(width)};
+}
+
+QSize CalendarColorChoice::minimumSizeHint() const {
+    return {diameter, diameter};
+}
+
+void CalendarColorChoice::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < m_colors.size(); ++i) {
+        const QRectF circle = QRectF(circleRect(i));
+        const QColor fill = QColor::fromRgba(ColorButton::parseColor(m_colors[i]));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(circle);
+        if (m_colors[i] != m_selectedColor)
+            continue;
+        const qreal half = ringWidth / 2.0;
+        painter.setPen(QPen(QColor::fromRgba(ringColor), ringWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle.adjusted(half, half, -half, -half));
+        QRectF check(0, 0, checkSize, checkSize);
+        check.moveCenter(circle.center());
+        ChooserIcons::paintCheck(
+            painter, check, QColor::fromRgba(ColorMapper::getContrastingTextColor(fill.rgba())),
+            2.2);
+    }
+}
+
+void CalendarColorChoice::mouseMoveEvent(QMouseEvent* event) {
+    if (circleAt(event->position().toPoint()) >= 0)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void CalendarColorChoice::mouseReleaseEvent(QMouseEvent* event) {
+    const int index = circleAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index >= 0)
+        emit colorClicked(m_colors[index]);
+}

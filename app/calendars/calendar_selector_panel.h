@@ -1,0 +1,89 @@
+#pragma once
+
+#include <app/models/calendar_model.h>
+#include <app/calendars/hoverable_calendar_item.h>
+
+#include <QList>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class IconButton;
+class QVBoxLayout;
+class StoreScope;
+class UserHeaderMenu;
+
+// The left column of the calendar screen: the user header with its menu, the calendars with
+// a tick box each that shows or hides their events, "Show All" once there are more than
+// three, and the add button. It keeps no data: it reads the calendars, events and auth
+// stores and follows their notifications. On a fresh sign-in it shows every calendar.
+class CalendarSelectorPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Style {
+        static constexpr int width = 220;
+        static constexpr QRgb background = 0xFFFAFAFA;
+        static constexpr QRgb borderColor = 0xFFEEEEEE;
+        static constexpr int titleSize = 15;
+        static constexpr QRgb titleColor = 0xFF424242;
+        static constexpr int addSize = 28;
+        static constexpr int addIconSize = 18;
+        static constexpr QRgb addColor = 0xFF3949AB;
+        static constexpr int listPadding = 8;
+        static constexpr int rowSpacing = 4;
+        static constexpr QRgb showAllColor = 0xFF9E9E9E;
+        static constexpr QRgb noCalendarColor = 0xFF2196F3;
+        static constexpr QRgb cancelColor = 0xFF757575;
+        static constexpr QRgb signOutColor = 0xFFD32F2F;
+    };
+    static inline const QString title = QStringLiteral("Calendars");
+    static inline const QString showAllName = QStringLiteral("Show All");
+    static inline const QString showAllEmoji = QStringLiteral("📋");
+    static inline const QString primaryName = QStringLiteral("Primary");
+    // More calendars than this add the "Show All" row.
+    static constexpr int showAllAbove = 3;
+    // Digit keys: "1" is Show All, "2" to "9" the first eight calendars.
+    static constexpr int firstCalendarKey = 2;
+    static constexpr int calendarKeys = 8;
+
+    explicit CalendarSelectorPanel(StoreScope& stores, QWidget* parent = nullptr);
+
+    // The row of the calendar at `index` of the list, given the current selection.
+    HoverableCalendarItem::Inputs buildCalendarItem(int index, const CalendarModel& calendar,
+                                                    const QStringList& selection);
+    // Opens the calendar dialog: a new calendar when none is given. Completes when it closes.
+    QCoro::Task<> showCalendarForm(std::optional<CalendarModel> calendar);
+    // Asks, then clears the events store, then the calendars store, then signs out.
+    QCoro::Task<> confirmLogout();
+    void showSettings();
+    // Shows every calendar, or none when all are shown.
+    void toggleShowAll();
+
+    // The parts, for the pointer of tests and pictures.
+    UserHeaderMenu* userHeader() const { return m_userHeader; }
+    IconButton* addButton() const { return m_add; }
+    HoverableCalendarItem* showAllItem() const { return m_showAll; }
+    const QList<HoverableCalendarItem*>& calendarItems() const { return m_rows; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* buildUserHeader();
+    QWidget* buildHeaderRow();
+    QWidget* buildShowAll();
+    QWidget* buildList();
+    // Many notifications in one turn of the event loop give one rebuild.
+    void scheduleRefresh();
+    void refresh();
+    void refreshRows(const QList<CalendarModel>& calendars, const QStringList& selection);
+
+    StoreScope& m_stores;
+    UserHeaderMenu* m_userHeader = nullptr;
+    IconButton* m_add = nullptr;
+    QWidget* m_showAllBox = nullptr;
+    HoverableCalendarItem* m_showAll = nullptr;
+    QVBoxLayout* m_rowLayout = nullptr;
+    QList<HoverableCalendarItem*> m_rows;
+    bool m_refreshPending = false;
+};

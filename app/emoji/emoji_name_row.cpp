@@ -1,0 +1,73 @@
+#include "emoji_name_row.h"
+
+#include <app/utils/theme.h>
+#include <app/emoji/emoji_glyph_cache.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/ui/overlay_host.h>
+#include <app/emoji/emoji_picker_dialog.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+EmojiTile::EmojiTile(Look look, QWidget* parent)
+    : QWidget(parent)
+    , m_look(look) {
+    setFixedSize(look.size, look.size);
+}
+
+void EmojiTile::setEmoji(const QString& emoji) {
+    if (m_emoji == emoji)
+        return;
+    m_emoji = emoji;
+    update();
+}
+
+void EmojiTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(m_look.background));
+    painter.drawRoundedRect(QRectF(rect()), m_look.radius, m_look.radius);
+    if (!m_emoji.isEmpty())
+        painter.drawPixmap(
+            0, 0,
+            EmojiGlyphCache::glyph(m_emoji, m_look.fontSize, m_look.size, devicePixelRatioF()));
+}
+
+EmojiNameRow::EmojiNameRow(EmojiTile::Look look, int fieldSpacing, const QString& errorText,
+                           PreferenceStore* preferences, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+
+    m_tile = new EmojiTile(look);
+    m_popup = new EmojiPickerPopup(
+        m_tile, [this](const QString& emoji) { emit emojiPicked(emoji); }, preferences, this);
+    row->addWidget(m_popup, 0, Qt::AlignTop);
+
+    auto* fieldColumn = new QVBoxLayout;
+    fieldColumn->setSpacing(fieldSpacing);
+    m_field = new QLineEdit(this);
+    fieldColumn->addWidget(m_field);
+
+    m_error = new QLabel(errorText, this);
+    m_error->setFont(Theme::font(errorFontSize));
+    QPalette errorPalette = m_error->palette();
+    errorPalette.setColor(QPalette::WindowText, QColor::fromRgba(errorColor));
+    m_error->setPalette(errorPalette);
+    m_error->hide();
+    fieldColumn->addWidget(m_error);
+    row->addLayout(fieldColumn, 1);
+}
+
+void EmojiNameRow::setEmoji(const QString& emoji) {
+    m_tile->setEmoji(emoji);
+}
+
+void EmojiNameRow::setErrorShown(bool shown) {
+    m_error->setVisible(shown);
+}

@@ -1,0 +1,84 @@
+#include "emoji_recents.h"
+
+#include <app/services/preference_store.h>
+#include <app/utils/errors.h>
+#include <app/utils/log.h>
+#include <app/emoji/emoji_catalog.h>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+QList<int> merged(QList<int> front, const QList<int>& back) {
+    for (int emoji : back)
+        if (!front.contains(emoji))
+            front.append(emoji);
+    return front.mid(0, EmojiRecents::maxCount);
+}
+
+} // namespace
+
+EmojiRecents::EmojiRecents(PreferenceStore* store, QObject* parent)
+    : QObject(parent)
+    , m_store(store) {
+    load();
+}
+
+EmojiRecents* EmojiRecents::of(PreferenceStore& store) {
+    if (auto* recents = store.findChild<EmojiRecents*>(QString(), Qt::FindDirectChildrenOnly))
+        return recents;
+    return new EmojiRecents(&store, &store);
+}
+
+void EmojiRecents::add(int emoji) {
+    if (emoji < 0 || emoji >= EmojiCatalog::count())
+        return;
+    m_items = merged({emoji}, m_items);
+    emit changed();
+    QStringList texts;
+    for (int item : m_items)
+        texts.append(EmojiCatalog::text(item));
+    save(texts);
+}
+
+QCoro::Task<> EmojiRecents::waitLoaded() {
+    if (!m_loaded)
+        co_await qCoro(this, &EmojiRecents::loaded);
+}
+
+QCoro::Task<> EmojiRecents::load() {
+    QPointer self(this);
+    std::optional<QVariant> stored;
+    if (m_store) {
+        try {
+            stored = co_await m_store->read(preferenceKey);
+        } catch (const std::exception& e) {
+            qCWarning(lcApp) << "Could not read the recent emoji:" << errorText(e);
+        }
+        if (!self)
+            co_return;
+    }
+    QList<int> items;
+    for (const QString& text : stored ? stored->toStringList() : QStringList()) {
+        const int emoji = EmojiCatalog::indexOf(text);
+        if (emoji >= 0 && !items.contains(emoji))
+            items.append(emoji);
+    }
+    m_loaded = true;
+    // Picks made while reading come first.
+    const bool grew = !items.isEmpty();
+    m_items = merged(m_items, items);
+    if (grew)
+        emit changed();
+    emit loaded();
+}
+
+QCoro::Task<> EmojiRecents::save(QStringList texts) {
+    if (!m_store)
+        co_return;
+    try {
+        co_await m_store->write(preferenceKey, texts);
+    } catch (const std::exception& e) {
+        qCWarning(lcApp) << "Could not save the recent emoji:" << errorText(e);
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <app/event_editor/chooser_button.h>
+
+#include <QPointer>
+#include <QStringList>
+
+class ColorPalettePopup;
+class OverlayRoute;
+
+// Shows the event's colour as a dot and opens a palette of swatches below and to the left
+// of itself. It keeps no choice of its own: it shows its inputs and reports a picked swatch.
+class ColorButton : public ChooserButton {
+    Q_OBJECT
+public:
+    static constexpr int popupGap = 4;
+    static constexpr int popupShiftLeft = 100;
+    static constexpr int dotSize = 18;
+    // Drawn for a colour text that is not a number, such as a palette name.
+    static constexpr QRgb invalidColor = 0xFF2196F3;
+
+    explicit ColorButton(QWidget* parent = nullptr);
+    ~ColorButton() override;
+
+    // The colours offered, each "#" and six hex digits, in display order.
+    void setColors(QStringList colors);
+    void setSelectedColor(QString color);
+    QString selectedColor() const { return m_selectedColor; }
+
+    // The editors' colour rule: every "#" becomes "0xFF", the text is read as an integer
+    // ("0x" for hexadecimal) and its low 32 bits are the ARGB colour; blue when unreadable.
+    static QRgb parseColor(const QString& text);
+
+    void togglePicker();
+    bool isPickerOpen() const;
+    // The open palette; nullptr while closed.
+    ColorPalettePopup* popup() const;
+
+signals:
+    void changed(const QString& color);
+
+protected:
+    void paintContent(QPainter& painter, const QRect& area) override;
+    int contentWidthHint() const override { return dotSize; }
+
+private:
+    void closePicker();
+
+    QStringList m_colors;
+    QString m_selectedColor;
+    QPointer<OverlayRoute> m_route;
+    QPointer<ColorPalettePopup> m_popup;
+};

@@ -1,0 +1,486 @@
+#include "event_dialog.h"
+
+#include <app/providers/store_scope.h>
+#include <app/providers/auth_provider.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/services/plugin_registry.h>
+#include <app/services/preference_store.h>
+#include <app/utils/clock.h>
+#include <app/utils/color_mapper.h>
+#include <app/utils/date_format.h>
+#include <app/utils/errors.h>
+#include <app/utils/snackbar_helper.h>
+#include <app/utils/theme.h>
+#include <app/event_editor/calendar_button.h>
+#include <app/event_editor/compact_date_range_picker.h>
+#include <app/ui/confirm_dialog.h>
+#include <app/event_editor/event_dialog_parts.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/overlay_host.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// "1 week", "3 weeks": a count and a unit that takes an "s" unless the count is one.
+QString countOf(int count, const QString& unit) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(unit, count == 1 ? QString() : "s");
+}
+
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
+}
+
+QString createButtonStyle(const QColor& background) {
+    const QColor text = QColor::fromRgba(ColorMapper::getContrastingTextColor(background.rgba()));
+    return QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                          " border-radius: %4px; padding: 0 22px; min-height: %5px; }"
+                          "QPushButton:hover { background: %3; }")
+        .arg(cssColor(text), cssColor(background), cssColor(background.darker(108)))
+        .arg(DesktopEventDialog::Style::buttonHeight / 2)
+        .arg(DesktopEventDialog::Style::buttonHeight);
+}
+
+QString deleteLinkStyle() {
+    using Style = DesktopEventDialog::Style;
+    return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                          " padding: 4px 0; }"
+                          "QPushButton:hover { color: %2; }")
+        .arg(cssColor(QColor::fromRgba(Style::deleteColor)),
+             cssColor(QColor::fromRgba(Style::deleteHoverColor)));
+}
+
+} // namespace
+
+const QStringList DesktopEventDialog::colorOptions = {
+    QStringLiteral("#6f97b8"), QStringLiteral("#806d8c"), QStringLiteral("#83b7b8"),
+    QStringLiteral("#90a583"), QStringLiteral("#d4a373"), QStringLiteral("#c8a5b3"),
+    QStringLiteral("#a39088"), QStringLiteral("#deb168"), QStringLiteral("#bc8a8d"),
+    QStringLiteral("#8994a1")};
+
+DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDate endDate,
+                                       std::optional<EventModel> event, QWidget* parent)
+    : EditorCard(Style::width, Style::radius, parent)
+    , m_stores(stores)
+    , m_event(std::move(event))
+    , m_selectedStartDate(startDate)
+    , m_selectedEndDate(endDate)
+    , m_selectedEmoji(m_event ? m_event->emoji : defaultEmoji)
+    , m_selectedColor(m_event ? m_event->categoryColor : colorOptions.first()) {
+    if (m_event)
+        m_selectedCalendarId = m_event->calendarId;
+    setObjectName(QStringLiteral("DesktopEventDialog"));
+    // The dialog is given the keyboard focus when it opens, so its keys apply, but a click
+    // on the card or a chooser never takes it from the title field.
+    setFocusPolicy(Qt::NoFocus);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Style::padding, 16, Style::padding, Style::padding);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addSpacing(14);
+    column->addWidget(buildTitleRow());
+    column->addSpacing(16);
+    column->addWidget(buildDateRangeButton());
+    column->addSpacing(10);
+    column->addWidget(buildChooserRow());
+    column->addSpacing(20);
+    column->addWidget(buildFooter());
+
+    m_savedTimer = new QTimer(this);
+    m_savedTimer->setSingleShot(true);
+    m_savedTimer->setInterval(savedMs);
+    connect(m_savedTimer, &QTimer::timeout, this, [this] {
+        if (isOpen())
+            setShowSaved(false);
+    });
+    connect(&m_stores.calendars(), &CalendarsProvider::changed, this,
+            &DesktopEventDialog::refreshCalendars);
+    bindKeys();
+    refreshCalendars();
+    refresh();
+}
+
+QWidget* DesktopEventDialog::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_daysUntil = new DialogChip(header);
+    m_duration = new DialogChip(header);
+    m_duration->setColors(QColor::fromRgba(Theme::onSurfaceVariant),
+                          QColor::fromRgba(Theme::surfaceContainerHigh));
+    m_close = new DialogCloseButton(header);
+    connect(m_close, &QAbstractButton::clicked, this, [this] { closeDialog(); });
+    row->addWidget(m_daysUntil, 0, Qt::AlignVCenter);
+    row->addWidget(m_duration, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(m_close, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* DesktopEventDialog::buildTitleRow() {
+    m_titleRow = new EmojiNameRow(
+        Style::emoji, 2, QStringLiteral("Please enter a title"),
+        m_stores.registry().get<PreferenceStore>(PluginRegistry::PreferencesName), this);
+    connect(m_titleRow, &EmojiNameRow::emojiPicked, this, [this](const QString& emoji) {
+        m_selectedEmoji = emoji;
+        refresh();
+        onFieldChanged();
+    });
+
+    m_title = m_titleRow->field();
+    m_title->setText(m_event ? m_event->title : QString());
+    m_title->setObjectName(QStringLiteral("eventTitle"));
+    m_title->setPlaceholderText(QStringLiteral("Event title..."));
+    m_title->setFrame(false);
+    m_title->setFont(Theme::font(Style::titleFontSize, QFont::Medium));
+    m_title->setStyleSheet(QStringLiteral("QLineEdit, QLineEdit:focus { border: none;"
+                                          " background: transparent; padding: 0; }"));
+    m_title->setMinimumHeight(Style::emoji.size);
+    connect(m_title, &QLineEdit::textEdited, this, [this] { setShowTitleError(false); });
+    // The field's own submit action (keys the dialog does not bind, such as keypad Enter).
+    connect(m_title, &QLineEdit::returnPressed, this, [this] {
+        onFieldChanged();
+        saveEvent(true);
+    });
+    return m_titleRow;
+}
+
+CompactDateRangePicker* DesktopEventDialog::buildDateRangeButton() {
+    m_dateRange = new CompactDateRangePicker(this);
+    m_dateRange->setFormatLabel([this] { return formatDateRange(); });
+    connect(m_dateRange, &CompactDateRangePicker::changed, this, [this](QDate start, QDate end) {
+        m_selectedStartDate = start;
+        m_selectedEndDate = end;
+        refresh();
+        onFieldChanged();
+    });
+    return m_dateRange;
+}
+
+QWidget* DesktopEventDialog::buildChooserRow() {
+    auto* box = new QWidget(this);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_calendarButton = new CalendarButton(box);
+    connect(m_calendarButton, &CalendarButton::changed, this, [this](const QString& id) {
+        m_selectedCalendarId = id;
+        refresh();
+        onFieldChanged();
+    });
+    m_colorButton = new ColorButton(box);
+    m_colorButton->setColors(colorOptions);
+    connect(m_colorButton, &ColorButton::changed, this, [this](const QString& color) {
+        m_selectedColor = color;
+        refresh();
+        onFieldChanged();
+    });
+    row->addWidget(m_calendarButton, 1);
+    row->addWidget(m_colorButton, 0, Qt::AlignRight);
+    return box;
+}
+
+QWidget* DesktopEventDialog::buildFooter() {
+    auto* footer = new QWidget(this);
+    footer->setMinimumHeight(Style::buttonHeight);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (isNew()) {
+        row->addStretch(1);
+        m_create = new QPushButton(QStringLiteral("Create"), footer);
+        m_create->setFont(Theme::font(Style::buttonFontSize, QFont::Medium));
+        m_create->setCursor(Qt::PointingHandCursor);
+        m_create->setFocusPolicy(Qt::NoFocus);
+        connect(m_create, &QPushButton::clicked, this, [this] { saveEvent(); });
+        row->addWidget(m_create);
+        return footer;
+    }
+    m_delete = new QPushButton(QStringLiteral("Delete"), footer);
+    m_delete->setFont(Theme::font(Style::footerFontSize, QFont::Medium));
+    m_delete->setCursor(Qt::PointingHandCursor);
+    m_delete->setFocusPolicy(Qt::NoFocus);
+    m_delete->setStyleSheet(deleteLinkStyle());
+    connect(m_delete, &QPushButton::clicked, this, [this] { deleteEvent(); });
+    m_status = new SaveStatus(footer);
+    row->addWidget(m_delete, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(m_status, 0, Qt::AlignVCenter);
+    return footer;
+}
+
+void DesktopEventDialog::bindKeys() {
+    for (QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Return), Qt::CTRL | Qt::Key_Return, Qt::META | Qt::Key_Return})
+        bindKey(keys, [this] { saveEvent(true); });
+    if (!isNew())
+        for (QKeyCombination keys :
+             {QKeyCombination(Qt::Key_Backspace), QKeyCombination(Qt::Key_Delete),
+              Qt::CTRL | Qt::Key_Backspace, Qt::META | Qt::Key_Backspace})
+            bindKey(keys, [this] { deleteEvent(); });
+    bindKey(Qt::Key_Escape, [this] { closeDialog(); });
+}
+
+QString DesktopEventDialog::durationText(QDate start, QDate end) {
+    const qint64 n = start.daysTo(end) + 1;
+    if (n == 1)
+        return QStringLiteral("1 day");
+    if (n < 7)
+        return QStringLiteral("%1 days").arg(n);
+    if (n == 7)
+        return QStringLiteral("1 week");
+    if (n < 30) {
+        const int weeks = int(n / 7), days = int(n % 7);
+        return days == 0 ? countOf(weeks, QStringLiteral("week"))
+                         : QStringLiteral("%1w %2d").arg(weeks).arg(days);
+    }
+    const int months = int(n / 30), days = int(n % 30);
+    return days == 0 ? countOf(months, QStringLiteral("month"))
+                     : QStringLiteral("%1mo %2d").arg(months).arg(days);
+}
+
+QString DesktopEventDialog::getDaysUntil(QDate start, QDate end) {
+    const QDate today = Clock::today();
+    const qint64 s = today.daysTo(start);
+    const qint64 e = today.daysTo(end);
+    if (s == 1)
+        return QStringLiteral("Tomorrow");
+    if (s >= 2 && s <= 6)
+        return QStringLiteral("In %1 days").arg(s);
+    if (s >= 7 && s <= 29)
+        return QStringLiteral("In ") + countOf(int(s / 7), QStringLiteral("week"));
+    if (s >= 30)
+        return QStringLiteral("In ") + countOf(int(s / 30), QStringLiteral("month"));
+    if (s == 0)
+        return QStringLiteral("Today");
+    if (e >= 0)
+        return QStringLiteral("Ongoing");
+    if (e == -1)
+        return QStringLiteral("Yesterday");
+    if (e >= -6)
+        return QStringLiteral("%1 days ago").arg(-e);
+    if (e >= -29)
+        return countOf(int(-e / 7), QStringLiteral("week")) + QStringLiteral(" ago");
+    return countOf(int(-e / 30), QStringLiteral("month")) + QStringLiteral(" ago");
+}
+
+QString DesktopEventDialog::formatDateRange(QDate start, QDate end) {
+    if (start == end)
+        return formatDate(start, QStringLiteral("MMM d, yyyy"));
+    if (start.year() == end.year() && start.month() == end.month())
+        return QStringLiteral("%1 - %2 %3")
+            .arg(start.day())
+            .arg(end.day())
+            .arg(formatDate(start, QStringLiteral("MMM yyyy")));
+    if (start.year() == end.year())
+        return formatDate(start, QStringLiteral("MMM d")) + QStringLiteral(" - ") +
+               formatDate(end, QStringLiteral("MMM d"));
+    return formatDate(start, QStringLiteral("MMM d, yy")) + QStringLiteral(" - ") +
+           formatDate(end, QStringLiteral("MMM d, yy"));
+}
+
+void DesktopEventDialog::setDefaultCalendar() {
+    const QList<CalendarModel>& calendars = m_stores.calendars().calendars();
+    if (calendars.isEmpty() || !isOpen())
+        return;
+    const auto exists = [&calendars](const QString& id) {
+        return std::any_of(calendars.begin(), calendars.end(),
+                           [&id](const CalendarModel& calendar) { return calendar.id == id; });
+    };
+    QString choice = calendars.first().id;
+    for (const QString& id : m_stores.events().selectedCalendarIds()) {
+        if (exists(id)) {
+            choice = id;
+            break;
+        }
+    }
+    m_selectedCalendarId = choice;
+    refresh();
+}
+
+void DesktopEventDialog::onFieldChanged() {
+    if (!isNew() && !m_title->text().trimmed().isEmpty())
+        saveEvent();
+}
+
+QCoro::Task<> DesktopEventDialog::saveEvent(bool closeAfter) {
+    if (m_isSaving)
+        co_return;
+    const QString title = m_title->text().trimmed();
+    if (title.isEmpty()) {
+        setShowTitleError(true);
+        m_title->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    setShowTitleError(false);
+    const std::optional<AuthUser> user = m_stores.auth().user();
+    if (!user) {
+        showErrorSnackBar(this, QStringLiteral("Please sign in to create events"));
+        co_return;
+    }
+    std::optional<QString> calendarId = m_selectedCalendarId;
+    const QList<CalendarModel>& calendars = m_stores.calendars().calendars();
+    if (!calendarId && !calendars.isEmpty())
+        calendarId = calendars.first().id;
+    if (!calendarId) {
+        showErrorSnackBar(this, QStringLiteral("Please create a calendar first"));
+        co_return;
+    }
+
+    setSaving(true);
+    const EventModel record = buildRecord(user->uid, title, *calendarId);
+    QPointer self(this);
+    QPointer<EventsProvider> events(&m_stores.events());
+    std::exception_ptr error;
+    try {
+        if (isNew()) {
+            auto create = events->createEvent(record);
+            co_await create;
+            // The new event must be visible, also when the dialog was closed meanwhile.
+            if (events)
+                events->ensureCalendarSelected(record.calendarId);
+            if (self && isOpen())
+                closeDialog(m_selectedStartDate);
+        } else {
+            auto update = events->updateEvent(m_event->id, record);
+            co_await update;
+            if (self && isOpen() && closeAfter) {
+                closeDialog();
+            } else if (self && isOpen()) {
+                setShowSaved(true);
+                m_savedTimer->start();
+            }
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !isOpen())
+        co_return;
+    if (error)
+        showErrorSnackBar(this, QStringLiteral("Error saving event: ") + errorText(error));
+    setSaving(false);
+}
+
+QCoro::Task<> DesktopEventDialog::deleteEvent() {
+    if (isNew() || m_event->id.isEmpty())
+        co_return;
+    QPointer self(this);
+    auto ask =
+        ConfirmDialog::ask(this, QStringLiteral("Delete Event"), QStringLiteral("Are you sure?"),
+                           QStringLiteral("Cancel"), QStringLiteral("Delete"));
+    const bool confirmed = co_await ask;
+    if (!self || !confirmed)
+        co_return;
+    std::exception_ptr error;
+    try {
+        auto remove = m_stores.events().deleteEvent(m_event->id);
+        co_await remove;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !isOpen())
+        co_return;
+    if (error)
+        showErrorSnackBar(this, QStringLiteral("Error deleting event: ") + errorText(error));
+    else
+        closeDialog();
+}
+
+void DesktopEventDialog::onClosed() {
+    m_savedTimer->stop();
+}
+
+EventModel DesktopEventDialog::buildRecord(const QString& userId, const QString& title,
+                                           const QString& calendarId) const {
+    // An existing event keeps its sharing fields and to-dos; `updatedAt` is left out so
+    // that the stored one stays.
+    EventModel record = m_event.value_or(EventModel());
+    record.updatedAt.reset();
+    record.userId = userId;
+    record.title = title;
+    record.calendarId = calendarId;
+    record.emoji = m_selectedEmoji;
+    record.categoryColor = m_selectedColor;
+    record.dateStart = DateProps::fromDateTime(m_selectedStartDate);
+    record.dateEnd = DateProps::fromDateTime(m_selectedEndDate);
+    return record;
+}
+
+void DesktopEventDialog::refresh() {
+    const QColor accent = QColor::fromRgba(parseColor(m_selectedColor));
+    m_daysUntil->setText(getDaysUntil());
+    QColor tint = accent;
+    tint.setAlphaF(float(Style::chipOpacity));
+    m_daysUntil->setColors(accent, tint);
+    m_duration->setText(durationText());
+    m_titleRow->setEmoji(m_selectedEmoji);
+
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(
+        QPalette::PlaceholderText,
+        QColor::fromRgba(m_showTitleError ? Style::hintErrorColor : Style::hintColor));
+    titlePalette.setColor(QPalette::Text, QColor::fromRgba(Theme::onSurface));
+    m_title->setPalette(titlePalette);
+    m_titleRow->setErrorShown(m_showTitleError);
+
+    m_dateRange->setRange(m_selectedStartDate, m_selectedEndDate);
+    m_dateRange->setAccentColor(accent);
+    m_dateRange->update();
+    m_calendarButton->setSelectedCalendarId(m_selectedCalendarId);
+    m_colorButton->setSelectedColor(m_selectedColor);
+    if (m_create)
+        m_create->setStyleSheet(createButtonStyle(accent));
+    if (m_status)
+        m_status->setState(m_isSaving    ? SaveStatus::State::Saving
+                           : m_showSaved ? SaveStatus::State::Saved
+                                         : SaveStatus::State::Idle);
+}
+
+void DesktopEventDialog::refreshCalendars() {
+    m_calendarButton->setCalendars(m_stores.calendars().calendars());
+}
+
+void DesktopEventDialog::setShowTitleError(bool show) {
+    if (m_showTitleError == show)
+        return;
+    m_showTitleError = show;
+    refresh();
+    // The card grows and shrinks with the error line.
+    layout()->activate();
+    adjustSize();
+}
+
+void DesktopEventDialog::setSaving(bool saving) {
+    m_isSaving = saving;
+    refresh();
+}
+
+void DesktopEventDialog::setShowSaved(bool show) {
+    m_showSaved = show;
+    refresh();
+}
+
+void DesktopEventDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_firstFrameDone || !isNew())
+        return;
+    m_firstFrameDone = true;
+    // After the first frame: the calendar store may have filled in by then.
+    QTimer::singleShot(0, this, [this] {
+        setDefaultCalendar();
+        if (isOpen())
+            m_title->setFocus(Qt::OtherFocusReason);
+    });
+}

@@ -1,0 +1,143 @@
+#include "onboarding_choices.h"
+
+#include <app/utils/theme.h>
+#include <app/emoji/emoji_glyph_cache.h>
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace {
+
+struct ChipStyle {
+    static constexpr int height = 40;
+    static constexpr int radius = 20;
+    static constexpr int padding = 14;
+    static constexpr int emojiSize = 18;
+    static constexpr int emojiGap = 8;
+    static constexpr int tickGap = 6;
+    static constexpr int tickSize = 16;
+    static constexpr int border = 2;
+    static constexpr qreal chosenFill = 0.15;
+};
+
+void drawTick(QPainter& painter, const QRectF& box, const QColor& color) {
+    QPainterPath tick;
+    tick.moveTo(box.left() + box.width() * 0.18, box.top() + box.height() * 0.52);
+    tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.74);
+    tick.lineTo(box.left() + box.width() * 0.84, box.top() + box.height() * 0.28);
+    painter.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(tick);
+}
+
+} // namespace
+
+AnimatedChoice::AnimatedChoice(QWidget* parent)
+    : QAbstractButton(parent)
+    , m_animation(new QVariantAnimation(this)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    m_animation->setDuration(animationMs);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_progress = value.toReal();
+        update();
+    });
+}
+
+void AnimatedChoice::setChosen(bool chosen) {
+    if (chosen == m_chosen)
+        return;
+    m_chosen = chosen;
+    m_animation->stop();
+    m_animation->setStartValue(m_progress);
+    m_animation->setEndValue(chosen ? 1.0 : 0.0);
+    if (isVisible())
+        m_animation->start();
+    else
+        m_progress = chosen ? 1.0 : 0.0;
+    update();
+}
+
+QColor AnimatedChoice::blend(const QColor& from, const QColor& to, qreal t) {
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                            from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
+WeekOptionTile::WeekOptionTile(const QString& label, QWidget* parent)
+    : AnimatedChoice(parent) {
+    setText(label);
+    setMinimumHeight(64);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void WeekOptionTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal t = progress();
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.setPen(
+        QPen(blend(Theme::withOpacity(Theme::primary, 0), QColor::fromRgba(Theme::primary), t), 2));
+    painter.setBrush(blend(QColor::fromRgba(Theme::surfaceContainerLow),
+                           QColor::fromRgba(Theme::primaryContainer), t));
+    painter.drawRoundedRect(box, 12, 12);
+    painter.setFont(Theme::font(16, QFont::DemiBold));
+    painter.setPen(
+        blend(QColor::fromRgba(Theme::onSurface), QColor::fromRgba(Theme::onPrimaryContainer), t));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+TemplateChip::TemplateChip(const QString& emoji, const QString& name, QColor color, QWidget* parent)
+    : AnimatedChoice(parent)
+    , m_emoji(emoji)
+    , m_color(color) {
+    setText(name);
+    setFixedHeight(ChipStyle::height);
+}
+
+QSize TemplateChip::sizeHint() const {
+    // Wide enough for the chosen look (semi-bold name and tick), so chips never jump.
+    const QFontMetrics name(Theme::font(14, QFont::DemiBold));
+    const int width = ChipStyle::padding * 2 + ChipStyle::emojiSize + 4 + ChipStyle::emojiGap +
+                      name.horizontalAdvance(text()) + ChipStyle::tickGap + ChipStyle::tickSize;
+    return {width, ChipStyle::height};
+}
+
+void TemplateChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal t = progress();
+    QColor fill = m_color;
+    fill.setAlphaF(float(ChipStyle::chosenFill));
+    QColor border = m_color;
+    border.setAlphaF(float(t));
+    painter.setPen(QPen(border, ChipStyle::border));
+    painter.setBrush(blend(QColor::fromRgba(Theme::surfaceContainerLow), fill, t));
+    const qreal inset = ChipStyle::border / 2.0;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                            ChipStyle::radius - inset, ChipStyle::radius - inset);
+
+    int x = ChipStyle::padding;
+    painter.setPen(QColor::fromRgba(Theme::onSurface));
+    painter.setFont(EmojiGlyphCache::font(ChipStyle::emojiSize));
+    const QRect emojiBox(x, 0, ChipStyle::emojiSize + 4, height());
+    painter.drawText(emojiBox, Qt::AlignCenter, m_emoji);
+    x = emojiBox.right() + 1 + ChipStyle::emojiGap;
+
+    const QFont nameFont = Theme::font(14, isChosen() ? QFont::DemiBold : QFont::Medium);
+    painter.setFont(nameFont);
+    const int nameWidth = QFontMetrics(nameFont).horizontalAdvance(text());
+    painter.drawText(QRect(x, 0, nameWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     text());
+    if (t > 0) {
+        painter.setOpacity(t);
+        const qreal tickX = x + nameWidth + ChipStyle::tickGap;
+        drawTick(painter,
+                 QRectF(tickX, (height() - ChipStyle::tickSize) / 2.0, ChipStyle::tickSize,
+                        ChipStyle::tickSize),
+                 m_color);
+    }
+}

@@ -1,0 +1,35 @@
+#include "store_scope.h"
+
+#include <app/providers/auth_provider.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/providers/settings_provider.h>
+
+StoreScope::StoreScope(PluginRegistry& registry)
+    : m_registry(registry) {}
+
+StoreScope::~StoreScope() = default;
+
+AuthProvider& StoreScope::auth() {
+    if (!m_auth)
+        m_auth = std::make_unique<AuthProvider>(m_registry);
+    return *m_auth;
+}
+
+EventsProvider& StoreScope::events() {
+    if (!m_events)
+        m_events = std::make_unique<EventsProvider>(m_registry);
+    return *m_events;
+}
+
+CalendarsProvider& StoreScope::calendars() {
+    if (!m_calendars)
+        m_calendars = std::make_unique<CalendarsProvider>(m_registry);
+    return *m_calendars;
+}
+
+SettingsProvider& StoreScope::settings() {
+    if (!m_settings)
+        m_settings = std::make_unique<SettingsProvider>(m_registry);
+    return *m_settings;
+}

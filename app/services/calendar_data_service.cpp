@@ -1,0 +1,141 @@
+#include "calendar_data_service.h"
+
+#include <app/services/auth_service.h>
+#include <app/services/document_database.h>
+#include <app/services/plugin_registry.h>
+#include <app/utils/errors.h>
+
+namespace {
+
+const QString calendarsOwnerField = QStringLiteral("ownerId");
+const QString eventsOwnerField = QStringLiteral("userId");
+
+// Each result of a live query as a list of records, in the order delivered.
+template <typename Record>
+Stream<QList<Record>> toRecords(const Stream<QList<DocumentSnapshot>>& documents) {
+    return documents.map([](const QList<DocumentSnapshot>& result) {
+        QList<Record> records;
+        records.reserve(result.size());
+        for (const DocumentSnapshot& document : result)
+            records.append(Record::fromDocument(document));
+        return records;
+    });
+}
+
+WriteBatch deleteAll(const QString& collection, const QList<DocumentSnapshot>& documents) {
+    WriteBatch batch;
+    for (const DocumentSnapshot& document : documents)
+        batch.deleteDocument(collection, document.id);
+    return batch;
+}
+
+} // namespace
+
+CalendarDataService::CalendarDataService(PluginRegistry& registry)
+    : m_database(registry.get<DocumentDatabase>(PluginRegistry::DocumentDatabaseName))
+    , m_auth(*registry.get<AuthService>(PluginRegistry::AuthName)) {}
+
+DocumentDatabase& CalendarDataService::database() const {
+    if (!m_database)
+        throw AppError(QStringLiteral("The document database is not available"));
+    return *m_database;
+}
+
+std::optional<QString> CalendarDataService::currentUserId() const {
+    const std::optional<AuthUser> user = m_auth.currentUser();
+    return user ? std::optional<QString>(user->uid) : std::nullopt;
+}
+
+QString CalendarDataService::requireUserId() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        throw AppError(QStringLiteral("No user signed in"));
+    return *userId;
+}
+
+Stream<QList<CalendarModel>> CalendarDataService::getCalendarsStream() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        return Stream<QList<CalendarModel>>::single({});
+    return toRecords<CalendarModel>(
+        database().listen(Query{CalendarModel::collection, calendarsOwnerField, *userId}));
+}
+
+Stream<QList<EventModel>> CalendarDataService::getEventsStream() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        return Stream<QList<EventModel>>::single({});
+    return toRecords<EventModel>(
+        database().listen(Query{EventModel::collection, eventsOwnerField, *userId}));
+}
+
+// The coroutines below take what they need from `this` before their first suspension:
+// the store that owns this service may be gone when they resume. Tasks are kept in
+// variables before co_await, as elsewhere (GCC 12 destroys co_await temporaries twice).
+
+template <typename Record> QCoro::Task<QString> CalendarDataService::addRecord(Record record) {
+    requireUserId();
+    auto add = database().add(Record::collection, record.toMap());
+    co_return co_await add;
+}
+
+template <typename Record> QCoro::Task<> CalendarDataService::updateRecord(QString id, Record record) {
+    requireUserId();
+    auto update = database().update(Record::collection, id, record.toMap());
+    co_await update;
+}
+
+QCoro::Task<QString> CalendarDataService::createCalendar(CalendarModel calendar) {
+    return addRecord(std::move(calendar));
+}
+
+QCoro::Task<> CalendarDataService::updateCalendar(QString id, CalendarModel calendar) {
+    return updateRecord(std::move(id), std::move(calendar));
+}
+
+QCoro::Task<> CalendarDataService::deleteCalendar(QString id) {
+    const Value owner(requireUserId());
+    DocumentDatabase& db = database();
+    // Only this user's events go with the calendar: other accounts may use the same
+    // calendar id (every user's primary calendar is "general").
+    auto query = db.get(Query{EventModel::collection, QStringLiteral("calendarId"), id});
+    const QList<DocumentSnapshot> events = co_await query;
+    WriteBatch batch;
+    for (const DocumentSnapshot& event : events) {
+        if (event.data.value(eventsOwnerField) == owner)
+            batch.deleteDocument(EventModel::collection, event.id);
+    }
+    batch.deleteDocument(CalendarModel::collection, id);
+    auto commit = db.commit(std::move(batch));
+    co_await commit;
+}
+
+QCoro::Task<QString> CalendarDataService::createEvent(EventModel event) {
+    return addRecord(std::move(event));
+}
+
+QCoro::Task<> CalendarDataService::updateEvent(QString id, EventModel event) {
+    return updateRecord(std::move(id), std::move(event));
+}
+
+QCoro::Task<> CalendarDataService::deleteEvent(QString id) {
+    requireUserId();
+    auto remove = database().remove(EventModel::collection, id);
+    co_await remove;
+}
+
+QCoro::Task<> CalendarDataService::deleteAllUserData() {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId)
+        co_return;
+    DocumentDatabase& db = database();
+    // Events before calendars; each set in one batch, never split.
+    auto eventsQuery = db.get(Query{EventModel::collection, eventsOwnerField, *userId});
+    const QList<DocumentSnapshot> events = co_await eventsQuery;
+    auto eventsCommit = db.commit(deleteAll(EventModel::collection, events));
+    co_await eventsCommit;
+    auto calendarsQuery = db.get(Query{CalendarModel::collection, calendarsOwnerField, *userId});
+    const QList<DocumentSnapshot> calendars = co_await calendarsQuery;
+    auto calendarsCommit = db.commit(deleteAll(CalendarModel::collection, calendars));
+    co_await calendarsCommit;
+}

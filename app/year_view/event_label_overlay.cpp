@@ -1,0 +1,91 @@
+#include "event_label_overlay.h"
+
+#include <app/year_view/event_colors.h>
+#include <app/year_view/grid_paint_cache.h>
+#include <app/year_view/year_view_style.h>
+
+#include <QPainter>
+#include <cmath>
+
+using Style = YearViewStyle::Label;
+
+QList<const ShownEvent*> EventLabelOverlay::chooseLabelEvents(const QDate& date,
+                                                              EventsByDate::DayEvents events) {
+    QList<const ShownEvent*> chosen;
+    for (const ShownEvent* event : events)
+        if (event->isMultiDay() && event->first == date && chosen.size() < Style::maxPerDay)
+            chosen.append(event);
+    for (const ShownEvent* event : events)
+        if (!event->isMultiDay() && chosen.size() < Style::maxPerDay)
+            chosen.append(event);
+    return chosen;
+}
+
+const QFont& EventLabelOverlay::labelFont(qreal g, GridPaintCache& cache) {
+    return cache.font(int(std::lround(g)), QFont::DemiBold);
+}
+
+qreal EventLabelOverlay::labelWidth(qreal textWidth, qreal a) {
+    return qBound(Style::minWidthCells * a, textWidth + 2 * Style::paddingX,
+                  Style::maxWidthCells * a);
+}
+
+QList<EventLabelOverlay::Label> EventLabelOverlay::buildLabelOverlay(
+    const QDate& date, EventsByDate::DayEvents events, bool isLastColumn, qreal a, qreal g, qreal f,
+    const QPointF& anchor, qreal gridRight, const EventColors& colors, GridPaintCache& cache) {
+    QList<Label> labels;
+    const QFont& font = labelFont(g, cache);
+    qreal top = anchor.y();
+    for (const ShownEvent* event : chooseLabelEvents(date, events)) {
+        const EventModel& model = *event->model;
+        const qreal width = labelWidth(cache.labelWidth(model.emoji, model.title, font), a);
+        const qreal left = isLastColumn ? gridRight - width : anchor.x();
+        const QRgb fill = colors.eventColor(model);
+        labels.append({event, date, QRectF(left, top, width, f), isLastColumn, fill,
+                       EventColors::textColor(fill), std::nullopt});
+        top += f + Style::gapBelow;
+    }
+    return labels;
+}
+
+void EventLabelOverlay::paintLabel(QPainter& painter, const Label& label, const QFont& font,
+                                   GridPaintCache& cache) {
+    if (!label.text) {
+        const EventModel& model = *label.event->model;
+        label.text =
+            cache.label(model.emoji, model.title, font, label.rect.width() - 2 * Style::paddingX);
+    }
+    painter.fillRect(label.rect, QColor::fromRgba(label.fill));
+    // The text was cut to the inner width, so it needs no clipping.
+    const qreal left = label.rect.left() + Style::paddingX;
+    const qreal centerY = label.rect.center().y();
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(label.textColor));
+    painter.drawStaticText(QPointF(left, centerY - label.text->emoji.size().height() / 2),
+                           label.text->emoji);
+    painter.drawStaticText(
+        QPointF(left + label.text->titleLeft, centerY - label.text->title.size().height() / 2),
+        label.text->title);
+}
+
+QString EventLabelOverlay::labelText(const EventModel& event) {
+    return event.emoji + QLatin1Char(' ') + event.title;
+}
+
+QString EventLabelOverlay::tooltipText(const ShownEvent& event) {
+    const QString second = event.isMultiDay()
+                               ? QStringLiteral("%1 days").arg(event.first.daysTo(event.last) + 1)
+                               : formatDateShort(event.first);
+    return labelText(*event.model) + QLatin1Char('\n') + second;
+}
+
+const QStringList& EventLabelOverlay::monthAbbreviations() {
+    static const QStringList names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return names;
+}
+
+QString EventLabelOverlay::formatDateShort(const QDate& date) {
+    return monthAbbreviations().at(date.month() - 1) + QLatin1Char(' ') +
+           QString::number(date.day());
+}

@@ -1,0 +1,258 @@
+#include "month_grid.h"
+
+#include <app/utils/clock.h>
+#include <app/utils/theme.h>
+#include <app/year_view/event_label_tooltip.h>
+#include <app/year_view/year_view_style.h>
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+using GridStyle = YearViewStyle::MonthGrid;
+
+DesktopMonthGrid::DesktopMonthGrid(MonthData month, const MonthGridInputs& inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_month(month)
+    , m_inputs(inputs)
+    , m_layout(month, inputs.weekStartsOnMonday, 0) {
+    setObjectName(QStringLiteral("DesktopMonthGrid"));
+    setMouseTracking(true);
+    // The grid fills its own background, so nothing behind it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_tooltipTimer.setSingleShot(true);
+    m_tooltipTimer.setInterval(YearViewStyle::Label::tooltipDelayMs);
+    connect(&m_tooltipTimer, &QTimer::timeout, this, &DesktopMonthGrid::showTooltip);
+}
+
+DesktopMonthGrid::~DesktopMonthGrid() {
+    delete m_tooltip;
+}
+
+const QStringList& DesktopMonthGrid::monthNames() {
+    static const QStringList names = {"January",   "February", "March",    "April",
+                                      "May",       "June",     "July",     "August",
+                                      "September", "October",  "November", "December"};
+    return names;
+}
+
+bool DesktopMonthGrid::isCurrentMonth() const {
+    return MonthData::of(Clock::today()) == m_month;
+}
+
+DesktopDayCell DesktopMonthGrid::dayCell(int day) const {
+    const QDate today = Clock::today();
+    DesktopDayCell cell;
+    cell.date = m_layout.date(day);
+    cell.day = day;
+    cell.cellSize = m_layout.cellSize();
+    cell.isToday = cell.date == today;
+    cell.isPast = cell.date < today;
+    cell.isWeekend = m_layout.isWeekendColumn(m_layout.column(day));
+    cell.isSelected = m_inputs.shownDates.contains(cell.date);
+    cell.isSelectionStart = m_inputs.selectionStart == cell.date;
+    cell.isSelecting = m_inputs.isSelecting;
+    cell.isFocused = m_inputs.focusedDate == cell.date;
+    cell.isHovered = m_hovered.day == day;
+    cell.isPressed = m_pressed.day == day;
+    cell.events = m_inputs.eventsByDate.on(cell.date);
+    return cell;
+}
+
+const QList<EventLabelOverlay::Label>& DesktopMonthGrid::labels() const {
+    if (m_labels)
+        return *m_labels;
+    QList<EventLabelOverlay::Label> labels;
+    const qreal a = m_layout.cellSize();
+    for (int day = 1; day <= m_layout.daysInMonth(); ++day) {
+        const QDate date = m_layout.date(day);
+        const auto events = m_inputs.eventsByDate.on(date);
+        if (events.empty())
+            continue;
+        labels += EventLabelOverlay::buildLabelOverlay(
+            date, events, m_layout.isLastColumn(day), a, m_layout.labelTextSize(),
+            m_layout.labelHeight(), m_layout.labelAnchor(day), m_layout.gridRight(),
+            m_inputs.colors, m_inputs.cache);
+    }
+    m_labels = std::move(labels);
+    return *m_labels;
+}
+
+void DesktopMonthGrid::refresh() {
+    m_layout = MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width());
+    // Labels and their indices belong to the old events: forget the pointer's label.
+    m_labels.reset();
+    m_hovered.label = -1;
+    m_pressed.label = -1;
+    hideTooltip();
+    update();
+}
+
+void DesktopMonthGrid::resizeEvent(QResizeEvent*) {
+    m_layout = MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width());
+    m_labels.reset();
+}
+
+// Painting ------------------------------------------------------------------------------
+
+void DesktopMonthGrid::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, QColor::fromRgba(Theme::surface));
+    paintHeader(painter, dirty);
+    paintCells(painter, dirty);
+    paintLabels(painter, dirty);
+}
+
+void DesktopMonthGrid::paintHeader(QPainter& painter, const QRect& dirty) const {
+    GridPaintCache& cache = m_inputs.cache;
+    const QRectF title = m_layout.titleRect();
+    if (dirty.intersects(title.toAlignedRect())) {
+        const QFont& font =
+            cache.font(GridStyle::titleTextSize, QFont::Bold, GridStyle::titleLetterSpacing);
+        const QStaticText text = cache.text(monthNames().at(m_month.month - 1), font);
+        painter.setFont(font);
+        painter.setPen(
+            QColor::fromRgba(isCurrentMonth() ? GridStyle::currentTitle : GridStyle::title));
+        painter.drawStaticText(QPointF(title.left(), title.center().y() - text.size().height() / 2),
+                               text);
+    }
+    const QRectF weekdays = m_layout.weekdayRect(0).united(m_layout.weekdayRect(6));
+    if (!dirty.intersects(weekdays.toAlignedRect()))
+        return;
+    const QFont& font = cache.font(GridStyle::weekdayTextSize, QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(GridStyle::weekday));
+    const QStringList letters = MonthGridLayout::getWeekdayLabels(m_layout.weekStartsOnMonday());
+    for (int column = 0; column < MonthGridLayout::columns; ++column) {
+        const QStaticText text = cache.text(letters.at(column), font);
+        const QRectF slot = m_layout.weekdayRect(column);
+        painter.drawStaticText(
+            slot.center() - QPointF(text.size().width() / 2, text.size().height() / 2), text);
+    }
+}
+
+void DesktopMonthGrid::paintCells(QPainter& painter, const QRect& dirty) const {
+    for (int day = 1; day <= m_layout.daysInMonth(); ++day) {
+        const QRectF cell = m_layout.cellRect(day);
+        if (dirty.intersects(cell.toAlignedRect()))
+            dayCell(day).paint(painter, cell, m_inputs.colors, m_inputs.cache);
+    }
+}
+
+void DesktopMonthGrid::paintLabels(QPainter& painter, const QRect& dirty) const {
+    const QFont& font = EventLabelOverlay::labelFont(m_layout.labelTextSize(), m_inputs.cache);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto& label : labels())
+        if (dirty.intersects(label.rect.toAlignedRect()))
+            EventLabelOverlay::paintLabel(painter, label, font, m_inputs.cache);
+}
+
+// Pointer --------------------------------------------------------------------------------
+
+DesktopMonthGrid::Target DesktopMonthGrid::targetAt(const QPointF& point) const {
+    // Later labels lie above earlier ones and all labels above the cells.
+    const auto& all = labels();
+    for (qsizetype i = all.size() - 1; i >= 0; --i)
+        if (all.at(i).rect.contains(point))
+            return {int(i), 0};
+    return {-1, m_layout.dayAt(point)};
+}
+
+void DesktopMonthGrid::updateCell(int day) {
+    if (day > 0)
+        update(m_layout.cellRect(day).toAlignedRect());
+}
+
+void DesktopMonthGrid::setHovered(const Target& target) {
+    if (target == m_hovered)
+        return;
+    const Target old = m_hovered;
+    m_hovered = target;
+    if (target.isEmpty())
+        unsetCursor();
+    else
+        setCursor(Qt::PointingHandCursor);
+    if (old.label != target.label) {
+        hideTooltip();
+        if (target.label >= 0)
+            m_tooltipTimer.start();
+    }
+    if (old.day == target.day)
+        return;
+    updateCell(old.day);
+    updateCell(target.day);
+    if (old.day > 0)
+        emit dayHoverExited();
+    if (target.day > 0)
+        emit dayHovered(m_layout.date(target.day));
+}
+
+void DesktopMonthGrid::setPressed(const Target& target) {
+    if (target == m_pressed)
+        return;
+    const int oldDay = m_pressed.day;
+    m_pressed = target;
+    if (oldDay != target.day) {
+        updateCell(oldDay);
+        updateCell(target.day);
+    }
+}
+
+void DesktopMonthGrid::mouseMoveEvent(QMouseEvent* event) {
+    const Target target = targetAt(event->position());
+    // Dragging off what was pressed cancels the press; it does not come back.
+    if (!m_pressed.isEmpty() && target != m_pressed)
+        setPressed({});
+    setHovered(target);
+}
+
+void DesktopMonthGrid::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore(); // a right click belongs to the year view
+        return;
+    }
+    hideTooltip();
+    const Target target = targetAt(event->position());
+    setHovered(target);
+    setPressed(target);
+}
+
+void DesktopMonthGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const Target pressed = m_pressed;
+    setPressed({});
+    if (pressed.isEmpty() || targetAt(event->position()) != pressed)
+        return;
+    if (pressed.label >= 0)
+        emit eventTapped(*labels().at(pressed.label).event->model);
+    else
+        emit dayTapped(m_layout.date(pressed.day));
+}
+
+void DesktopMonthGrid::leaveEvent(QEvent*) {
+    setPressed({});
+    setHovered({});
+}
+
+// Tooltip --------------------------------------------------------------------------------
+
+void DesktopMonthGrid::showTooltip() {
+    if (m_hovered.label < 0 || !window())
+        return;
+    if (!m_tooltip)
+        m_tooltip = new EventLabelTooltip(window());
+    const auto& label = labels().at(m_hovered.label);
+    const QRectF inWindow = label.rect.translated(mapTo(window(), QPoint(0, 0)));
+    m_tooltip->showFor(EventLabelOverlay::tooltipText(*label.event),
+                       m_inputs.colors.eventColor(*label.event->model), inWindow);
+}
+
+void DesktopMonthGrid::hideTooltip() {
+    m_tooltipTimer.stop();
+    if (m_tooltip)
+        m_tooltip->hide();
+}

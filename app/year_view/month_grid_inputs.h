@@ -1,0 +1,22 @@
+#pragma once
+
+#include <app/year_view/event_colors.h>
+#include <app/year_view/events_by_date.h>
+#include <app/year_view/grid_paint_cache.h>
+
+#include <QDate>
+#include <QSet>
+#include <optional>
+
+// What the year view hands all its month grids, kept in one place and read when they paint:
+// the year view changes it and asks the grids to repaint, without building anything anew.
+struct MonthGridInputs {
+    bool weekStartsOnMonday = false;
+    EventsByDate eventsByDate;
+    EventColors colors;
+    QSet<QDate> shownDates; // the days drawn as selected
+    std::optional<QDate> selectionStart;
+    bool isSelecting = false;
+    std::optional<QDate> focusedDate; // only while the focus ring is shown
+    mutable GridPaintCache cache;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <app/year_view/month_data.h>
+
+#include <QPointF>
+#include <QRectF>
+#include <QStringList>
+
+// Where everything of one month grid lies, for a given width: the title, the weekday row,
+// the day cells and the label anchors, and which day a point falls on. Pure arithmetic,
+// shared by painting and hit-testing. Days are 1-based; positions are in grid coordinates.
+class MonthGridLayout {
+public:
+    static constexpr int columns = 7;
+
+    MonthGridLayout() = default;
+    MonthGridLayout(MonthData month, bool weekStartsOnMonday, qreal width);
+
+    // "M".."S" when weeks start on Monday, else "S".."S".
+    static QStringList getWeekdayLabels(bool weekStartsOnMonday);
+    // Empty cells before the first of the month.
+    static int leadingCells(const QDate& firstOfMonth, bool weekStartsOnMonday);
+    static qreal labelHeightFor(qreal cellSize);
+    static qreal labelTextSizeFor(qreal cellSize);
+    // The height of a month grid of this width, without building its layout.
+    static qreal heightFor(MonthData month, bool weekStartsOnMonday, qreal width);
+
+    MonthData month() const { return m_month; }
+    bool weekStartsOnMonday() const { return m_weekStartsOnMonday; }
+    qreal width() const { return m_width; }
+    qreal height() const;
+
+    qreal cellSize() const { return m_cell; }  // a
+    qreal rowGap() const;                      // b
+    qreal labelHeight() const;                 // f
+    qreal labelTextSize() const;               // g
+    qreal labelLift() const { return m_lift; } // h
+    int daysInMonth() const { return m_days; }
+    int leading() const { return m_leading; }
+    int rowCount() const;
+
+    QDate date(int day) const { return QDate(m_month.year, m_month.month, day); }
+    // The day number of `date` in this month, or 0.
+    int dayOf(const QDate& date) const;
+    int column(int day) const { return (m_leading + day - 1) % columns; }
+    int row(int day) const { return (m_leading + day - 1) / columns; }
+    bool isLastColumn(int day) const { return column(day) == columns - 1; }
+    // Saturday and Sunday: the last two columns, or the first and the last.
+    bool isWeekendColumn(int column) const;
+
+    QRectF titleRect() const;
+    QRectF weekdayRect(int column) const;
+    // Top of the days grid area; its first `labelLift` pixels are room for labels.
+    qreal gridTop() const;
+    qreal gridRight() const { return columns * m_cell; }
+    QRectF cellRect(int day) const;
+    // Top left of the day's label stack: its column's left edge, `labelLift` above the cell.
+    QPointF labelAnchor(int day) const;
+    // The day whose cell holds `point`, or 0 (outside the cells, in a gap, or a blank cell).
+    int dayAt(const QPointF& point) const;
+
+private:
+    MonthData m_month;
+    bool m_weekStartsOnMonday = false;
+    qreal m_width = 0;
+    qreal m_cell = 0;
+    qreal m_lift = 0;
+    int m_days = 0;
+    int m_leading = 0;
+};

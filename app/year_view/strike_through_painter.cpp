@@ -1,0 +1,16 @@
+#include "strike_through_painter.h"
+
+#include <app/utils/theme.h>
+#include <app/year_view/year_view_style.h>
+
+#include <QPainter>
+#include <QPen>
+
+void StrikeThroughPainter::paint(QPainter& painter, const QRectF& area) const {
+    using Cell = YearViewStyle::DayCell;
+    static const QPen pen(Theme::withOpacity(Cell::strike, Cell::strikeOpacity), Cell::strikeWidth);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(pen);
+    painter.drawLine(QPointF(area.left(), area.top() + Cell::strikeFrom * area.height()),
+                     QPointF(area.right(), area.top() + Cell::strikeTo * area.height()));
+}

@@ -1,0 +1,454 @@
+#include "year_calendar.h"
+
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/providers/settings_provider.h>
+#include <app/utils/clock.h>
+#include <app/utils/theme.h>
+#include <app/year_view/month_grid.h>
+#include <app/year_view/selection_hint_bar.h>
+#include <app/year_view/today_button.h>
+#include <app/year_view/year_months_column.h>
+#include <app/year_view/year_view_style.h>
+
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using Scrolling = YearViewStyle::Scrolling;
+using Overlays = YearViewStyle::Overlays;
+
+DesktopYearCalendar::DesktopYearCalendar(EventsProvider& events, CalendarsProvider& calendars,
+                                         SettingsProvider& settings, int year, QWidget* parent)
+    : QWidget(parent)
+    , m_events(events)
+    , m_calendars(calendars)
+    , m_settings(settings)
+    , m_year(year)
+    , m_scrollArea(new QScrollArea(this))
+    , m_column(new YearMonthsColumn(m_inputs))
+    , m_hintBar(new SelectionHintBar(this))
+    , m_todayButton(new TodayButton(this)) {
+    setObjectName(QStringLiteral("DesktopYearCalendar"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_scrollArea->setObjectName(QStringLiteral("YearScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scrollArea->setWidgetResizable(false);
+    m_scrollArea->setWidget(m_column);
+    m_scrollArea->viewport()->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scrollArea);
+    m_todayButton->hide();
+
+    connect(m_column, &YearMonthsColumn::dayTapped, this, &DesktopYearCalendar::handleDayTap);
+    connect(m_column, &YearMonthsColumn::dayHovered, this, &DesktopYearCalendar::handleDayHover);
+    connect(m_column, &YearMonthsColumn::dayHoverExited, this,
+            &DesktopYearCalendar::handleDayHoverExit);
+    connect(m_column, &YearMonthsColumn::eventTapped, this, &DesktopYearCalendar::handleEventTap);
+    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &DesktopYearCalendar::onScroll);
+    connect(m_hintBar, &SelectionHintBar::cancelClicked, this,
+            &DesktopYearCalendar::cancelSelection);
+    connect(m_todayButton, &TodayButton::clicked, this, &DesktopYearCalendar::scrollToCurrentMonth);
+    connect(&m_events, &EventsProvider::changed, this, &DesktopYearCalendar::scheduleRebuild);
+    connect(&m_calendars, &CalendarsProvider::changed, this, &DesktopYearCalendar::scheduleRebuild);
+    connect(&m_settings, &SettingsProvider::changed, this, &DesktopYearCalendar::scheduleRebuild);
+
+    initializeMonths();
+    rebuild();
+}
+
+DesktopYearCalendar::~DesktopYearCalendar() {
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    m_scrollArea->viewport()->removeEventFilter(this);
+}
+
+DesktopMonthGrid* DesktopYearCalendar::gridFor(MonthData month) const {
+    return m_column->gridFor(month);
+}
+
+QDate DesktopYearCalendar::focusedDate() {
+    if (!m_focusedDate)
+        m_focusedDate = todayDate();
+    return *m_focusedDate;
+}
+
+QDate DesktopYearCalendar::todayDate() {
+    return Clock::today();
+}
+
+int DesktopYearCalendar::columns() const {
+    return YearColumnLayout::columnsFor(width());
+}
+
+void DesktopYearCalendar::initializeMonths() {
+    m_months = MonthData::twoYearsAround(todayDate());
+}
+
+// Building --------------------------------------------------------------------------------
+
+void DesktopYearCalendar::scheduleRebuild() {
+    // However many notifications arrive in one turn of the event loop, build once.
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_rebuildPending)
+                rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+void DesktopYearCalendar::rebuild() {
+    m_rebuildPending = false;
+    const bool rowsChange = m_inputs.weekStartsOnMonday != m_settings.weekStartsOnMonday();
+    m_inputs.weekStartsOnMonday = m_settings.weekStartsOnMonday();
+    m_inputs.colors = EventColors(m_calendars.calendars());
+    // Only the loaded months are indexed: a long event costs only the days shown.
+    m_inputs.eventsByDate =
+        m_months.isEmpty() ? EventsByDate()
+                           : EventsByDate(m_events.events(), m_events.selectedCalendarIds(),
+                                          m_months.first().firstDay(), m_months.last().lastDay());
+    ++m_indexBuildCount;
+    // Another week start gives some months a week row more or less.
+    if (rowsChange)
+        relayoutKeepingTopMonth();
+    else
+        m_column->setMonths(m_months, m_year, columns(), m_scrollArea->viewport()->width());
+    m_column->refreshGrids();
+    refreshSelection();
+}
+
+void DesktopYearCalendar::refreshSelection() {
+    m_inputs.shownDates = m_selection.shownDates();
+    m_inputs.selectionStart = m_selection.selectionStart();
+    m_inputs.isSelecting = m_selection.isSelecting();
+    m_inputs.focusedDate = m_showFocus ? std::optional<QDate>(focusedDate()) : std::nullopt;
+    m_column->updateGrids();
+    if (m_selection.isSelecting())
+        m_hintBar->setDays(m_inputs.shownDates);
+    placeOverlays();
+}
+
+void DesktopYearCalendar::placeOverlays() {
+    // Both float over the month column; their boxes keep 24 pixels from the view's edges,
+    // with room for their shadows around them.
+    const bool selecting = m_selection.isSelecting();
+    m_hintBar->setVisible(selecting && m_hintBar->hasDays());
+    if (m_hintBar->isVisibleTo(this)) {
+        const QSize size = m_hintBar->sizeHint();
+        const int margin = SelectionHintBar::shadowMargin;
+        m_hintBar->setGeometry((width() - size.width()) / 2,
+                               height() - Overlays::bottomGap + margin - size.height(),
+                               size.width(), size.height());
+        m_hintBar->raise();
+    }
+    m_todayButton->setArrowDown(m_currentMonthBelow);
+    m_todayButton->setVisible(m_showTodayButton && !selecting);
+    if (m_todayButton->isVisibleTo(this)) {
+        const QSize size = m_todayButton->sizeHint();
+        const int margin = TodayButton::shadowMargin;
+        m_todayButton->setGeometry(width() - Overlays::rightGap + margin - size.width(),
+                                   height() - Overlays::bottomGap + margin - size.height(),
+                                   size.width(), size.height());
+        m_todayButton->raise();
+    }
+}
+
+void DesktopYearCalendar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+bool DesktopYearCalendar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
+        relayoutKeepingTopMonth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesktopYearCalendar::relayoutKeepingTopMonth() {
+    // A new width or week start changes rows' heights: keep the month at the top where it was, as
+    // far into it as before, instead of keeping a pixel offset that now means another month.
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    const int offset = bar->value();
+    const DesktopMonthGrid* top = nullptr;
+    for (const MonthData& month : std::as_const(m_months)) {
+        const DesktopMonthGrid* grid = gridFor(month);
+        if (grid && grid->geometry().bottom() >= offset) {
+            top = grid;
+            break;
+        }
+    }
+    const qreal into = top ? qreal(offset - top->y()) / qMax(1, top->height()) : 0;
+    m_column->setMonths(m_months, m_year, columns(), m_scrollArea->viewport()->width());
+    if (top && offset > 0)
+        bar->setValue(top->y() + qRound(into * top->height()));
+}
+
+// Scrolling and the month list -------------------------------------------------------------
+
+void DesktopYearCalendar::onScroll(int offset) {
+    const bool show = offset > Scrolling::showTodayAbove || offset < Scrolling::showTodayBelow;
+    const bool below = estimateCurrentMonthBelow(offset);
+    if (show != m_showTodayButton || below != m_currentMonthBelow) {
+        m_showTodayButton = show;
+        m_currentMonthBelow = below;
+        placeOverlays();
+    }
+    if (m_isLoadingMonths || m_isJumpingToToday)
+        return;
+    if (offset >= m_scrollArea->verticalScrollBar()->maximum() - Scrolling::loadMoreWithin)
+        loadMoreMonths();
+    if (offset > Scrolling::loadPreviousAfter && offset <= Scrolling::loadPreviousUpTo)
+        loadPreviousMonths();
+}
+
+bool DesktopYearCalendar::estimateCurrentMonthBelow(int offset) const {
+    if (m_months.isEmpty())
+        return false;
+    const MonthData current = MonthData::of(todayDate());
+    const qsizetype index = m_months.indexOf(current);
+    if (index < 0)
+        return m_months.first().firstDay() < current.firstDay();
+    // A rough guess from the window's width, as the arrow only needs the direction.
+    const int available = window()->width() - Scrolling::estimateSidePanels;
+    const int columns = YearColumnLayout::columnsFor(available);
+    const int rowHeight =
+        columns == 2 ? Scrolling::estimateRowTwoColumns : Scrolling::estimateRowThreeColumns;
+    return offset / rowHeight < index / columns;
+}
+
+void DesktopYearCalendar::loadMoreMonths() {
+    if (m_isLoadingMonths)
+        return;
+    m_isLoadingMonths = true;
+    m_months += m_months.last().following(Scrolling::monthsPerLoad);
+    m_isLoadingMonths = false;
+    rebuild();
+}
+
+void DesktopYearCalendar::loadPreviousMonths() {
+    if (m_isLoadingMonths)
+        return;
+    m_isLoadingMonths = true;
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    const int oldMaximum = bar->maximum();
+    const int oldOffset = bar->value();
+    m_months = m_months.first().preceding(Scrolling::monthsPerLoad) + m_months;
+    rebuild();
+    // Keep the months on screen where they were: move by as much as the column grew.
+    const int growth = bar->maximum() - oldMaximum;
+    bar->setValue(oldOffset + growth);
+    if (m_scrollAnimation) {
+        m_scrollAnimation->setStartValue(m_scrollAnimation->startValue().toInt() + growth);
+        m_scrollAnimation->setEndValue(m_scrollAnimation->endValue().toInt() + growth);
+    }
+    m_isLoadingMonths = false;
+}
+
+int DesktopYearCalendar::currentMonthTop() const {
+    const DesktopMonthGrid* grid = gridFor(MonthData::of(todayDate()));
+    return grid ? grid->y() : -1;
+}
+
+int DesktopYearCalendar::reachableCurrentMonthTop() {
+    // Near the end of the list (in December, say) the current month could not reach the
+    // top of the viewport: add the months that scrolling down there would load anyway.
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    for (int load = 0; load < Scrolling::maxLoadsToReachToday; ++load) {
+        const int top = currentMonthTop();
+        if (top < 0 || top <= bar->maximum())
+            return top;
+        loadMoreMonths();
+    }
+    return currentMonthTop();
+}
+
+void DesktopYearCalendar::afterFrames(int frames, std::function<void()> step) {
+    if (frames <= 0) {
+        step();
+        return;
+    }
+    // Posted to this view: dropped when it is destroyed first.
+    QMetaObject::invokeMethod(
+        this, [this, frames, step = std::move(step)] { afterFrames(frames - 1, step); },
+        Qt::QueuedConnection);
+}
+
+void DesktopYearCalendar::scrollToCurrentMonthInitial() {
+    afterFrames(Scrolling::deferredFrames, [this] {
+        const int top = reachableCurrentMonthTop();
+        if (top >= 0) {
+            QScrollBar* bar = m_scrollArea->verticalScrollBar();
+            bar->setValue(qMin(top, bar->maximum()));
+        }
+    });
+}
+
+void DesktopYearCalendar::scrollToCurrentMonth() {
+    m_isJumpingToToday = true;
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    initializeMonths();
+    rebuild();
+    m_showTodayButton = false;
+    m_currentMonthBelow = false;
+    placeOverlays();
+    afterFrames(Scrolling::deferredFrames, [this] {
+        const int top = reachableCurrentMonthTop();
+        if (top >= 0) {
+            QScrollBar* bar = m_scrollArea->verticalScrollBar();
+            auto* animation = new QPropertyAnimation(bar, "value", this);
+            animation->setDuration(Scrolling::todayAnimationMs);
+            QEasingCurve easeOut(QEasingCurve::BezierSpline);
+            easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+            animation->setEasingCurve(easeOut);
+            animation->setStartValue(bar->value());
+            animation->setEndValue(qMin(top, bar->maximum()));
+            m_scrollAnimation = animation;
+            animation->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+        m_isJumpingToToday = false;
+    });
+}
+
+void DesktopYearCalendar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    setFocus(Qt::OtherFocusReason);
+    scrollToCurrentMonthInitial();
+}
+
+// Selection --------------------------------------------------------------------------------
+
+void DesktopYearCalendar::callLater(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void DesktopYearCalendar::handleDayTap(const QDate& date) {
+    setFocus(Qt::MouseFocusReason);
+    if (const auto range = m_selection.tap(date))
+        completeSelection(range->first, range->last);
+    else
+        refreshSelection();
+}
+
+void DesktopYearCalendar::handleDayHover(const QDate& date) {
+    if (m_selection.hover(date))
+        refreshSelection();
+}
+
+void DesktopYearCalendar::handleDayHoverExit() {
+    if (m_selection.hoverExit())
+        refreshSelection();
+}
+
+void DesktopYearCalendar::handleEventTap(const EventModel& event) {
+    cancelSelection();
+    callLater([this, event] { emit eventTapped(event); });
+}
+
+void DesktopYearCalendar::completeSelection(const QDate& first, const QDate& last) {
+    callLater([this, first, last] { emit dateRangeSelected(first, last); });
+    cancelSelection();
+}
+
+void DesktopYearCalendar::cancelSelection() {
+    m_selection.cancel();
+    refreshSelection();
+}
+
+void DesktopYearCalendar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        cancelSelection();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+// Keyboard ---------------------------------------------------------------------------------
+
+void DesktopYearCalendar::keyPressEvent(QKeyEvent* event) {
+    // Holding a key moves once: repeats are left to the screen, which ignores them too.
+    if (event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        cancelSelection();
+        break;
+    case Qt::Key_Left:
+        moveFocus(-1);
+        break;
+    case Qt::Key_Right:
+        moveFocus(1);
+        break;
+    case Qt::Key_Up:
+        moveFocus(-7);
+        break;
+    case Qt::Key_Down:
+        moveFocus(7);
+        break;
+    case Qt::Key_T:
+        jumpFocusToToday();
+        break;
+    case Qt::Key_N:
+        newOnFocused();
+        break;
+    case Qt::Key_Return:
+        activateFocused();
+        break;
+    default:
+        event->ignore(); // the calendar screen's keys
+        return;
+    }
+    event->accept();
+}
+
+void DesktopYearCalendar::moveFocus(int days) {
+    m_focusedDate = focusedDate().addDays(days);
+    m_showFocus = true;
+    refreshSelection();
+}
+
+void DesktopYearCalendar::jumpFocusToToday() {
+    m_focusedDate = todayDate();
+    m_showFocus = true;
+    refreshSelection();
+    scrollToCurrentMonth();
+}
+
+void DesktopYearCalendar::newOnFocused() {
+    const QDate day = focusedDate();
+    callLater([this, day] { emit dateRangeSelected(day, day); });
+}
+
+void DesktopYearCalendar::activateFocused() {
+    const QDate day = focusedDate();
+    const QStringList selected = m_events.selectedCalendarIds();
+    for (const EventModel& event : m_events.events()) {
+        if (!selected.contains(event.calendarId))
+            continue;
+        if (event.startDay() <= day && event.endDay() >= day) {
+            callLater([this, event] { emit eventTapped(event); });
+            return;
+        }
+    }
+    callLater([this, day] { emit dateRangeSelected(day, day); });
+}

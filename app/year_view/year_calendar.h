@@ -1,0 +1,126 @@
+#pragma once
+
+#include <app/models/event_model.h>
+#include <app/year_view/day_selection.h>
+#include <app/year_view/month_data.h>
+#include <app/year_view/month_grid_inputs.h>
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class CalendarsProvider;
+class DesktopMonthGrid;
+class EventsProvider;
+class QPropertyAnimation;
+class QScrollArea;
+class SelectionHintBar;
+class SettingsProvider;
+class TodayButton;
+class YearMonthsColumn;
+
+// The central view of the calendar screen: an endlessly scrolling column of month grids,
+// two or three side by side, grouped by year. It loads three more months near either end,
+// starts at the current month and offers a "Today" button to come back. It owns the range
+// selection and the keyboard-focused day, and asks the screen to open the event dialog
+// through dateRangeSelected and eventTapped (always after its own handler has returned).
+class DesktopYearCalendar : public QWidget {
+    Q_OBJECT
+public:
+    // `year` heads the column only while the month list is empty.
+    DesktopYearCalendar(EventsProvider& events, CalendarsProvider& calendars,
+                        SettingsProvider& settings, int year, QWidget* parent = nullptr);
+    ~DesktopYearCalendar() override;
+
+    const QList<MonthData>& months() const { return m_months; }
+    bool showTodayButton() const { return m_showTodayButton; }
+    bool currentMonthBelow() const { return m_currentMonthBelow; }
+    bool isJumpingToToday() const { return m_isJumpingToToday; }
+    const DaySelection& selection() const { return m_selection; }
+    QDate focusedDate();
+    bool showFocus() const { return m_showFocus; }
+    // The day-to-events index over the loaded months, and how many times it was built (a
+    // hover must never build it).
+    const EventsByDate& eventsByDate() const { return m_inputs.eventsByDate; }
+    int indexBuildCount() const { return m_indexBuildCount; }
+
+    QScrollArea* scrollArea() const { return m_scrollArea; }
+    YearMonthsColumn* monthsColumn() const { return m_column; }
+    DesktopMonthGrid* gridFor(MonthData month) const;
+    SelectionHintBar* hintBar() const { return m_hintBar; }
+    TodayButton* todayButton() const { return m_todayButton; }
+
+    // The "Today" button and the T key: back to last year and this year, scrolled (animated)
+    // to the current month.
+    void scrollToCurrentMonth();
+    void cancelSelection();
+    void loadMoreMonths();
+    void loadPreviousMonths();
+
+signals:
+    void dateRangeSelected(const QDate& first, const QDate& last);
+    void eventTapped(const EventModel& event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void initializeMonths();
+    void scheduleRebuild();
+    void rebuild();
+    void relayoutKeepingTopMonth();
+    void refreshSelection();
+    void placeOverlays();
+    int columns() const;
+
+    void onScroll(int offset);
+    bool estimateCurrentMonthBelow(int offset) const;
+    void scrollToCurrentMonthInitial();
+    // Runs `step` after `frames` turns of the event loop, unless the view is gone by then.
+    void afterFrames(int frames, std::function<void()> step);
+    int currentMonthTop() const; // -1 when the current month has no grid
+    // currentMonthTop(), after loading months below when the list ends too soon after it.
+    int reachableCurrentMonthTop();
+
+    void handleDayTap(const QDate& date);
+    void handleDayHover(const QDate& date);
+    void handleDayHoverExit();
+    void handleEventTap(const EventModel& event);
+    void completeSelection(const QDate& first, const QDate& last);
+    void moveFocus(int days);
+    void jumpFocusToToday();
+    void newOnFocused();
+    void activateFocused();
+    static QDate todayDate();
+    // The screen's handlers may open dialogs or destroy views: call them afterwards.
+    void callLater(std::function<void()> call);
+
+    EventsProvider& m_events;
+    CalendarsProvider& m_calendars;
+    SettingsProvider& m_settings;
+    int m_year;
+
+    QScrollArea* m_scrollArea;
+    YearMonthsColumn* m_column;
+    SelectionHintBar* m_hintBar;
+    TodayButton* m_todayButton;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
+
+    QList<MonthData> m_months;
+    bool m_isLoadingMonths = false;
+    bool m_isJumpingToToday = false;
+    DaySelection m_selection;
+    std::optional<QDate> m_focusedDate; // today at its first use
+    bool m_showFocus = false;
+    bool m_showTodayButton = false;
+    bool m_currentMonthBelow = false;
+
+    MonthGridInputs m_inputs;
+    bool m_rebuildPending = false;
+    bool m_shownOnce = false;
+    int m_indexBuildCount = 0;
+};

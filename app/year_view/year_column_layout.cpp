@@ -1,0 +1,69 @@
+#include "year_column_layout.h"
+
+#include <app/year_view/month_grid_layout.h>
+#include <app/year_view/year_view_style.h>
+
+#include <cmath>
+
+using Column = YearViewStyle::YearColumn;
+
+int YearColumnLayout::columnsFor(qreal viewWidth) {
+    return viewWidth >= Column::threeColumnsFrom ? 3 : 2;
+}
+
+qreal YearColumnLayout::columnWidth(qreal viewportWidth) {
+    return qBound(qreal(0), viewportWidth - 2 * Column::paddingX, Column::maxWidth);
+}
+
+YearColumnLayout YearColumnLayout::build(const QList<MonthData>& months, int fallbackYear,
+                                         int columns, qreal width, bool weekStartsOnMonday) {
+    YearColumnLayout layout;
+    // Whole pixels, so that each grid's own layout matches the place it is given.
+    const qreal monthWidth = std::floor((width - Column::monthGap * (columns - 1)) / columns);
+    qreal y = 0;
+    layout.headings.append({months.isEmpty() ? fallbackYear : months.first().year,
+                            QRectF(0, y, width, Column::topHeadingLineHeight), true});
+    y += Column::topHeadingLineHeight + Column::topHeadingGapBelow;
+
+    QList<MonthData> row;
+    int rowIndex = 0;
+    const auto flushRow = [&] {
+        if (row.isEmpty())
+            return;
+        qreal rowHeight = 0;
+        for (int i = 0; i < row.size(); ++i) {
+            const qreal height =
+                std::ceil(MonthGridLayout::heightFor(row[i], weekStartsOnMonday, monthWidth));
+            const qreal x = i * (monthWidth + Column::monthGap);
+            layout.months.append({row[i], QRectF(x, y, monthWidth, height), rowIndex});
+            rowHeight = qMax(rowHeight, height);
+        }
+        y += rowHeight + Column::rowGap;
+        ++rowIndex;
+        row.clear();
+    };
+
+    for (int i = 0; i < months.size(); ++i) {
+        const MonthData month = months[i];
+        if (month.month == 1 && i > 0) {
+            flushRow();
+            y += Column::yearHeadingSpace;
+            layout.headings.append(
+                {month.year, QRectF(0, y, width, Column::yearHeadingLineHeight), false});
+            y += Column::yearHeadingLineHeight + Column::yearHeadingSpace;
+        } else if (row.size() == columns) {
+            flushRow();
+        }
+        row.append(month);
+    }
+    flushRow();
+    layout.height = y;
+    return layout;
+}
+
+QRectF YearColumnLayout::rectOf(MonthData month) const {
+    for (const Month& placed : months)
+        if (placed.month == month)
+            return placed.rect;
+    return {};
+}

@@ -1,0 +1,518 @@
+#include <tests/support/panels_world.h>
+
+#include <app/utils/clock.h>
+#include <app/calendars/calendar_dialog_parts.h>
+#include <app/ui/confirm_dialog.h>
+#include <app/calendars/calendar_dialog.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/icon_button.h>
+#include <tests/support/controlled_database.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using TestSupport::await;
+using TestSupport::waitUntil;
+
+namespace {
+
+const QString failure = QStringLiteral("[database/unavailable] disk is full");
+
+// The colour of the middle of a widget's left end, where a button shows its background.
+QRgb backgroundOf(QWidget* widget) {
+    return widget->grab().toImage().pixel(6, widget->height() / 2);
+}
+
+} // namespace
+
+// The calendar dialog over the real SQLite backend, driven by clicks and keys in a window
+// with the overlay layer, as the calendar selector panel opens it.
+class TestDesktopCalendarDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newCalendarStartsBlankWithTheCursorInTheName();
+    void createWritesTheCalendarAndSelectsIt();
+    void editKeepsCreationTimeAndOrder();
+    void editWithoutColourChoosesTheFirst();
+    void blankNameIsRefused_data();
+    void blankNameIsRefused();
+    void refusedWithoutSignedInUser();
+    void saveWhileSavingIsDropped();
+    void saveFailureKeepsTheEntries_data();
+    void saveFailureKeepsTheEntries();
+    void deleteRemovesEventsAndSelection_data();
+    void deleteRemovesEventsAndSelection();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void deleteFailureKeepsTheSelection();
+    void keys_data();
+    void keys();
+    void closingDoesNotSave_data();
+    void closingDoesNotSave();
+
+private:
+    DesktopCalendarDialog* open(std::optional<CalendarModel> calendar = {});
+    CalendarModel calendarAt(const QString& id);
+    std::optional<DocumentSnapshot> storedCalendar(const QString& id);
+    ConfirmDialog* confirmation();
+
+    std::unique_ptr<ControlledDatabase> m_database;
+    std::unique_ptr<PanelsWorld> m_world;
+    QPointer<DesktopCalendarDialog> m_dialog;
+    std::optional<QCoro::Task<QVariant>> m_opening;
+    QPointer<OverlayRoute> m_route;
+    QVariant m_result;
+    bool m_resultArrived = false;
+};
+
+void TestDesktopCalendarDialog::init() {
+    TestSupport::fixClock(2025, 3, 5, 10, 30);
+    m_world = std::make_unique<PanelsWorld>([this](DocumentDatabase& real) {
+        m_database = std::make_unique<ControlledDatabase>(real);
+        return m_database.get();
+    });
+    QVERIFY(m_world->ready());
+    m_world->root().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_world->root()));
+}
+
+void TestDesktopCalendarDialog::cleanup() {
+    m_world.reset();
+    m_opening.reset();
+    m_database.reset();
+    Clock::reset();
+}
+
+DesktopCalendarDialog* TestDesktopCalendarDialog::open(std::optional<CalendarModel> calendar) {
+    m_result = {};
+    m_resultArrived = false;
+    m_opening.emplace(
+        DesktopCalendarDialog::open(&m_world->root(), m_world->stores(), std::move(calendar)));
+    m_route = m_world->host().top();
+    connect(m_route, &OverlayRoute::closed, this, [this](const QVariant& result) {
+        m_result = result;
+        m_resultArrived = true;
+    });
+    m_dialog = qobject_cast<DesktopCalendarDialog*>(m_route->content());
+    // Past the first frame, where a new calendar's name field takes the focus.
+    QTest::qWait(10);
+    return m_dialog;
+}
+
+CalendarModel TestDesktopCalendarDialog::calendarAt(const QString& id) {
+    return m_world->calendars().at(m_world->indexOfCalendar(id));
+}
+
+std::optional<DocumentSnapshot> TestDesktopCalendarDialog::storedCalendar(const QString& id) {
+    for (const DocumentSnapshot& document : m_world->stored(CalendarModel::collection))
+        if (document.id == id)
+            return document;
+    return std::nullopt;
+}
+
+ConfirmDialog* TestDesktopCalendarDialog::confirmation() {
+    OverlayRoute* top = m_world->host().top();
+    return top ? qobject_cast<ConfirmDialog*>(top->content()) : nullptr;
+}
+
+void TestDesktopCalendarDialog::newCalendarStartsBlankWithTheCursorInTheName() {
+    DesktopCalendarDialog* dialog = open();
+    QVERIFY(waitUntil([&] { return dialog->nameField()->hasFocus(); }));
+    QCOMPARE(dialog->titleLabel()->text(), "New Calendar");
+    QVERIFY(!dialog->isEditing());
+    QCOMPARE(dialog->selectedEmoji(), "📅");
+    QCOMPARE(dialog->selectedColor(), "#6f97b8");
+    QCOMPARE(dialog->colorChoice()->selectedColor(), "#6f97b8");
+    QCOMPARE(dialog->colorChoice()->colors(), DesktopCalendarDialog::colorOptions);
+    QVERIFY(dialog->nameField()->text().isEmpty());
+    QCOMPARE(dialog->nameField()->placeholderText(), "Calendar name");
+    QVERIFY(dialog->deleteLink() == nullptr);
+    QCOMPARE(dialog->mainButton()->text(), "Create");
+    QCOMPARE(backgroundOf(dialog->mainButton()), QRgb(0xFF6F97B8));
+    QCOMPARE(dialog->width(), DesktopCalendarDialog::Style::width);
+}
+
+void TestDesktopCalendarDialog::createWritesTheCalendarAndSelectsIt() {
+    m_world->events().setSelectedCalendars({"general"});
+    DesktopCalendarDialog* dialog = open();
+    QTest::keyClicks(dialog->nameField(), "  Work  ");
+
+    CalendarColorChoice* colors = dialog->colorChoice();
+    m_world->clickAt(colors, colors->circleRect(3).center());
+    QCOMPARE(dialog->selectedColor(), "#90a583");
+    QCOMPARE(colors->selectedColor(), "#90a583");
+    // The main button previews the colour with a readable label.
+    QCOMPARE(backgroundOf(dialog->mainButton()), QRgb(0xFF90A583));
+
+    m_world->clickCentre(dialog->emojiPopup());
+    QVERIFY(waitUntil([&] { return dialog->emojiPopup()->isOpen(); }));
+    emit dialog->emojiPopup()->picker()->emojiPicked("✈️");
+    QCOMPARE(dialog->selectedEmoji(), "✈️");
+    QVERIFY(!dialog->emojiPopup()->isOpen());
+
+    m_world->clickCentre(dialog->mainButton());
+    QVERIFY(waitUntil([&] { return m_resultArrived; }));
+    const QString id = m_result.toString();
+    QVERIFY(!id.isEmpty());
+    QVERIFY(!m_dialog);
+
+    const std::optional<DocumentSnapshot> stored = storedCalendar(id);
+    QVERIFY(stored);
+    const CalendarModel calendar = CalendarModel::fromMap(stored->data, id);
+    QCOMPARE(calendar.ownerId, m_world->user());
+    QCOMPARE(calendar.name, "Work");
+    QCOMPARE(calendar.emoji, "✈️");
+    QCOMPARE(calendar.color, std::optional<QString>("#90a583"));
+    QCOMPARE(calendar.order, 0);
+    QVERIFY(calendar.createdAt);
+    QCOMPARE(calendar.createdAt->micros, Clock::nowMicros());
+    QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", id}));
+    QVERIFY(waitUntil([&] { return m_world->indexOfCalendar(id) == 1; }));
+}
+
+void TestDesktopCalendarDialog::editKeepsCreationTimeAndOrder() {
+    const QString id = m_world->addCalendar("Trips", 5, "#d4a373", "🧳");
+    const CalendarModel before = calendarAt(id);
+    DesktopCalendarDialog* dialog = open(before);
+    QCOMPARE(dialog->titleLabel()->text(), "Edit Calendar");
+    QCOMPARE(dialog->nameField()->text(), "Trips");
+    QCOMPARE(dialog->selectedEmoji(), "🧳");
+    QCOMPARE(dialog->selectedColor(), "#d4a373");
+    QCOMPARE(dialog->mainButton()->text(), "Update");
+    QVERIFY(dialog->deleteLink() && dialog->deleteLink()->isVisible());
+    // Editing leaves the focus on the dialog, where its keys apply.
+    QVERIFY(!dialog->nameField()->hasFocus());
+    QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()) || dialog->hasFocus());
+
+    dialog->nameField()->selectAll();
+    QTest::keyClicks(dialog->nameField(), "Travel");
+    m_world->clickAt(dialog->colorChoice(), dialog->colorChoice()->circleRect(1).center());
+    m_world->clickCentre(dialog->mainButton());
+    QVERIFY(waitUntil([&] { return m_resultArrived; }));
+    QVERIFY(!m_result.isValid());
+
+    const CalendarModel after = CalendarModel::fromMap(storedCalendar(id)->data, id);
+    QCOMPARE(after.name, "Travel");
+    QCOMPARE(after.color, std::optional<QString>("#806d8c"));
+    QCOMPARE(after.emoji, "🧳");
+    QCOMPARE(after.order, 5);
+    QCOMPARE(after.createdAt, before.createdAt);
+    QCOMPARE(after.createdAt->micros, 1700000000123456);
+    QCOMPARE(m_world->stored(CalendarModel::collection).size(), 1);
+}
+
+void TestDesktopCalendarDialog::editWithoutColourChoosesTheFirst() {
+    const QString id = m_world->addCalendar("Plain", 1, std::nullopt);
+    DesktopCalendarDialog* dialog = open(calendarAt(id));
+    QCOMPARE(dialog->selectedColor(), "#6f97b8");
+    QCOMPARE(dialog->colorChoice()->selectedColor(), "#6f97b8");
+    m_world->clickCentre(dialog->mainButton());
+    QVERIFY(waitUntil([&] { return m_resultArrived; }));
+    QCOMPARE(CalendarModel::fromMap(storedCalendar(id)->data, id).color,
+             std::optional<QString>("#6f97b8"));
+}
+
+void TestDesktopCalendarDialog::blankNameIsRefused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blanks only") << "   ";
+}
+
+void TestDesktopCalendarDialog::blankNameIsRefused() {
+    QFETCH(QString, name);
+    DesktopCalendarDialog* dialog = open();
+    QTest::keyClicks(dialog->nameField(), name);
+    dialog->setFocus();
+    m_world->clickCentre(dialog->mainButton());
+
+    QVERIFY(dialog->showNameError());
+    QVERIFY(dialog->nameErrorLabel()->isVisible());
+    QCOMPARE(dialog->nameErrorLabel()->text(), "Please enter a name");
+    QVERIFY(dialog->nameField()->hasFocus());
+    const QRgb border =
+        dialog->nameField()->grab().toImage().pixel(0, dialog->nameField()->height() / 2);
+    QVERIFY2(qRed(border) > 200 && qGreen(border) < 150, qPrintable(QString::number(border, 16)));
+    QTest::qWait(20);
+    QVERIFY(dialog->isOpen());
+    QCOMPARE(m_database->writes(), 0);
+    QCOMPARE(dialog->mainButton()->text(), "Create");
+
+    QTest::keyClicks(dialog->nameField(), "x");
+    QVERIFY(!dialog->showNameError());
+    QVERIFY(!dialog->nameErrorLabel()->isVisible());
+}
+
+void TestDesktopCalendarDialog::refusedWithoutSignedInUser() {
+    DesktopCalendarDialog* dialog = open();
+    QTest::keyClicks(dialog->nameField(), "Work");
+    m_world->backend().signOut();
+    QVERIFY(waitUntil([&] { return !m_world->stores().auth().user(); }));
+
+    m_world->clickCentre(dialog->mainButton());
+    QCOMPARE(m_world->notice(), "Please sign in to manage calendars");
+    QVERIFY(!dialog->isSaving());
+    QCOMPARE(dialog->mainButton()->text(), "Create");
+    QVERIFY(dialog->isOpen());
+    QCOMPARE(m_database->writes(), 0);
+}
+
+void TestDesktopCalendarDialog::saveWhileSavingIsDropped() {
+    DesktopCalendarDialog* dialog = open();
+    QTest::keyClicks(dialog->nameField(), "Work");
+    m_database->holdWrites(true);
+    m_world->clickCentre(dialog->mainButton());
+    QVERIFY(waitUntil([&] { return m_database->waiting() == 1; }));
+    QCOMPARE(dialog->mainButton()->text(), "Saving...");
+    QCOMPARE(backgroundOf(dialog->mainButton()), QRgb(0xFFE0E0E0));
+
+    m_world->clickCentre(dialog->mainButton());
+    QTest::keyClick(dialog->nameField(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+    QTest::qWait(20);
+    QCOMPARE(m_database->writes(), 1);
+
+    m_database->holdWrites(false);
+    m_database->release();
+    QVERIFY(waitUntil([&] { return m_resultArrived; }));
+    QCOMPARE(m_world->stored(CalendarModel::collection).size(), 1);
+}
+
+void TestDesktopCalendarDialog::saveFailureKeepsTheEntries_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("create") << false;
+    QTest::newRow("update") << true;
+}
+
+void TestDesktopCalendarDialog::saveFailureKeepsTheEntries() {
+    QFETCH(bool, editing);
+    std::optional<CalendarModel> calendar;
+    if (editing)
+        calendar = calendarAt(m_world->addCalendar("Work", 0, "#6f97b8"));
+    DesktopCalendarDialog* dialog = open(calendar);
+    dialog->nameField()->setText(QString());
+    QTest::keyClicks(dialog->nameField(), "Renamed");
+    m_database->failWrites(true);
+    m_world->clickCentre(dialog->mainButton());
+
+    QVERIFY(waitUntil([&] { return !m_world->notice().isEmpty(); }));
+    QCOMPARE(m_world->notice(), "Error saving calendar: " + failure);
+    QVERIFY(dialog->isOpen());
+    QVERIFY(!dialog->isSaving());
+    QCOMPARE(dialog->mainButton()->text(), editing ? "Update" : "Create");
+    QCOMPARE(dialog->nameField()->text(), "Renamed");
+
+    // The button works again.
+    m_database->failWrites(false);
+    m_world->clickCentre(dialog->mainButton());
+    QVERIFY(waitUntil([&] { return m_resultArrived; }));
+    QCOMPARE(m_world->stored(CalendarModel::collection).size(), 1);
+    QCOMPARE(m_world->stored(CalendarModel::collection).first().data.value("name").toString(),
+             "Renamed");
+}
+
+void TestDesktopCalendarDialog::deleteRemovesEventsAndSelection_data() {
+    QTest::addColumn<bool>("selectionRecorded");
+    QTest::newRow("selection recorded") << true;
+    QTest::newRow("no selection recorded yet") << false;
+}
+
+void TestDesktopCalendarDialog::deleteRemovesEventsAndSelection() {
+    QFETCH(bool, selectionRecorded);
+    const QString work = m_world->addCalendar("Work", 0);
+    const QString home = m_world->addCalendar("Home", 1);
+    const QDate day(2025, 3, 10);
+    m_world->addEvent("Standup", work, day, day);
+    m_world->addEvent("Review", work, day, day.addDays(2));
+    const QString dinner = m_world->addEvent("Dinner", home, day, day);
+    if (selectionRecorded)
+        m_world->events().setSelectedCalendars({"general", work, home});
+
+    DesktopCalendarDialog* dialog = open(calendarAt(work));
+    m_world->clickCentre(dialog->deleteLink());
+    QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
+    ConfirmDialog* ask = confirmation();
+    QCOMPARE(ask->cancelButton()->text(), "Cancel");
+    QCOMPARE(ask->confirmButton()->text(), "Delete");
+    QVERIFY(ask->findChildren<QLabel*>().size() == 2);
+    QCOMPARE(ask->findChildren<QLabel*>()[0]->text(), "Delete Calendar");
+    QCOMPARE(ask->findChildren<QLabel*>()[1]->text(),
+             "This will also delete all events in this calendar.");
+    m_world->clickCentre(ask->confirmButton());
+
+    QVERIFY(waitUntil([&] { return m_resultArrived; }));
+    QVERIFY(!storedCalendar(work));
+    QVERIFY(storedCalendar(home));
+    const QList<DocumentSnapshot> events = m_world->stored(EventModel::collection);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().id, dinner);
+    QCOMPARE(m_world->events().selectedCalendarIds(),
+             selectionRecorded ? QStringList({"general", home}) : QStringList());
+    // The selection is recorded now, even when it is empty: a first-selection call is ignored.
+    m_world->events().initializeCalendarSelection({"general"});
+    QCOMPARE(m_world->events().selectedCalendarIds(),
+             selectionRecorded ? QStringList({"general", home}) : QStringList());
+}
+
+void TestDesktopCalendarDialog::deleteAsksFirst_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Cancel") << "cancel" << false;
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("click outside") << "outside" << false;
+    QTest::newRow("Enter picks Delete") << "enter" << true;
+}
+
+void TestDesktopCalendarDialog::deleteAsksFirst() {
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
+    const QString work = m_world->addCalendar("Work", 0);
+    DesktopCalendarDialog* dialog = open(calendarAt(work));
+    m_world->clickCentre(dialog->deleteLink());
+    QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
+    ConfirmDialog* ask = confirmation();
+    QVERIFY(ask->confirmButton()->hasFocus());
+    if (answer == "cancel")
+        m_world->clickCentre(ask->cancelButton());
+    else if (answer == "escape")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else if (answer == "outside")
+        m_world->clickAt(&m_world->root(), QPoint(5, 5));
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    QVERIFY(waitUntil([&] { return confirmation() == nullptr; }));
+    if (deleted) {
+        QVERIFY(waitUntil([&] { return m_resultArrived; }));
+        QVERIFY(!storedCalendar(work));
+        return;
+    }
+    QTest::qWait(20);
+    QVERIFY(dialog->isOpen());
+    QVERIFY(storedCalendar(work));
+    QCOMPARE(m_database->writes(), 0);
+}
+
+void TestDesktopCalendarDialog::deleteFailureKeepsTheSelection() {
+    const QString work = m_world->addCalendar("Work", 0);
+    m_world->events().setSelectedCalendars({"general", work});
+    DesktopCalendarDialog* dialog = open(calendarAt(work));
+    m_database->failWrites(true);
+    m_world->clickCentre(dialog->deleteLink());
+    QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
+    m_world->clickCentre(confirmation()->confirmButton());
+
+    QVERIFY(waitUntil([&] { return !m_world->notice().isEmpty(); }));
+    QCOMPARE(m_world->notice(), "Error deleting calendar: " + failure);
+    QVERIFY(dialog->isOpen());
+    QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", work}));
+    QVERIFY(storedCalendar(work));
+}
+
+void TestDesktopCalendarDialog::keys_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("inNameField");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("outcome");
+
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, meta = Qt::MetaModifier;
+    QTest::newRow("plain Enter on the dialog does nothing")
+        << false << false << int(Qt::Key_Return) << none << "open";
+    QTest::newRow("Ctrl+Enter saves") << false << false << int(Qt::Key_Return) << ctrl << "saved";
+    QTest::newRow("Meta+Enter saves") << true << false << int(Qt::Key_Return) << meta << "saved";
+    QTest::newRow("Ctrl+keypad Enter saves")
+        << false << true << int(Qt::Key_Enter) << ctrl << "saved";
+    QTest::newRow("Enter in the name field saves")
+        << false << true << int(Qt::Key_Return) << none << "saved";
+    QTest::newRow("Escape closes") << true << false << int(Qt::Key_Escape) << none << "closed";
+    QTest::newRow("Escape in the name field closes")
+        << false << true << int(Qt::Key_Escape) << none << "closed";
+    QTest::newRow("Backspace on the dialog asks to delete")
+        << true << false << int(Qt::Key_Backspace) << none << "asks";
+    QTest::newRow("Delete on the dialog asks to delete")
+        << true << false << int(Qt::Key_Delete) << none << "asks";
+    QTest::newRow("Ctrl+Backspace on the dialog asks to delete")
+        << true << false << int(Qt::Key_Backspace) << ctrl << "asks";
+    QTest::newRow("Backspace in the name field edits the name")
+        << true << true << int(Qt::Key_Backspace) << none << "edited";
+    QTest::newRow("Backspace on a new calendar does nothing")
+        << false << false << int(Qt::Key_Backspace) << none << "open";
+}
+
+void TestDesktopCalendarDialog::keys() {
+    QFETCH(bool, editing);
+    QFETCH(bool, inNameField);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, outcome);
+    std::optional<CalendarModel> calendar;
+    if (editing)
+        calendar = calendarAt(m_world->addCalendar("Work", 0));
+    DesktopCalendarDialog* dialog = open(calendar);
+    if (!editing)
+        QTest::keyClicks(dialog->nameField(), "Home");
+    if (inNameField)
+        dialog->nameField()->setFocus();
+    else
+        dialog->setFocus();
+    QVERIFY(waitUntil([&] {
+        return QApplication::focusWidget() == (inNameField
+                                                   ? static_cast<QWidget*>(dialog->nameField())
+                                                   : static_cast<QWidget*>(dialog));
+    }));
+    const QString nameBefore = dialog->nameField()->text();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::qWait(20);
+
+    if (outcome == "saved") {
+        QVERIFY(waitUntil([&] { return m_resultArrived; }));
+        QCOMPARE(m_database->writes(), 1);
+    } else if (outcome == "closed") {
+        QVERIFY(m_resultArrived);
+        QCOMPARE(m_database->writes(), 0);
+    } else if (outcome == "asks") {
+        QVERIFY(confirmation() != nullptr);
+        QVERIFY(dialog->isOpen());
+    } else {
+        QVERIFY(dialog->isOpen());
+        QVERIFY(confirmation() == nullptr);
+        QCOMPARE(m_database->writes(), 0);
+        QCOMPARE(dialog->nameField()->text(),
+                 outcome == "edited" ? nameBefore.chopped(1) : nameBefore);
+    }
+}
+
+void TestDesktopCalendarDialog::closingDoesNotSave_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close button") << "close";
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("click outside") << "outside";
+}
+
+void TestDesktopCalendarDialog::closingDoesNotSave() {
+    QFETCH(QString, how);
+    DesktopCalendarDialog* dialog = open();
+    QTest::keyClicks(dialog->nameField(), "Unsaved");
+    if (how == "close")
+        m_world->clickCentre(dialog->closeButton());
+    else if (how == "cancel")
+        m_world->clickCentre(dialog->cancelLink());
+    else
+        m_world->clickAt(&m_world->root(), QPoint(5, 5));
+    QVERIFY(waitUntil([&] { return m_resultArrived; }));
+    QVERIFY(!m_result.isValid());
+    QTest::qWait(20);
+    QCOMPARE(m_database->writes(), 0);
+    QVERIFY(m_world->stored(CalendarModel::collection).isEmpty());
+}
+
+QTEST_MAIN(TestDesktopCalendarDialog)
+#include "tst_calendar_dialog.moc"

@@ -1,0 +1,732 @@
+#include <tests/support/chooser_window.h>
+
+#include <app/main.h>
+#include <app/providers/store_scope.h>
+#include <app/models/event_model.h>
+#include <app/providers/auth_provider.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/screens/calendar_screen.h>
+#include <app/services/document_database.h>
+#include <app/utils/snackbar_helper.h>
+#include <app/event_editor/calendar_button.h>
+#include <app/event_editor/calendar_menu.h>
+#include <app/event_editor/color_button.h>
+#include <app/event_editor/color_palette_popup.h>
+#include <app/event_editor/compact_date_range_picker.h>
+#include <app/ui/confirm_dialog.h>
+#include <app/event_editor/date_range_grid.h>
+#include <app/event_editor/date_range_popup.h>
+#include <app/event_editor/event_dialog.h>
+#include <app/year_view/year_calendar.h>
+#include <app/event_editor/event_dialog_parts.h>
+#include <app/emoji/emoji_grid_view.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
+#include <tests/support/backend_fixture.h>
+#include <tests/support/controlled_database.h>
+#include <tests/support/test_support.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using TestSupport::waitUntil;
+
+namespace {
+
+const QString failureText = QStringLiteral("[database/unavailable] disk is full");
+
+} // namespace
+
+// The event dialog over the real SQLite backend, driven by clicks and keys in a window
+// with the overlay layer, as the calendar screen opens it.
+class TestDesktopEventDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void headerFollowsTheRange();
+    void defaultCalendar_data();
+    void defaultCalendar();
+    void createWritesTheEventAndSelectsItsCalendar();
+    void calendarsArrivingLaterAreUsedAtSave();
+    void emptyTitleIsRefused_data();
+    void emptyTitleIsRefused();
+    void refusedWithoutUserOrCalendar_data();
+    void refusedWithoutUserOrCalendar();
+    void editSavesEachChooserChangeOnce();
+    void changeDuringSlowSaveIsNotSavedByItself();
+    void savedStaysAfterTheLatestSave();
+    void saveFailureShowsTheError_data();
+    void saveFailureShowsTheError();
+    void storedColourNameIsKept();
+    void deleteAsksFirst();
+    void deleteFailureShowsTheError();
+    void closingLosesTypedText_data();
+    void closingLosesTypedText();
+    void enterSavesAndCloses();
+    void keypadEnterSavesWithoutClosing();
+    void calendarScreenOpensTheDialog();
+
+private:
+    void open(QDate start, QDate end, std::optional<EventModel> event = {});
+    QString addCalendar(const QString& name, qint64 order);
+    EventModel addEvent(const QString& title);
+    std::optional<DocumentSnapshot> storedEvent(const QString& id);
+    QList<DocumentSnapshot> storedEvents();
+    void startListening(bool calendars = true);
+    QString notice();
+
+    void chooseColor(const QString& color);
+    void chooseCalendar(const QString& calendarId);
+    void chooseRange(QDate first, QDate last);
+    void chooseFirstEmoji();
+    bool saved(int updates);
+
+    std::unique_ptr<BackendFixture> m_backend;
+    std::unique_ptr<ControlledDatabase> m_database;
+    std::unique_ptr<StoreScope> m_stores;
+    std::unique_ptr<ChooserWindow> m_window;
+    QString m_user;
+    QPointer<DesktopEventDialog> m_dialog;
+    QPointer<OverlayRoute> m_route;
+};
+
+void TestDesktopEventDialog::init() {
+    TestSupport::fixClock(2025, 3, 15);
+    m_backend = std::make_unique<BackendFixture>();
+    m_user = m_backend->signUp(QStringLiteral("me@example.com"));
+    m_database = std::make_unique<ControlledDatabase>(m_backend->database());
+    m_backend->registry().registerPlugin(PluginRegistry::DocumentDatabaseName, m_database.get());
+    m_stores = std::make_unique<StoreScope>(m_backend->registry());
+    QVERIFY(waitUntil([this] { return m_stores->auth().user().has_value(); }));
+    m_window = std::make_unique<ChooserWindow>();
+    m_window->root().resize(1200, 800);
+    m_window->root().show();
+    m_window->root().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m_window->root()));
+}
+
+void TestDesktopEventDialog::cleanup() {
+    m_window.reset();
+    m_stores.reset();
+    m_database.reset();
+    m_backend.reset();
+}
+
+// --- Helpers ---------------------------------------------------------------------------
+
+void TestDesktopEventDialog::open(QDate start, QDate end, std::optional<EventModel> event) {
+    const bool isNew = !event;
+    m_dialog = new DesktopEventDialog(*m_stores, start, end, std::move(event));
+    m_route = m_window->host().showModal(m_dialog);
+    // After the first frame a new event picks its calendar and the title takes the focus;
+    // an existing event leaves the focus on the dialog.
+    QVERIFY(waitUntil([this, isNew] {
+        return isNew ? m_dialog->titleField()->hasFocus() : m_dialog->hasFocus();
+    }));
+}
+
+void TestDesktopEventDialog::startListening(bool calendars) {
+    m_stores->events().listenToEvents();
+    if (!calendars)
+        return;
+    m_stores->calendars().listenToCalendars();
+    QVERIFY(waitUntil([this] { return !m_stores->calendars().calendars().isEmpty(); }));
+}
+
+QString TestDesktopEventDialog::addCalendar(const QString& name, qint64 order) {
+    CalendarModel calendar;
+    calendar.ownerId = m_user;
+    calendar.name = name;
+    calendar.emoji = QStringLiteral("💼");
+    calendar.order = order;
+    return TestSupport::await(
+        m_backend->storage().add(CalendarModel::collection, calendar.toMap()));
+}
+
+// A stored event with to-dos, sharing fields and an update time the app never writes.
+EventModel TestDesktopEventDialog::addEvent(const QString& title) {
+    EventModel event;
+    event.userId = m_user;
+    event.title = title;
+    event.emoji = QStringLiteral("🎂");
+    event.categoryColor = QStringLiteral("#806d8c");
+    event.dateStart = {20, 2, 2025};
+    event.dateEnd = {22, 2, 2025};
+    event.shared = true;
+    event.sharedWithUserIds = {QStringLiteral("friend-1")};
+    event.sharedWithEmails = {QStringLiteral("friend@example.com")};
+    event.updatedAt = QStringLiteral("2025-01-02T03:04:05Z");
+    event.todos = {TodoItem{QStringLiteral("Buy cake"), true, QStringLiteral("friend-1"), {}},
+                   TodoItem{QStringLiteral("Invite"), false, {}, {}}};
+    event.id = TestSupport::await(m_backend->storage().add(EventModel::collection, event.toMap()));
+    return event;
+}
+
+QList<DocumentSnapshot> TestDesktopEventDialog::storedEvents() {
+    return TestSupport::await(
+        m_backend->storage().get(Query{EventModel::collection, QStringLiteral("userId"), m_user}));
+}
+
+std::optional<DocumentSnapshot> TestDesktopEventDialog::storedEvent(const QString& id) {
+    for (const DocumentSnapshot& document : storedEvents())
+        if (document.id == id)
+            return document;
+    return std::nullopt;
+}
+
+QString TestDesktopEventDialog::notice() {
+    return NoticeQueue::of(&m_window->root())->currentMessage();
+}
+
+void TestDesktopEventDialog::chooseColor(const QString& color) {
+    ColorButton* button = m_dialog->colorButton();
+    m_window->clickCentre(button);
+    ColorPalettePopup* palette = button->popup();
+    QVERIFY(palette);
+    const int index = int(palette->colors().indexOf(color));
+    QVERIFY(index >= 0);
+    m_window->clickAt(palette, ColorPalettePopup::swatchRect(index).center());
+    QVERIFY(!button->isPickerOpen());
+}
+
+void TestDesktopEventDialog::chooseCalendar(const QString& calendarId) {
+    CalendarButton* button = m_dialog->calendarButton();
+    m_window->clickCentre(button);
+    CalendarMenu* menu = button->menu();
+    QVERIFY(menu);
+    int row = 0;
+    while (row < menu->calendars().size() && menu->calendars()[row].id != calendarId)
+        ++row;
+    QVERIFY(row < menu->calendars().size());
+    QSignalSpy reported(button, &CalendarButton::changed);
+    m_window->clickAt(menu, menu->rowRect(row).center());
+    // The choice arrives once the menu's route has closed.
+    QVERIFY(reported.wait());
+}
+
+void TestDesktopEventDialog::chooseRange(QDate first, QDate last) {
+    CompactDateRangePicker* picker = m_dialog->dateRangeButton();
+    m_window->clickCentre(picker);
+    DateRangePopup* popup = picker->popup();
+    QVERIFY(popup);
+    for (QDate day : {first, last}) {
+        const int cell = popup->grid()->layout().cellOf(day);
+        QVERIFY(cell != DatePickerLayout::noTarget);
+        m_window->clickAt(popup->grid(), DatePickerLayout::cellRect(cell).center());
+    }
+    m_window->clickCentre(popup->doneButton());
+    QVERIFY(!picker->isPickerOpen());
+}
+
+void TestDesktopEventDialog::chooseFirstEmoji() {
+    EmojiPickerPopup* popup = m_dialog->emojiPopup();
+    m_window->clickCentre(popup);
+    QVERIFY(popup->isOpen());
+    EmojiGridView* grid = popup->picker()->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect({0, 0}).center());
+    QVERIFY(!popup->isOpen());
+}
+
+// Waits until the given number of updates reached the database and the last one ended.
+bool TestDesktopEventDialog::saved(int updates) {
+    return waitUntil(
+        [this, updates] { return m_database->updates() == updates && !m_dialog->isSaving(); });
+}
+
+// --- Opening and creating --------------------------------------------------------------
+
+void TestDesktopEventDialog::headerFollowsTheRange() {
+    startListening();
+    open(QDate(2025, 3, 18), QDate(2025, 3, 20));
+    QCOMPARE(m_dialog->daysUntilChip()->text(), QStringLiteral("In 3 days"));
+    QCOMPARE(m_dialog->durationChip()->text(), QStringLiteral("3 days"));
+    QCOMPARE(m_dialog->daysUntilChip()->foreground(), QColor(0x6f, 0x97, 0xb8));
+    QVERIFY(qAbs(m_dialog->daysUntilChip()->background().alphaF() - 0.12) < 0.005);
+    QCOMPARE(m_dialog->dateRangeButton()->startDate(), QDate(2025, 3, 18));
+
+    chooseRange(QDate(2025, 3, 30), QDate(2025, 3, 24));
+    QCOMPARE(m_dialog->selectedStartDate(), QDate(2025, 3, 24));
+    QCOMPARE(m_dialog->selectedEndDate(), QDate(2025, 3, 30));
+    QCOMPARE(m_dialog->daysUntilChip()->text(), QStringLiteral("In 1 week"));
+    QCOMPARE(m_dialog->durationChip()->text(), QStringLiteral("1 week"));
+    QCOMPARE(m_dialog->formatDateRange(), QStringLiteral("24 - 30 Mar 2025"));
+    QCOMPARE(m_dialog->dateRangeButton()->startDate(), QDate(2025, 3, 24));
+
+    chooseColor(QStringLiteral("#d4a373"));
+    QCOMPARE(m_dialog->daysUntilChip()->foreground(), QColor(0xd4, 0xa3, 0x73));
+    QCOMPARE(m_dialog->colorButton()->selectedColor(), QStringLiteral("#d4a373"));
+    // A new event is written only on "Create".
+    QCOMPARE(m_database->adds() + m_database->updates(), 0);
+    // Focus went into the title field after the first frame.
+    QVERIFY(m_dialog->titleField()->hasFocus());
+}
+
+void TestDesktopEventDialog::defaultCalendar_data() {
+    // "X" names the stored calendar, "B" no calendar; "unset": never initialised.
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no selection yet") << "unset"
+                                      << "general";
+    QTest::newRow("empty selection") << ""
+                                     << "general";
+    QTest::newRow("first that exists") << "B,X"
+                                       << "X";
+    QTest::newRow("none exists") << "B"
+                                 << "general";
+    QTest::newRow("selection order wins") << "X,general"
+                                          << "X";
+}
+
+void TestDesktopEventDialog::defaultCalendar() {
+    QFETCH(QString, selection);
+    QFETCH(QString, expected);
+    const QString stored = addCalendar(QStringLiteral("Work"), 0);
+    startListening();
+    QVERIFY(waitUntil([this] { return m_stores->calendars().calendars().size() == 2; }));
+    if (selection != "unset") {
+        QStringList ids = selection.split(',', Qt::SkipEmptyParts);
+        ids.replaceInStrings(QStringLiteral("X"), stored);
+        m_stores->events().setSelectedCalendars(ids);
+    }
+    open(QDate(2025, 3, 20), QDate(2025, 3, 20));
+    QCOMPARE(m_dialog->selectedCalendarId(),
+             std::optional<QString>(expected == "X" ? stored : expected));
+    QCOMPARE(m_dialog->calendarButton()->selectedCalendar()->id, *m_dialog->selectedCalendarId());
+}
+
+void TestDesktopEventDialog::createWritesTheEventAndSelectsItsCalendar() {
+    const QString work = addCalendar(QStringLiteral("Work"), 0);
+    startListening();
+    QVERIFY(waitUntil([this] { return m_stores->calendars().calendars().size() == 2; }));
+    open(QDate(2025, 3, 20), QDate(2025, 3, 22));
+    chooseCalendar(work);
+    QTest::keyClicks(m_dialog->titleField(), QStringLiteral("  Ski trip "));
+    m_window->clickCentre(m_dialog->createButton());
+    const QVariant result = TestSupport::await(m_route->result());
+
+    QCOMPARE(result.toDate(), QDate(2025, 3, 20));
+    const QList<DocumentSnapshot> documents = storedEvents();
+    QCOMPARE(documents.size(), 1);
+    const ValueMap& data = documents.first().data;
+    QCOMPARE(data.keys(), QStringList({"userId", "title", "calendarId", "emoji", "shared",
+                                       "categoryColor", "sharedWithUserIds", "sharedWithEmails",
+                                       "dateStart", "dateEnd", "todos"}));
+    const EventModel event = EventModel::fromDocument(documents.first());
+    QCOMPARE(event.userId, m_user);
+    QCOMPARE(event.title, QStringLiteral("Ski trip"));
+    QCOMPARE(event.calendarId, work);
+    QCOMPARE(event.emoji, QStringLiteral("📅"));
+    QCOMPARE(event.categoryColor, QStringLiteral("#6f97b8"));
+    QCOMPARE(event.shared, false);
+    QVERIFY(event.sharedWithUserIds.isEmpty() && event.sharedWithEmails.isEmpty());
+    QVERIFY(event.todos.isEmpty());
+    QCOMPARE(event.dateStart, (DateProps{20, 2, 2025}));
+    QCOMPARE(event.dateEnd, (DateProps{22, 2, 2025}));
+    // The calendar is made visible: an unset selection becomes exactly that calendar.
+    QCOMPARE(m_stores->events().selectedCalendarIds(), QStringList{work});
+}
+
+void TestDesktopEventDialog::calendarsArrivingLaterAreUsedAtSave() {
+    open(QDate(2025, 3, 20), QDate(2025, 3, 20));
+    QCOMPARE(m_dialog->selectedCalendarId(), std::nullopt);
+    QVERIFY(m_dialog->calendarButton()->isHidden());
+    startListening();
+    QVERIFY(m_dialog->calendarButton()->isVisible()); // rebuilt when the store notified
+    QCOMPARE(m_dialog->selectedCalendarId(), std::nullopt);
+    QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Dentist"));
+    QTest::keyClick(m_dialog->titleField(), Qt::Key_Return);
+    QVERIFY(waitUntil([this] { return !m_route; }));
+    const QList<DocumentSnapshot> documents = storedEvents();
+    QCOMPARE(documents.size(), 1);
+    QCOMPARE(documents.first().data.value("calendarId").toString(), QStringLiteral("general"));
+}
+
+void TestDesktopEventDialog::emptyTitleIsRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new, nothing typed") << QString() << false;
+    QTest::newRow("new, blanks") << QStringLiteral("   ") << false;
+    QTest::newRow("existing, cleared") << QString() << true;
+}
+
+void TestDesktopEventDialog::emptyTitleIsRefused() {
+    QFETCH(QString, typed);
+    QFETCH(bool, existing);
+    startListening();
+    if (existing) {
+        const EventModel event = addEvent(QStringLiteral("Birthday"));
+        open(event.startDay(), event.endDay(), event);
+        m_dialog->titleField()->clear();
+        m_dialog->titleField()->setFocus();
+    } else {
+        open(QDate(2025, 3, 20), QDate(2025, 3, 20));
+    }
+    QTest::keyClicks(m_dialog->titleField(), typed);
+    m_dialog->setFocus();
+    QTest::keyClick(m_dialog, Qt::Key_Return);
+
+    QVERIFY(m_dialog->showTitleError());
+    QVERIFY(m_dialog->titleErrorLabel()->isVisible());
+    QCOMPARE(m_dialog->titleErrorLabel()->text(), QStringLiteral("Please enter a title"));
+    QCOMPARE(m_dialog->titleField()->palette().color(QPalette::PlaceholderText),
+             QColor(0xE5, 0x73, 0x73));
+    QVERIFY(m_dialog->titleField()->hasFocus());
+    // A change of colour does not save an event without a title either.
+    if (existing)
+        chooseColor(QStringLiteral("#83b7b8"));
+    QTest::qWait(0);
+    QCOMPARE(m_database->adds() + m_database->updates(), 0);
+    QVERIFY(m_route && m_route->isOpen());
+
+    QTest::keyClick(m_dialog->titleField(), Qt::Key_A);
+    QVERIFY(!m_dialog->showTitleError());
+    QVERIFY(!m_dialog->titleErrorLabel()->isVisible());
+    QCOMPARE(m_dialog->titleField()->palette().color(QPalette::PlaceholderText),
+             QColor(0xBD, 0xBD, 0xBD));
+}
+
+void TestDesktopEventDialog::refusedWithoutUserOrCalendar_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no user") << false << "Please sign in to create events";
+    QTest::newRow("no calendar") << true << "Please create a calendar first";
+}
+
+void TestDesktopEventDialog::refusedWithoutUserOrCalendar() {
+    QFETCH(bool, signedIn);
+    QFETCH(QString, message);
+    // The calendars store never listens here, so its list stays empty.
+    if (!signedIn) {
+        m_backend->signOut();
+        QVERIFY(waitUntil([this] { return !m_stores->auth().user(); }));
+    }
+    open(QDate(2025, 3, 20), QDate(2025, 3, 20));
+    QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Dentist"));
+    m_window->clickCentre(m_dialog->createButton());
+    QCOMPARE(notice(), message);
+    QVERIFY(!m_dialog->isSaving());
+    QVERIFY(m_route && m_route->isOpen());
+    QCOMPARE(m_database->adds(), 0);
+}
+
+// --- Editing ---------------------------------------------------------------------------
+
+void TestDesktopEventDialog::editSavesEachChooserChangeOnce() {
+    const QString work = addCalendar(QStringLiteral("Work"), 0);
+    startListening();
+    QVERIFY(waitUntil([this] { return m_stores->calendars().calendars().size() == 2; }));
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    open(event.startDay(), event.endDay(), event);
+    QVERIFY(m_dialog->hasFocus()); // the dialog, not the title, holds the focus
+    QVERIFY(!m_dialog->createButton());
+    QCOMPARE(m_dialog->selectedCalendarId(), std::optional<QString>("general"));
+
+    // Typing alone saves nothing.
+    m_dialog->titleField()->setFocus();
+    m_dialog->titleField()->end(false);
+    QTest::keyClicks(m_dialog->titleField(), QStringLiteral(" party"));
+    QTest::qWait(0);
+    QCOMPARE(m_database->updates(), 0);
+
+    // Each report saves once, the typed title with it.
+    chooseColor(QStringLiteral("#90a583"));
+    QVERIFY(saved(1));
+    QCOMPARE(m_dialog->saveStatus()->text(), QStringLiteral("Saved"));
+    EventModel stored = EventModel::fromDocument(*storedEvent(event.id));
+    QCOMPARE(stored.title, QStringLiteral("Birthday party"));
+    QCOMPARE(stored.categoryColor, QStringLiteral("#90a583"));
+
+    chooseCalendar(work);
+    QVERIFY(saved(2));
+    QCOMPARE(EventModel::fromDocument(*storedEvent(event.id)).calendarId, work);
+
+    chooseRange(QDate(2025, 3, 24), QDate(2025, 3, 26));
+    QVERIFY(saved(3));
+    stored = EventModel::fromDocument(*storedEvent(event.id));
+    QCOMPARE(stored.dateStart, (DateProps{24, 2, 2025}));
+    QCOMPARE(stored.dateEnd, (DateProps{26, 2, 2025}));
+
+    chooseFirstEmoji();
+    QVERIFY(saved(4));
+    QVERIFY(m_dialog->selectedEmoji() != event.emoji);
+    QCOMPARE(EventModel::fromDocument(*storedEvent(event.id)).emoji, m_dialog->selectedEmoji());
+
+    // The same colour again is a report like any other.
+    chooseColor(QStringLiteral("#90a583"));
+    QVERIFY(saved(5));
+
+    // What the dialog does not edit stays as stored, the update time included.
+    stored = EventModel::fromDocument(*storedEvent(event.id));
+    QCOMPARE(stored.todos, event.todos);
+    QCOMPARE(stored.shared, true);
+    QCOMPARE(stored.sharedWithUserIds, event.sharedWithUserIds);
+    QCOMPARE(stored.sharedWithEmails, event.sharedWithEmails);
+    QCOMPARE(stored.updatedAt, event.updatedAt);
+    QCOMPARE(m_database->adds(), 0);
+    QVERIFY(m_route && m_route->isOpen());
+}
+
+void TestDesktopEventDialog::changeDuringSlowSaveIsNotSavedByItself() {
+    const QString work = addCalendar(QStringLiteral("Work"), 0);
+    startListening();
+    QVERIFY(waitUntil([this] { return m_stores->calendars().calendars().size() == 2; }));
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    open(event.startDay(), event.endDay(), event);
+
+    m_database->holdWrites(true);
+    chooseFirstEmoji();
+    QVERIFY(waitUntil([this] { return m_database->waiting() == 1; }));
+    QVERIFY(m_dialog->isSaving());
+    QCOMPARE(m_dialog->saveStatus()->text(), QStringLiteral("Saving..."));
+
+    // Both dropped while a save is in flight; the dialog still shows them.
+    chooseColor(QStringLiteral("#c8a5b3"));
+    chooseCalendar(work);
+    QCOMPARE(m_dialog->selectedColor(), QStringLiteral("#c8a5b3"));
+    QCOMPARE(m_dialog->selectedCalendarId(), std::optional<QString>(work));
+    QCOMPARE(m_database->updates(), 1);
+
+    m_database->holdWrites(false);
+    m_database->release();
+    QVERIFY(saved(1));
+    EventModel stored = EventModel::fromDocument(*storedEvent(event.id));
+    QCOMPARE(stored.emoji, m_dialog->selectedEmoji());
+    QCOMPARE(stored.categoryColor, event.categoryColor);
+    QCOMPARE(stored.calendarId, QStringLiteral("general"));
+
+    // They are written with the next save.
+    chooseRange(QDate(2025, 3, 24), QDate(2025, 3, 24));
+    QVERIFY(saved(2));
+    stored = EventModel::fromDocument(*storedEvent(event.id));
+    QCOMPARE(stored.categoryColor, QStringLiteral("#c8a5b3"));
+    QCOMPARE(stored.calendarId, work);
+    QCOMPARE(stored.dateEnd, (DateProps{24, 2, 2025}));
+}
+
+void TestDesktopEventDialog::savedStaysAfterTheLatestSave() {
+    startListening();
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    open(event.startDay(), event.endDay(), event);
+    QTimer* timer = m_dialog->savedTimer();
+    QCOMPARE(timer->interval(), 1500);
+    QVERIFY(timer->isSingleShot());
+
+    chooseColor(QStringLiteral("#90a583"));
+    QVERIFY(saved(1));
+    QVERIFY(m_dialog->showSaved());
+    QVERIFY(timer->isActive());
+    // Let part of the first period run out, then save again: the period starts over.
+    QVERIFY(waitUntil([timer] { return timer->remainingTime() < 1200; }));
+    chooseColor(QStringLiteral("#d4a373"));
+    QVERIFY(saved(2));
+    QVERIFY(timer->remainingTime() > 1200);
+    QVERIFY(m_dialog->showSaved());
+
+    QSignalSpy fired(timer, &QTimer::timeout);
+    QVERIFY(fired.wait(3000));
+    QCOMPARE(fired.count(), 1);
+    QVERIFY(!m_dialog->showSaved());
+    QCOMPARE(m_dialog->saveStatus()->text(), QString());
+}
+
+void TestDesktopEventDialog::saveFailureShowsTheError_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("create") << false;
+    QTest::newRow("update") << true;
+}
+
+void TestDesktopEventDialog::saveFailureShowsTheError() {
+    QFETCH(bool, existing);
+    startListening();
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    if (existing)
+        open(event.startDay(), event.endDay(), event);
+    else
+        open(QDate(2025, 3, 20), QDate(2025, 3, 20));
+    m_database->failWrites(true);
+    if (existing) {
+        chooseColor(QStringLiteral("#90a583"));
+    } else {
+        QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Dentist"));
+        m_window->clickCentre(m_dialog->createButton());
+    }
+    QVERIFY(waitUntil([this] { return !notice().isEmpty(); }));
+    QCOMPARE(notice(), QStringLiteral("Error saving event: ") + failureText);
+    QVERIFY(!m_dialog->isSaving());
+    QVERIFY(!m_dialog->showSaved());
+    QVERIFY(m_route && m_route->isOpen());
+    QCOMPARE(m_dialog->titleField()->text(), existing ? event.title : QStringLiteral("Dentist"));
+    QCOMPARE(storedEvents().size(), 1);
+    QCOMPARE(EventModel::fromDocument(*storedEvent(event.id)), event);
+}
+
+void TestDesktopEventDialog::storedColourNameIsKept() {
+    startListening();
+    EventModel event = addEvent(QStringLiteral("Birthday"));
+    event.categoryColor = QStringLiteral("grape");
+    open(event.startDay(), event.endDay(), event);
+    QCOMPARE(m_dialog->daysUntilChip()->foreground(), QColor(0x21, 0x96, 0xF3));
+    QCOMPARE(m_dialog->colorButton()->selectedColor(), QStringLiteral("grape"));
+    chooseRange(QDate(2025, 3, 24), QDate(2025, 3, 24));
+    QVERIFY(saved(1));
+    QCOMPARE(storedEvent(event.id)->data.value("categoryColor").toString(),
+             QStringLiteral("grape"));
+}
+
+// --- Deleting --------------------------------------------------------------------------
+
+void TestDesktopEventDialog::deleteAsksFirst() {
+    startListening();
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    open(event.startDay(), event.endDay(), event);
+
+    // Cancel keeps the event and the dialog.
+    m_window->clickCentre(m_dialog->deleteLink());
+    auto* confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
+    QVERIFY(confirm);
+    QVERIFY(confirm->confirmButton()->hasFocus());
+    QCOMPARE(confirm->confirmButton()->text(), QStringLiteral("Delete"));
+    m_window->clickCentre(confirm->cancelButton());
+    QVERIFY(waitUntil([this] { return m_window->host().top() == m_route; }));
+    QVERIFY(storedEvent(event.id));
+
+    // Escape on the question answers nothing, which keeps the event too.
+    QTest::keyClick(m_dialog, Qt::Key_Backspace);
+    confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
+    QVERIFY(confirm);
+    QTest::keyClick(confirm->confirmButton(), Qt::Key_Escape);
+    QVERIFY(waitUntil([this] { return m_window->host().top() == m_route; }));
+    QVERIFY(m_dialog->hasFocus());
+    QCOMPARE(m_database->removes(), 0);
+
+    // Enter presses the focused "Delete".
+    QTest::keyClick(m_dialog, Qt::Key_Delete);
+    confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
+    QVERIFY(confirm);
+    QTest::keyClick(confirm->confirmButton(), Qt::Key_Return);
+    QVERIFY(waitUntil([this] { return !m_route; }));
+    QVERIFY(!storedEvent(event.id));
+    QVERIFY(m_window->host().routes().isEmpty());
+}
+
+void TestDesktopEventDialog::deleteFailureShowsTheError() {
+    startListening();
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    open(event.startDay(), event.endDay(), event);
+    m_database->failWrites(true);
+    QTest::keyClick(m_dialog, Qt::Key_Backspace, Qt::ControlModifier);
+    auto* confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
+    QVERIFY(confirm);
+    m_window->clickCentre(confirm->confirmButton());
+    QVERIFY(waitUntil([this] { return !notice().isEmpty(); }));
+    QCOMPARE(notice(), QStringLiteral("Error deleting event: ") + failureText);
+    QVERIFY(m_route && m_route->isOpen());
+    QVERIFY(storedEvent(event.id));
+}
+
+// --- Keys and closing ------------------------------------------------------------------
+
+void TestDesktopEventDialog::closingLosesTypedText_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("existing");
+    for (bool existing : {false, true}) {
+        const char* kind = existing ? "existing" : "new";
+        for (const char* how : {"escape", "outside", "cross"})
+            QTest::addRow("%s, %s", kind, how) << QString::fromLatin1(how) << existing;
+    }
+}
+
+void TestDesktopEventDialog::closingLosesTypedText() {
+    QFETCH(QString, how);
+    QFETCH(bool, existing);
+    startListening();
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    if (existing)
+        open(event.startDay(), event.endDay(), event);
+    else
+        open(QDate(2025, 3, 20), QDate(2025, 3, 20));
+    m_dialog->titleField()->setFocus();
+    QTest::keyClicks(m_dialog->titleField(), QStringLiteral(" typed"));
+    QSignalSpy closed(m_route.get(), &OverlayRoute::closed);
+    if (how == "escape")
+        QTest::keyClick(m_dialog->titleField(), Qt::Key_Escape);
+    else if (how == "outside")
+        m_window->clickAt(&m_window->root(), QPoint(20, 20));
+    else
+        m_window->clickCentre(m_dialog->closeButton());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!closed.first().first().isValid()); // closed without a result
+    QTest::qWait(0);
+    QCOMPARE(m_database->adds() + m_database->updates(), 0);
+    QCOMPARE(storedEvents().size(), 1);
+    QCOMPARE(EventModel::fromDocument(*storedEvent(event.id)).title, event.title);
+}
+
+void TestDesktopEventDialog::enterSavesAndCloses() {
+    startListening();
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    open(event.startDay(), event.endDay(), event);
+    m_dialog->titleField()->setFocus();
+    m_dialog->titleField()->selectAll();
+    QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Wedding"));
+    QTest::keyClick(m_dialog->titleField(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(waitUntil([this] { return !m_route; }));
+    QCOMPARE(m_database->updates(), 1);
+    QCOMPARE(EventModel::fromDocument(*storedEvent(event.id)).title, QStringLiteral("Wedding"));
+}
+
+void TestDesktopEventDialog::keypadEnterSavesWithoutClosing() {
+    startListening();
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    open(event.startDay(), event.endDay(), event);
+    m_dialog->titleField()->setFocus();
+    m_dialog->titleField()->selectAll();
+    QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Wedding"));
+    // The field's completion saves; its submission then meets the save in flight and is
+    // dropped, so the dialog stays open.
+    QTest::keyClick(m_dialog->titleField(), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(saved(1));
+    QVERIFY(m_route && m_route->isOpen());
+    QVERIFY(m_dialog->showSaved());
+    QCOMPARE(EventModel::fromDocument(*storedEvent(event.id)).title, QStringLiteral("Wedding"));
+}
+
+void TestDesktopEventDialog::calendarScreenOpensTheDialog() {
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    auto* screen = new CalendarScreen(*m_stores, &m_window->root());
+    screen->setGeometry(m_window->root().rect());
+    screen->show();
+    QVERIFY(waitUntil([this] { return !m_stores->calendars().calendars().isEmpty(); }));
+    const auto openDialog = [this] {
+        OverlayRoute* top = m_window->host().top();
+        return top ? qobject_cast<DesktopEventDialog*>(top->content()) : nullptr;
+    };
+
+    // A range picked in the year view (today, by key) opens a new event.
+    QTest::keyClick(screen->yearCalendar(), Qt::Key_N);
+    QVERIFY(waitUntil([&] { return openDialog() != nullptr; }));
+    QVERIFY(openDialog()->isNew());
+    QCOMPARE(openDialog()->selectedStartDate(), QDate(2025, 3, 15));
+    QCOMPARE(openDialog()->selectedEndDate(), QDate(2025, 3, 15));
+    m_window->clickAt(&m_window->root(), QPoint(20, 20)); // outside closes it
+    QVERIFY(waitUntil([&] { return m_window->host().routes().isEmpty(); }));
+
+    // An event opened from the year view or the Timeline is edited.
+    screen->onEventTap(event);
+    QVERIFY(openDialog());
+    QVERIFY(!openDialog()->isNew());
+    QCOMPARE(openDialog()->titleField()->text(), event.title);
+    QCOMPARE(openDialog()->selectedStartDate(), QDate(2025, 3, 20));
+    QCOMPARE(openDialog()->selectedEndDate(), QDate(2025, 3, 22));
+}
+
+QTEST_MAIN(TestDesktopEventDialog)
+#include "tst_event_dialog.moc"

@@ -1,0 +1,629 @@
+// The scrolling year: month list, rows, loading at both ends, the Today button, range
+// selection, keys and rebuilds, through the real view over the real stores.
+#include <tests/support/stores_fixture.h>
+#include <tests/support/year_view_test_data.h>
+
+#include <app/year_view/month_grid.h>
+#include <app/year_view/year_calendar.h>
+#include <app/year_view/selection_hint_bar.h>
+#include <app/year_view/today_button.h>
+#include <app/year_view/year_months_column.h>
+
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace YearViewTestData;
+using TestSupport::waitUntil;
+
+Q_DECLARE_METATYPE(MonthData)
+
+namespace {
+
+// The year view in a window over a signed-in user with two calendars, "work" and "home",
+// both shown. Events name their calendar "work", "home" or "hidden" (not shown).
+struct YearView : StoresFixture {
+    QString work, home, hidden;
+    QWidget window;
+    DesktopYearCalendar* view = nullptr;
+
+    explicit YearView(QList<EventModel> events = {}, QSize size = {1200, 800},
+                      bool mondayFirst = true) {
+        work = addCalendar("Work", "#4CAF50", 0);
+        home = addCalendar("Home", "#806d8c", 1);
+        hidden = addCalendar("Hidden", "#d4a373", 2);
+        for (EventModel& event : events) {
+            event.calendarId = event.calendarId == "home"     ? home
+                               : event.calendarId == "hidden" ? hidden
+                                                              : work;
+            addEvent(event);
+        }
+        QVERIFY(listenAndWait(3, int(events.size())));
+        this->events().setSelectedCalendars({work, home});
+        SettingsProvider& weekStart = settings();
+        QSignalSpy loaded(&weekStart, &SettingsProvider::changed);
+        QVERIFY(loaded.wait());
+        if (mondayFirst)
+            TestSupport::await(weekStart.setWeekStartsOnMonday(true));
+
+        view = new DesktopYearCalendar(this->events(), calendars(), weekStart, 2025, &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseMove(&window, QPoint(1, 1));
+        // The first jump to the current month comes a few frames after the start.
+        QVERIFY(waitUntil([&] { return bar()->value() > 0; }));
+    }
+
+    QScrollBar* bar() const { return view->scrollArea()->verticalScrollBar(); }
+    DesktopMonthGrid* grid(int year, int month) const { return view->gridFor({year, month}); }
+
+    // Scrolls the day into view and gives its grid and a point of its cell clear of labels.
+    std::pair<DesktopMonthGrid*, QPoint> day(const QDate& date) const {
+        DesktopMonthGrid* grid = view->gridFor(MonthData::of(date));
+        const QRectF cell = grid->gridLayout().cellRect(date.day());
+        const QPoint inColumn = grid->mapTo(view->monthsColumn(), cell.center().toPoint());
+        view->scrollArea()->ensureVisible(inColumn.x(), inColumn.y(), 10, 120);
+        return {grid, QPointF(cell.left() + 0.3 * cell.width(), cell.bottom() - 3).toPoint()};
+    }
+    void click(const QDate& date, Qt::MouseButton button = Qt::LeftButton) const {
+        const auto [grid, point] = day(date);
+        QTest::mouseClick(grid, button, {}, point);
+    }
+    void hover(const QDate& date) const {
+        const auto [grid, point] = day(date);
+        QTest::mouseMove(grid, point);
+    }
+    // The gap below the day's row, between the cells.
+    void hoverGapBelow(const QDate& date) const {
+        const auto [grid, point] = day(date);
+        const QRectF cell = grid->gridLayout().cellRect(date.day());
+        QTest::mouseMove(grid,
+                         QPointF(cell.center().x(), cell.bottom() + 0.1 * cell.height()).toPoint());
+    }
+    void clickLabel(const QString& title) const {
+        for (DesktopMonthGrid* grid : view->monthsColumn()->findChildren<DesktopMonthGrid*>())
+            for (const auto& label : grid->labels())
+                if (label.event->model->title == title) {
+                    const auto [shown, point] = day(label.date);
+                    Q_UNUSED(point);
+                    QTest::mouseClick(shown, Qt::LeftButton, {}, label.rect.center().toPoint());
+                    return;
+                }
+        QFAIL(qPrintable("no label " + title));
+    }
+    void key(Qt::Key key) const { QTest::keyClick(view, key); }
+};
+
+QDate date(const QString& text) {
+    return QDate::fromString(text, Qt::ISODate);
+}
+
+} // namespace
+
+class TestDesktopYearCalendar : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestSupport::fixClock(2025, 3, 15); }
+
+    void startsAtTheCurrentMonthRow_data();
+    void startsAtTheCurrentMonthRow();
+    void rows_data();
+    void rows();
+    void prependingKeepsTheMonthsOnScreenStill();
+    void aNewWidthKeepsTheTopMonth();
+    void aNewWeekStartKeepsTheTopMonth();
+    void appendingRunsPastDecember();
+    void todayButtonVisibility_data();
+    void todayButtonVisibility();
+    void todayButtonResetsTheList();
+    void weekStartFollowsTheSetting();
+    void selection_data();
+    void selection();
+    void selectionEndsBeforeTheScreenIsCalled();
+    void theScreenMayCloseTheViewFromItsCallback();
+    void arrowKeys_data();
+    void arrowKeys();
+    void holdingAnArrowMovesOnce();
+    void tJumpsToTodayAndResetsTheList();
+    void enterAndN_data();
+    void enterAndN();
+    void hoverRepaintsTwoCellsAndNeverRebuilds();
+    void notificationsMergeIntoOneRebuild();
+    void indexCoversOnlyTheLoadedMonths();
+    void emptyCalendarSelectionDrawsNoEvent();
+};
+
+void TestDesktopYearCalendar::startsAtTheCurrentMonthRow_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("loadedMonths"); // at least: scrolling near the end loads more
+    QTest::addColumn<int>("rowStart");     // the first month of today's row
+
+    QTest::newRow("March") << QDate(2025, 3, 15) << 24 << 1;
+    // December ends the first list: the months below are loaded so that it can reach the top.
+    QTest::newRow("December") << QDate(2025, 12, 15) << 27 << 10;
+}
+
+void TestDesktopYearCalendar::startsAtTheCurrentMonthRow() {
+    QFETCH(QDate, today);
+    QFETCH(int, loadedMonths);
+    QFETCH(int, rowStart);
+    TestSupport::fixClock(today.year(), today.month(), today.day());
+    YearView year;
+    const QList<MonthData> months = year.view->months();
+    QVERIFY2(months.size() >= loadedMonths, qPrintable(QString::number(months.size())));
+    QCOMPARE(months.first(), (MonthData{2024, 1}));
+    QCOMPARE(year.bar()->value(), year.grid(2025, today.month())->y());
+    QCOMPARE(year.grid(2025, rowStart)->y(), year.grid(2025, today.month())->y());
+    QVERIFY(year.view->hasFocus());
+}
+
+void TestDesktopYearCalendar::rows_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<MonthData>>("sameRowAsJanuary");
+    QTest::addColumn<MonthData>("nextRow");
+    QTest::newRow("750 wide: three columns")
+        << 750 << QList<MonthData>{{2025, 2}, {2025, 3}} << MonthData{2025, 4};
+    QTest::newRow("749 wide: two columns")
+        << 749 << QList<MonthData>{{2025, 2}} << MonthData{2025, 3};
+}
+
+void TestDesktopYearCalendar::rows() {
+    QFETCH(int, width);
+    QFETCH(QList<MonthData>, sameRowAsJanuary);
+    QFETCH(MonthData, nextRow);
+    YearView year({}, QSize(width, 800));
+    const DesktopMonthGrid* january = year.grid(2025, 1);
+    int x = january->x();
+    for (MonthData month : sameRowAsJanuary) {
+        const DesktopMonthGrid* grid = year.view->gridFor(month);
+        QCOMPARE(grid->y(), january->y());
+        QCOMPARE(grid->width(), january->width());
+        QCOMPARE(grid->x(), x + january->width() + 24); // equal shares, 24 between
+        x = grid->x();
+    }
+    const DesktopMonthGrid* next = year.view->gridFor(nextRow);
+    QCOMPARE(next->x(), january->x());
+    QVERIFY(next->y() >= january->y() + january->height() + 40);
+    // December of the year before closes its row; January starts below a heading.
+    QVERIFY(january->y() > year.grid(2024, 12)->geometry().bottom() + 40 + 48);
+}
+
+void TestDesktopYearCalendar::prependingKeepsTheMonthsOnScreenStill() {
+    YearView year;
+    year.bar()->setValue(40);
+    QCOMPARE(year.view->months().size(), 24); // 50 or less: nothing is prepended
+    const int january = year.grid(2024, 1)->y();
+    year.bar()->setValue(60);
+    QCOMPARE(year.view->months().size(), 27);
+    QCOMPARE(year.view->months().first(), (MonthData{2023, 10}));
+    // January 2024 stays where it was on screen.
+    QCOMPARE(year.grid(2024, 1)->y() - year.bar()->value(), january - 60);
+    // October to December share the first row, under the earlier year's heading.
+    QCOMPARE(year.view->monthsColumn()->columnLayout().headings.first().year, 2023);
+    QCOMPARE(year.grid(2023, 10)->y(), year.grid(2023, 12)->y());
+    QVERIFY(year.grid(2024, 1)->y() > year.grid(2023, 12)->geometry().bottom());
+}
+
+void TestDesktopYearCalendar::aNewWidthKeepsTheTopMonth() {
+    YearView year;
+    QCOMPARE(year.bar()->value(), year.grid(2025, 3)->y());
+    const int threeColumnsY = year.grid(2025, 3)->y();
+    year.window.resize(700, 800); // two columns: every row moves
+    QTRY_VERIFY(year.grid(2025, 3)->y() != threeColumnsY);
+    QCOMPARE(year.bar()->value(), year.grid(2025, 1)->y()); // January tops March's old row
+    year.window.resize(1200, 800);
+    QTRY_COMPARE(year.grid(2025, 3)->y(), threeColumnsY);
+    QCOMPARE(year.bar()->value(), year.grid(2025, 1)->y());
+}
+
+void TestDesktopYearCalendar::aNewWeekStartKeepsTheTopMonth() {
+    // With Monday first, June 2025 takes a sixth week row: July's row moves down.
+    TestSupport::fixClock(2025, 7, 15);
+    YearView year({}, {1200, 800}, false);
+    const int sundayY = year.grid(2025, 7)->y();
+    QCOMPARE(year.bar()->value(), sundayY);
+    TestSupport::await(year.settings().setWeekStartsOnMonday(true));
+    QTRY_VERIFY(year.grid(2025, 7)->y() > sundayY);
+    QCOMPARE(year.bar()->value(), year.grid(2025, 7)->y());
+}
+
+void TestDesktopYearCalendar::appendingRunsPastDecember() {
+    YearView year;
+    year.bar()->setValue(year.bar()->maximum() - 500);
+    const QList<MonthData> months = year.view->months();
+    QCOMPARE(months.size(), 27);
+    QCOMPARE(months[24], (MonthData{2026, 1}));
+    QCOMPARE(months.last(), (MonthData{2026, 3}));
+    QVERIFY(year.grid(2026, 1));
+}
+
+void TestDesktopYearCalendar::todayButtonVisibility_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("arrowDown");
+    QTest::newRow("top") << 0 << false << true;
+    QTest::newRow("400") << 400 << false << true;
+    QTest::newRow("401, current month below") << 401 << true << true;
+    QTest::newRow("far below the current month") << 100000 << true << false;
+}
+
+void TestDesktopYearCalendar::todayButtonVisibility() {
+    QFETCH(int, offset);
+    QFETCH(bool, shown);
+    YearView year;
+    year.bar()->setValue(offset);
+    QCOMPARE(year.view->showTodayButton(), shown);
+    QCOMPARE(year.view->todayButton()->isVisible(), shown);
+    if (shown) {
+        QTEST(year.view->currentMonthBelow(), "arrowDown");
+        QTEST(year.view->todayButton()->arrowPointsDown(), "arrowDown");
+        const TodayButton* today = year.view->todayButton();
+        const QRect button = today->cardRect().translated(today->pos());
+        QCOMPARE(year.view->width() - button.right() - 1, 24);
+        QCOMPARE(year.view->height() - button.bottom() - 1, 24);
+    }
+    // Hidden while a selection is in progress, back afterwards.
+    year.bar()->setValue(1000);
+    year.click(QDate(2025, 3, 5));
+    QVERIFY(year.view->selection().isSelecting());
+    QVERIFY(!year.view->todayButton()->isVisible());
+    year.key(Qt::Key_Escape);
+    QCOMPARE(year.view->todayButton()->isVisible(), year.view->showTodayButton());
+}
+
+void TestDesktopYearCalendar::todayButtonResetsTheList() {
+    YearView year;
+    for (int i = 0; i < 3; ++i)
+        year.bar()->setValue(year.bar()->maximum());
+    QVERIFY(year.view->months().size() >= 30);
+    QVERIFY(year.view->todayButton()->isVisible());
+    QTest::mouseClick(year.view->todayButton(), Qt::LeftButton);
+    QCOMPARE(year.view->months(), MonthData::twoYearsAround(QDate(2025, 3, 15)));
+    QVERIFY(year.view->isJumpingToToday());
+    // The animated scroll ends with March's row at the top.
+    QVERIFY(waitUntil([&] { return !year.view->isJumpingToToday(); }));
+    QVERIFY(waitUntil([&] { return year.bar()->value() == year.grid(2025, 3)->y(); }));
+}
+
+void TestDesktopYearCalendar::weekStartFollowsTheSetting() {
+    YearView year({}, {1200, 800}, false);
+    QCOMPARE(year.grid(2025, 6)->gridLayout().leading(), 0); // 1 June 2025 is a Sunday
+    QVERIFY(year.grid(2025, 6)->dayCell(1).isWeekend);
+    TestSupport::await(year.settings().setWeekStartsOnMonday(true));
+    QVERIFY(waitUntil([&] { return year.grid(2025, 6)->gridLayout().leading() == 6; }));
+    QVERIFY(year.grid(2025, 6)->gridLayout().isWeekendColumn(5));
+    QVERIFY(!year.grid(2025, 6)->gridLayout().isWeekendColumn(0));
+}
+
+void TestDesktopYearCalendar::selection_data() {
+    // Steps: click:<day>, hover:<day>, gap:<day>, escape, right:<day>, cancel, label:<title>.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("selecting");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("reported"); // "first..last", or empty
+    QTest::addColumn<QString>("opened");   // title of the event asked for, or empty
+    const QString one = "Click same date to confirm, or another date for range";
+    const QString more = "Click to create event";
+    QTest::newRow("first click") << QStringList{"click:2025-03-05"} << true << "1 day"
+                                 << "5 Mar 2025" << one << ""
+                                 << "";
+    QTest::newRow("pointer three days later")
+        << QStringList{"click:2025-03-05", "hover:2025-03-08"} << true << "4 days"
+        << "5 - 8 Mar" << more << ""
+        << "";
+    QTest::newRow("pointer in a gap between cells")
+        << QStringList{"click:2025-03-05", "hover:2025-03-08", "gap:2025-03-08"} << true << "1 day"
+        << "5 Mar 2025" << one << ""
+        << "";
+    QTest::newRow("backwards preview")
+        << QStringList{"click:2025-03-10", "hover:2025-03-07"} << true << "4 days"
+        << "7 - 10 Mar" << more << ""
+        << "";
+    QTest::newRow("across a month end")
+        << QStringList{"click:2025-02-28", "hover:2025-03-03"} << true << "4 days"
+        << "28 Feb - 3 Mar" << more << ""
+        << "";
+    QTest::newRow("across a year end")
+        << QStringList{"click:2024-12-30", "hover:2025-01-02"} << true << "4 days"
+        << "30 Dec 2024 - 2 Jan 2025" << more << ""
+        << "";
+    QTest::newRow("second click on an earlier day")
+        << QStringList{"click:2025-03-10", "click:2025-03-03"} << false << ""
+        << ""
+        << ""
+        << "2025-03-03..2025-03-10"
+        << "";
+    QTest::newRow("same day twice")
+        << QStringList{"click:2025-03-05", "click:2025-03-05"} << false << ""
+        << ""
+        << ""
+        << "2025-03-05..2025-03-05"
+        << "";
+    QTest::newRow("Escape") << QStringList{"click:2025-03-05", "hover:2025-03-08", "escape"}
+                            << false << ""
+                            << ""
+                            << ""
+                            << ""
+                            << "";
+    QTest::newRow("right click") << QStringList{"click:2025-03-05", "right:2025-03-09"} << false
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("cancel button") << QStringList{"click:2025-03-05", "cancel"} << false << ""
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("click on a label")
+        << QStringList{"click:2025-03-05", "label:Lunch"} << false << ""
+        << ""
+        << ""
+        << ""
+        << "Lunch";
+    QTest::newRow("Escape with nothing selected") << QStringList{"escape"} << false << ""
+                                                  << ""
+                                                  << ""
+                                                  << ""
+                                                  << "";
+}
+
+void TestDesktopYearCalendar::selection() {
+    QFETCH(QStringList, steps);
+    QFETCH(bool, selecting);
+    YearView year({makeEvent("Lunch", QDate(2025, 3, 20))});
+    QSignalSpy ranges(year.view, &DesktopYearCalendar::dateRangeSelected);
+    QSignalSpy taps(year.view, &DesktopYearCalendar::eventTapped);
+    for (const QString& step : steps) {
+        const QString verb = step.section(':', 0, 0);
+        const QDate day = date(step.section(':', 1));
+        if (verb == "click")
+            year.click(day);
+        else if (verb == "hover")
+            year.hover(day);
+        else if (verb == "gap")
+            year.hoverGapBelow(day);
+        else if (verb == "escape")
+            year.key(Qt::Key_Escape);
+        else if (verb == "right")
+            year.click(day, Qt::RightButton);
+        else if (verb == "cancel")
+            QTest::mouseClick(year.view->hintBar()->cancelButton(), Qt::LeftButton);
+        else if (verb == "label")
+            year.clickLabel(step.section(':', 1));
+    }
+    QTest::qWait(0);                // calls out arrive after the handler
+    QVERIFY(year.view->hasFocus()); // the keys stay with the year view
+    const SelectionHintBar* bar = year.view->hintBar();
+    QCOMPARE(year.view->selection().isSelecting(), selecting);
+    QCOMPARE(bar->isVisible(), selecting);
+    if (selecting) {
+        QTEST(bar->count(), "count");
+        QTEST(bar->range(), "range");
+        QTEST(bar->hint(), "hint");
+        const QRect box = bar->barRect().translated(bar->pos());
+        QVERIFY(qAbs(box.center().x() - year.view->width() / 2) <= 1);
+        QCOMPARE(year.view->height() - box.bottom() - 1, 24);
+        QCOMPARE(bar->cancelButton()->text(), QStringLiteral("✕  Cancel"));
+    } else {
+        QVERIFY(!year.view->selection().selectionStart());
+        QVERIFY(year.view->selection().shownDates().isEmpty());
+    }
+    QFETCH(QString, reported);
+    QStringList got;
+    for (const auto& call : ranges)
+        got << call[0].toDate().toString(Qt::ISODate) + ".." +
+                   call[1].toDate().toString(Qt::ISODate);
+    QCOMPARE(got, reported.isEmpty() ? QStringList{} : QStringList{reported});
+    QFETCH(QString, opened);
+    QCOMPARE(taps.size(), opened.isEmpty() ? 0 : 1);
+    if (!opened.isEmpty())
+        QCOMPARE(taps.first().first().value<EventModel>().title, opened);
+}
+
+void TestDesktopYearCalendar::selectionEndsBeforeTheScreenIsCalled() {
+    YearView year({makeEvent("Lunch", QDate(2025, 3, 20))});
+    QList<bool> selectingAtCall;
+    connect(year.view, &DesktopYearCalendar::dateRangeSelected, this,
+            [&] { selectingAtCall << year.view->selection().isSelecting(); });
+    connect(year.view, &DesktopYearCalendar::eventTapped, this,
+            [&] { selectingAtCall << year.view->selection().isSelecting(); });
+    year.click(QDate(2025, 3, 5));
+    year.click(QDate(2025, 3, 6));
+    year.click(QDate(2025, 3, 5));
+    year.clickLabel("Lunch");
+    QVERIFY(waitUntil([&] { return selectingAtCall.size() == 2; }));
+    QCOMPARE(selectingAtCall, (QList<bool>{false, false}));
+}
+
+void TestDesktopYearCalendar::theScreenMayCloseTheViewFromItsCallback() {
+    YearView year;
+    QPointer<DesktopYearCalendar> view = year.view;
+    connect(year.view, &DesktopYearCalendar::dateRangeSelected, this, [&] { delete view.data(); });
+    year.click(QDate(2025, 3, 5));
+    year.click(QDate(2025, 3, 5));
+    QVERIFY(waitUntil([&] { return view.isNull(); }));
+}
+
+void TestDesktopYearCalendar::arrowKeys_data() {
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QDate>("focused");
+    QTest::newRow("right") << QList<int>{Qt::Key_Right} << QDate(2025, 3, 16);
+    QTest::newRow("left") << QList<int>{Qt::Key_Left} << QDate(2025, 3, 14);
+    QTest::newRow("up") << QList<int>{Qt::Key_Up} << QDate(2025, 3, 8);
+    QTest::newRow("down") << QList<int>{Qt::Key_Down} << QDate(2025, 3, 22);
+    QTest::newRow("across a month end")
+        << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << QDate(2025, 4, 5);
+    QList<int> toLastWeek(41, Qt::Key_Down); // 15 March + 287 days: 27 December
+    toLastWeek << Qt::Key_Right << Qt::Key_Down;
+    QTest::newRow("down from 28 December") << toLastWeek << QDate(2026, 1, 4);
+}
+
+void TestDesktopYearCalendar::arrowKeys() {
+    QFETCH(QList<int>, keys);
+    QFETCH(QDate, focused);
+    YearView year;
+    QVERIFY(!year.view->showFocus());
+    const int offset = year.bar()->value();
+    for (int key : keys)
+        year.key(Qt::Key(key));
+    QCOMPARE(year.view->focusedDate(), focused);
+    QVERIFY(year.view->showFocus());
+    QCOMPARE(year.bar()->value(), offset); // the view does not scroll to the focus
+    DesktopMonthGrid* grid = year.view->gridFor(MonthData::of(focused));
+    if (grid)
+        QVERIFY(grid->dayCell(focused.day()).isFocused);
+    else
+        QVERIFY(focused > year.view->months().last().lastDay()); // not loaded: no ring
+}
+
+void TestDesktopYearCalendar::holdingAnArrowMovesOnce() {
+    YearView year;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(year.view, &press);
+    QVERIFY(press.isAccepted());
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(year.view, &repeat);
+        QVERIFY(!repeat.isAccepted());
+    }
+    QCOMPARE(year.view->focusedDate(), QDate(2025, 3, 16));
+}
+
+void TestDesktopYearCalendar::tJumpsToTodayAndResetsTheList() {
+    YearView year;
+    year.bar()->setValue(year.bar()->maximum());
+    QCOMPARE(year.view->months().size(), 27);
+    year.key(Qt::Key_Left);
+    year.key(Qt::Key_Up);
+    year.key(Qt::Key_T);
+    QCOMPARE(year.view->focusedDate(), QDate(2025, 3, 15));
+    QVERIFY(year.view->showFocus());
+    QCOMPARE(year.view->months().size(), 24);
+    QVERIFY(year.grid(2025, 3)->dayCell(15).isFocused);
+    QVERIFY(waitUntil([&] { return year.bar()->value() == year.grid(2025, 3)->y(); }));
+}
+
+void TestDesktopYearCalendar::enterAndN_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("asksForNew");
+    QTest::newRow("Enter on a day with two shown events")
+        << int(Qt::Key_Return) << QDate(2025, 3, 20) << "First" << false;
+    QTest::newRow("Enter on a day inside a multi-day event")
+        << int(Qt::Key_Return) << QDate(2025, 3, 26) << "Trip" << false;
+    QTest::newRow("Enter on a day with no shown event")
+        << int(Qt::Key_Return) << QDate(2025, 3, 19) << "" << true;
+    QTest::newRow("N on a day with events") << int(Qt::Key_N) << QDate(2025, 3, 20) << "" << true;
+}
+
+void TestDesktopYearCalendar::enterAndN() {
+    QFETCH(int, key);
+    QFETCH(QDate, day);
+    QFETCH(QString, opened);
+    QFETCH(bool, asksForNew);
+    YearView year({makeEvent("Hidden", QDate(2025, 3, 20), "hidden"),
+                   makeEvent("First", QDate(2025, 3, 20), "work"),
+                   makeEvent("Second", QDate(2025, 3, 20), "home"),
+                   makeEvent("Trip", QDate(2025, 3, 25), QDate(2025, 3, 27), "home"),
+                   makeEvent("Only hidden", QDate(2025, 3, 19), "hidden")});
+    QSignalSpy ranges(year.view, &DesktopYearCalendar::dateRangeSelected);
+    QSignalSpy taps(year.view, &DesktopYearCalendar::eventTapped);
+    for (int i = 0; i < QDate(2025, 3, 15).daysTo(day); ++i)
+        year.key(Qt::Key_Right);
+    QCOMPARE(year.view->focusedDate(), day);
+    year.key(Qt::Key(key));
+    QCOMPARE(ranges.size() + taps.size(), 0); // called after the key handler returns
+    QVERIFY(waitUntil([&] { return ranges.size() + taps.size() == 1; }));
+    if (asksForNew) {
+        QCOMPARE(ranges.first()[0].toDate(), day);
+        QCOMPARE(ranges.first()[1].toDate(), day);
+    } else {
+        QCOMPARE(taps.first().first().value<EventModel>().title, opened);
+    }
+}
+
+void TestDesktopYearCalendar::hoverRepaintsTwoCellsAndNeverRebuilds() {
+    YearView year({makeEvent("Lunch", QDate(2025, 3, 4))});
+    year.hover(QDate(2025, 3, 3));
+    DesktopMonthGrid* march = year.grid(2025, 3);
+    QTRY_COMPARE(march->hoveredDay(), 3);
+    QTest::qWait(0);
+    struct Recorder : QObject {
+        QMap<QObject*, QRegion> painted;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted[watched] += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } recorder;
+    for (DesktopMonthGrid* grid : year.view->monthsColumn()->findChildren<DesktopMonthGrid*>())
+        grid->installEventFilter(&recorder);
+    const int builds = year.view->indexBuildCount();
+    const auto [grid, point] = year.day(QDate(2025, 3, 4));
+    QTest::mouseMove(grid, point);
+    QCOMPARE(march->hoveredDay(), 4);
+    QTRY_VERIFY(!recorder.painted.isEmpty());
+    QTest::qWait(0);
+    QCOMPARE(recorder.painted.keys(), QList<QObject*>{march});
+    const auto& layout = march->gridLayout();
+    QCOMPARE(recorder.painted[march], QRegion(layout.cellRect(3).toAlignedRect()) +
+                                          QRegion(layout.cellRect(4).toAlignedRect()));
+    QCOMPARE(year.view->indexBuildCount(), builds);
+}
+
+void TestDesktopYearCalendar::notificationsMergeIntoOneRebuild() {
+    YearView year;
+    const int builds = year.view->indexBuildCount();
+    for (int i = 0; i < 6; ++i)
+        year.events().toggleCalendarSelection(year.home);
+    auto stored = year.settings().setWeekStartsOnMonday(false); // notifies at once
+    QCOMPARE(year.view->indexBuildCount(), builds);
+    QVERIFY(waitUntil([&] { return year.view->indexBuildCount() > builds; }));
+    TestSupport::await(std::move(stored));
+    QCOMPARE(year.view->indexBuildCount(), builds + 1);
+    QVERIFY(!year.grid(2025, 6)->gridLayout().weekStartsOnMonday());
+}
+
+void TestDesktopYearCalendar::indexCoversOnlyTheLoadedMonths() {
+    YearView year({makeEvent("Century", QDate(1950, 1, 1), QDate(2150, 12, 31))});
+    const EventsByDate& index = year.view->eventsByDate();
+    QCOMPARE(index.firstDay(), QDate(2024, 1, 1));
+    QCOMPARE(index.lastDay(), QDate(2025, 12, 31));
+    QCOMPARE(index.on(QDate(2024, 1, 1)).size(), size_t(1));
+    QVERIFY(index.on(QDate(2023, 12, 31)).empty());
+    year.bar()->setValue(year.bar()->maximum());
+    QCOMPARE(year.view->eventsByDate().lastDay(), QDate(2026, 3, 31));
+    QCOMPARE(year.view->eventsByDate().on(QDate(2026, 3, 31)).size(), size_t(1));
+    // The band runs on: the clipped days draw no closing edge.
+    const auto band = year.grid(2026, 3)->dayCell(31).band();
+    QVERIFY(band && !band->leftEdge && !band->rightEdge);
+}
+
+void TestDesktopYearCalendar::emptyCalendarSelectionDrawsNoEvent() {
+    YearView year({makeEvent("Lunch", QDate(2025, 3, 20)),
+                   makeEvent("Trip", QDate(2025, 4, 2), QDate(2025, 4, 5))});
+    QVERIFY(!year.grid(2025, 3)->labels().isEmpty());
+    year.events().setSelectedCalendars({});
+    QVERIFY(waitUntil([&] { return year.grid(2025, 3)->labels().isEmpty(); }));
+    for (DesktopMonthGrid* grid : year.view->monthsColumn()->findChildren<DesktopMonthGrid*>()) {
+        QVERIFY(grid->labels().isEmpty());
+        for (int day = 1; day <= grid->gridLayout().daysInMonth(); ++day)
+            QVERIFY(grid->dayCell(day).events.empty());
+    }
+}
+
+QTEST_MAIN(TestDesktopYearCalendar)
+#include "tst_year_calendar.moc"
