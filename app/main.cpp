@@ -8,14 +8,56 @@
 #include <app/providers/settings_provider.h>
 #include <app/auth/auth_screen.h>
 #include <app/screens/calendar_screen.h>
+#include <app/services/backup_service.h>
+#include <app/services/document_database.h>
 #include <app/services/google_sign_in.h>
 #include <app/services/plugin_registry.h>
 #include <app/utils/theme.h>
 #include <app/account/browser_sign_in_dialog.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/errors.h>
+#include <app/utils/snackbar_helper.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int problemTextWidth = 560;
+
+// One centred, wrapped, selectable line of a full-window problem view (to copy a path).
+QLabel* addProblemText(QWidget* view, const QString& text, const QFont& font, QRgb color) {
+    auto* label = new QLabel(text, view);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Sized here: a box layout would measure the wrapped lines at its own, wider width.
+    label->setFixedSize(problemTextWidth, label->heightForWidth(problemTextWidth));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    label->setPalette(palette);
+    static_cast<QBoxLayout*>(view->layout())->addWidget(label, 0, Qt::AlignHCenter);
+    return label;
+}
+
+// A full-window view that names a problem with the user's data: a title, the cause, a note.
+QWidget* buildProblemView(QWidget* parent, const QString& title, const QString& message,
+                          const QString& note) {
+    auto* view = new QWidget(parent);
+    auto* column = new QVBoxLayout(view);
+    column->addStretch();
+    addProblemText(view, title, Theme::font(24, QFont::Bold), Theme::onSurface);
+    column->addSpacing(12);
+    addProblemText(view, message, Theme::font(15), Theme::onSurface)
+        ->setObjectName(QStringLiteral("StartupErrorMessage"));
+    column->addSpacing(8);
+    addProblemText(view, note, Theme::font(14), Theme::onSurfaceVariant);
+    return view;
+}
+
+} // namespace
 
 AuthWrapper::AuthWrapper(StoreScope& stores, QWidget* parent)
     : QWidget(parent)
@@ -56,6 +98,16 @@ MyApp::MyApp(PluginRegistry& registry, QWidget* parent)
     }
     layout->addWidget(m_content);
     m_overlay = new OverlayHost(this);
+    m_backups = registry.get<BackupService>(PluginRegistry::BackendCoreName);
+    if (m_backups)
+        connect(m_backups, &BackupService::backupSkipped, this,
+                [this](const QString& reason) { showErrorSnackBar(this, reason); });
+    if (auto* database = registry.get<DocumentDatabase>(PluginRegistry::DocumentDatabaseName);
+        database && m_stores) {
+        connect(database, &DocumentDatabase::damaged, this, &MyApp::showDamage);
+        if (!database->damage().isEmpty())
+            showDamage(database->damage());
+    }
     if (auto* google = registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName))
         BrowserSignInDialog::attach(*google, *m_overlay);
 }
@@ -72,37 +124,84 @@ void MyApp::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* MyApp::buildStartupError(const QString& message) {
-    constexpr int textWidth = 560;
-    auto* view = new QWidget(this);
+    QWidget* view = buildProblemView(
+        this, QStringLiteral("Lumera cannot open your data"), message,
+        QStringLiteral("Lumera has not changed your events. Quit Lumera, check the file or the "
+                       "folder, and start it again."));
     view->setObjectName(QStringLiteral("StartupError"));
-    const auto addLabel = [view](const QString& text, const QFont& font, QRgb color) {
-        auto* label = new QLabel(text, view);
-        label->setFont(font);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignCenter);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse); // to copy the file's path
-        // Sized here: a box layout would measure the wrapped lines at its own, wider width.
-        label->setFixedSize(textWidth, label->heightForWidth(textWidth));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-        label->setPalette(palette);
-        return label;
-    };
-    auto* column = new QVBoxLayout(view);
-    column->addStretch();
-    column->addWidget(addLabel(QStringLiteral("Lumera cannot open your data"),
-                               Theme::font(24, QFont::Bold), Theme::onSurface),
-                      0, Qt::AlignHCenter);
-    column->addSpacing(12);
-    QLabel* detail = addLabel(message, Theme::font(15), Theme::onSurface);
-    detail->setObjectName(QStringLiteral("StartupErrorMessage"));
-    column->addWidget(detail, 0, Qt::AlignHCenter);
-    column->addSpacing(8);
-    column->addWidget(
-        addLabel(QStringLiteral("Nothing was changed. Quit Lumera, check the file or the folder, "
-                                "and start it again."),
-                 Theme::font(14), Theme::onSurfaceVariant),
-        0, Qt::AlignHCenter);
-    column->addStretch();
+    static_cast<QBoxLayout*>(view->layout())->addStretch();
     return view;
+}
+
+void MyApp::showDamage(const QString& message) {
+    if (m_damageView)
+        return;
+    m_damageView = buildProblemView(
+        this, QStringLiteral("Your data file is damaged"), message,
+        QStringLiteral("So that nothing more is lost, Lumera no longer saves changes to it. Put "
+                       "the newest backup in its place (the damaged file is kept aside), or go "
+                       "on read-only to look at and copy what is left."));
+    m_damageView->setObjectName(QStringLiteral("DamagedData"));
+    auto* column = static_cast<QBoxLayout*>(m_damageView->layout());
+    column->addSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_restoreButton = new QPushButton(QStringLiteral("Restore the latest backup"), m_damageView);
+    m_restoreButton->setObjectName(QStringLiteral("RestoreBackupButton"));
+    m_restoreButton->setEnabled(false); // until a backup is known to exist
+    auto* readOnly = new QPushButton(QStringLiteral("Go on read-only"), m_damageView);
+    readOnly->setObjectName(QStringLiteral("ReadOnlyButton"));
+    buttons->addWidget(m_restoreButton);
+    buttons->addWidget(readOnly);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    column->addStretch();
+    connect(m_restoreButton, &QPushButton::clicked, this, [this] { restoreLatestBackup(); });
+    connect(readOnly, &QPushButton::clicked, this, &MyApp::closeDamageView);
+    m_content->hide();
+    layout()->addWidget(m_damageView);
+    m_overlay->raise();
+    findLatestBackup();
+}
+
+void MyApp::closeDamageView() {
+    if (!m_damageView)
+        return;
+    m_damageView->deleteLater();
+    m_damageView = nullptr;
+    m_content->show();
+}
+
+QCoro::Task<> MyApp::findLatestBackup() {
+    if (!m_backups)
+        co_return;
+    QPointer self(this);
+    auto latest = m_backups->latestBackup();
+    const QString backup = co_await latest;
+    if (!self || !self->m_damageView || backup.isEmpty())
+        co_return;
+    self->m_restoreButton->setEnabled(true);
+    self->m_restoreButton->setToolTip(backup);
+}
+
+QCoro::Task<> MyApp::restoreLatestBackup() {
+    QPointer self(this);
+    m_restoreButton->setEnabled(false);
+    try {
+        auto restore = m_backups->restoreLatestBackup();
+        const QString aside = co_await restore;
+        if (!self)
+            co_return;
+        self->closeDamageView();
+        showAppSnackBar(self, QStringLiteral("Your data was restored from the newest backup. The "
+                                             "damaged file is kept as %1.")
+                                  .arg(aside),
+                        QColor::fromRgba(Theme::inverseSurface), 6000);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        showErrorSnackBar(self, QStringLiteral("Could not restore the backup: ") + errorText(e));
+        if (self->m_restoreButton)
+            self->m_restoreButton->setEnabled(true);
+    }
 }

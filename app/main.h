@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
+class BackupService;
 class OverlayHost;
+class QPushButton;
 class PluginRegistry;
 class StoreScope;
 
@@ -44,9 +47,17 @@ protected:
 
 private:
     QWidget* buildStartupError(const QString& message);
+    // Covers the screens with the damaged-data view: restore the newest backup, or go on.
+    void showDamage(const QString& message);
+    void closeDamageView();
+    QCoro::Task<> findLatestBackup();
+    QCoro::Task<> restoreLatestBackup();
 
     std::unique_ptr<StoreScope> m_stores;
     AuthWrapper* m_wrapper = nullptr;
     QWidget* m_content = nullptr;
     OverlayHost* m_overlay = nullptr;
+    QPointer<BackupService> m_backups;
+    QWidget* m_damageView = nullptr;
+    QPushButton* m_restoreButton = nullptr;
 };

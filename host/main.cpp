@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "restore_command.h"
 #include "single_instance.h"
 #include "ui_probe.h"
 
@@ -28,10 +29,13 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Keep the data in <folder>."),
                                      QStringLiteral("folder"));
     parser.addOption(dataDirOption);
+    RestoreCommand::addOptionTo(parser);
     parser.process(app);
     const QString dataDir =
         QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption) : Backend::defaultDataDir())
             .absolutePath();
+    if (const std::optional<int> status = RestoreCommand::runIfAsked(parser, dataDir))
+        return *status;
 
     SingleInstance instance(dataDir);
     if (instance.notifyRunningInstance())

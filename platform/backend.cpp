@@ -1,5 +1,6 @@
 #include "backend.h"
 
+#include "database_backups.h"
 #include "google_oidc_sign_in.h"
 #include "id_token_verifier.h"
 #include "local_auth_service.h"
@@ -11,24 +12,43 @@
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 
+#include <app/utils/clock.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace {
 
-// The data folder must exist and be writable, and only its owner may read it.
+// The data folder must exist and be writable. A new one is private to the user from the
+// start; the mode of an existing one is the user's choice and stays as it is.
 void prepareDataDir(const QString& dataDir) {
-    QDir dir(dataDir);
-    if (!dir.exists() && !QDir().mkpath(dataDir))
+    if (!QDir(dataDir).exists() && !QDir().mkpath(dataDir))
         throw AppError(QStringLiteral("The data folder %1 could not be created.").arg(dataDir));
-    QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
     if (!QFileInfo(dataDir).isWritable())
-        throw AppError(QStringLiteral("The data folder %1 is not writable.").arg(dataDir));
+        throw AppError(QStringLiteral("The data folder %1 is read-only, so Lumera cannot save "
+                                      "your changes. Give yourself write permission to it "
+                                      "(chmod u+w), or start Lumera with --data-dir and another "
+                                      "folder.")
+                           .arg(dataDir));
 }
 
 } // namespace
+
+QString Backend::restoreHint(const std::exception& error) const {
+    const auto* databaseError = dynamic_cast<const DatabaseError*>(&error);
+    if (!databaseError || databaseError->code() != QLatin1String("data-loss"))
+        return {};
+    const QString backup = DatabaseBackups(databasePath()).latest();
+    if (backup.isEmpty())
+        return {};
+    return QStringLiteral("\n\nThe newest backup is %1. To put it in place (the damaged file is "
+                          "kept aside), quit Lumera and start it with --restore-backup.")
+        .arg(backup);
+}
 
 QString Backend::defaultDataDir() {
     const QString fromEnv = qEnvironmentVariable("LUMERA_DATA_DIR");
@@ -38,9 +58,39 @@ QString Backend::defaultDataDir() {
 }
 
 Backend::Backend(const QString& dataDir, PluginRegistry& registry, QObject* parent)
-    : QObject(parent)
+    : BackupService(parent)
     , m_dataDir(dataDir) {
+    // Every file and folder the program creates is private to the user from the start.
+    ::umask(S_IRWXG | S_IRWXO);
     registerPlugins(registry);
+    if (m_database)
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &Backend::backUpAtQuit);
+}
+
+QCoro::Task<QString> Backend::latestBackup() {
+    if (!m_database)
+        co_return DatabaseBackups(databasePath()).latest();
+    co_return co_await m_database->latestBackup();
+}
+
+QCoro::Task<QString> Backend::restoreLatestBackup() {
+    if (!m_database)
+        throw AppError(QStringLiteral("The data is not open: quit Lumera and start it with "
+                                      "--restore-backup."));
+    co_return co_await m_database->restoreLatestBackup();
+}
+
+void Backend::backUpAtQuit() {
+    const QDate today = Clock::now().date();
+    if (!m_database || !m_database->damage().isEmpty() ||
+        DatabaseBackups(databasePath()).hasBackupOf(today))
+        return;
+    try {
+        m_database->backUpBlocking(today);
+    } catch (const std::exception& e) {
+        qCWarning(lcApp).noquote() << "backup skipped:" << errorText(e);
+        emit backupSkipped(errorText(e));
+    }
 }
 
 QString Backend::databasePath() const { return QDir(m_dataDir).filePath(QStringLiteral("lumera.db")); }
@@ -50,8 +100,8 @@ void Backend::registerPlugins(PluginRegistry& registry) {
         prepareDataDir(m_dataDir);
         // In the host's fixed order: the document database, the accounts, the backend
         // core, then Google sign-in.
-        registry.registerPlugin(PluginRegistry::DocumentDatabaseName,
-                                new SqliteDocumentDatabase(databasePath(), this));
+        m_database = new SqliteDocumentDatabase(databasePath(), this);
+        registry.registerPlugin(PluginRegistry::DocumentDatabaseName, m_database);
         const GoogleSettings google = GoogleSettings::fromEnvironment();
         auto* auth =
             new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this);
@@ -62,7 +112,7 @@ void Backend::registerPlugins(PluginRegistry& registry) {
                                 new GoogleOidcSignIn(google, this));
     } catch (const std::exception& e) {
         qCWarning(lcApp) << "backend could not be opened:" << errorText(e);
-        registry.setStartupError(errorText(e));
+        registry.setStartupError(errorText(e) + restoreHint(e));
     }
     registry.registerPlugin(PluginRegistry::AppInfoName,
                             new AppInfo(QStringLiteral(LUMERA_VERSION),

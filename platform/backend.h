@@ -1,9 +1,14 @@
 #pragma once
 
+#include <app/services/backup_service.h>
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <exception>
 
 class PluginRegistry;
+class SqliteDocumentDatabase;
 
 // The folder the app keeps its data in, as a plug-in.
 class AppFolders : public QObject {
@@ -21,8 +26,9 @@ private:
 // The embedded backend: opens the data folder's files and registers the services with
 // the registry, in the host's fixed order. When the data cannot be opened, the backend
 // services are left out and the registry carries a message that names the file and the
-// cause; the app then shows that message instead of a screen that cannot work.
-class Backend : public QObject {
+// cause; the app then shows that message instead of a screen that cannot work. It also keeps
+// the backups of the database: one at quit, at most once a day, the last week of them.
+class Backend : public BackupService {
     Q_OBJECT
 public:
     // The user's data folder, unless --data-dir or LUMERA_DATA_DIR names another.
@@ -33,7 +39,15 @@ public:
     QString dataDir() const { return m_dataDir; }
     QString databasePath() const;
 
+    QCoro::Task<QString> latestBackup() override;
+    QCoro::Task<QString> restoreLatestBackup() override;
+
 private:
     void registerPlugins(PluginRegistry& registry);
+    void backUpAtQuit();
+    // How to go back to a backup after `error`, when it says the file is damaged.
+    QString restoreHint(const std::exception& error) const;
+
     QString m_dataDir;
+    QPointer<SqliteDocumentDatabase> m_database;
 };

@@ -25,6 +25,10 @@ LiveQueries::Deliveries LiveQueries::refreshCollections(SqliteDocumentStore& sto
         store, [&](const Listen& listen) { return collections.contains(listen.query.collection); });
 }
 
+LiveQueries::Deliveries LiveQueries::refreshAll(SqliteDocumentStore& store) {
+    return refreshWhere(store, [](const Listen&) { return true; });
+}
+
 LiveQueries::Deliveries LiveQueries::refreshIfChangedElsewhere(SqliteDocumentStore& store) {
     if (m_listens.empty())
         return {};
@@ -41,7 +45,7 @@ LiveQueries::Deliveries LiveQueries::refreshIfChangedElsewhere(SqliteDocumentSto
     }
     if (!changed)
         return {};
-    return refreshWhere(store, [](const Listen&) { return true; });
+    return refreshAll(store);
 }
 
 template <typename Pick>

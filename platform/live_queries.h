@@ -26,6 +26,8 @@ public:
 
     // After a write of ours to these collections.
     Deliveries refreshCollections(SqliteDocumentStore& store, const QSet<QString>& collections);
+    // After the file was replaced (a restore).
+    Deliveries refreshAll(SqliteDocumentStore& store);
     // When another connection has committed to the file since the last look.
     Deliveries refreshIfChangedElsewhere(SqliteDocumentStore& store);
 

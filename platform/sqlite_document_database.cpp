@@ -1,6 +1,11 @@
 #include "sqlite_document_database.h"
 
+#include "database_backups.h"
+#include "sqlite_document_file.h"
+
+#include <app/utils/clock.h>
 #include <app/utils/errors.h>
+#include <app/utils/log.h>
 
 #include <QPointer>
 #include <sodium.h>
@@ -22,11 +27,49 @@ QString newDocumentId() {
 
 } // namespace
 
+// Used on the worker thread only.
 struct SqliteDocumentDatabase::Core {
     explicit Core(const QString& path)
-        : store(path) {}
-    SqliteDocumentStore store;
+        : path(path)
+        , backups(path)
+        , opened(std::make_unique<SqliteDocumentStore>(path)) {}
+
+    SqliteDocumentStore& store() {
+        if (!opened)
+            throw DatabaseError(QStringLiteral("unavailable"),
+                                QStringLiteral("The database file %1 could not be reopened.").arg(path));
+        return *opened;
+    }
+    void requireSound() const {
+        if (!damage.isEmpty())
+            throw DatabaseError(QStringLiteral("data-loss"), damage);
+    }
+    void check() {
+        QString found;
+        try {
+            found = structuralDamage(store().connection());
+        } catch (const std::exception& e) {
+            found = errorText(e);
+        }
+        damage = found.isEmpty() ? QString()
+                                 : QStringLiteral("The database file %1 is damaged (%2). Lumera "
+                                                  "no longer writes to it.")
+                                       .arg(path, found);
+    }
+
+    void reopenQuietly() {
+        try {
+            opened = std::make_unique<SqliteDocumentStore>(path);
+        } catch (const std::exception& e) {
+            qCWarning(lcApp).noquote() << errorText(e);
+        }
+    }
+
+    QString path;
+    DatabaseBackups backups;
+    std::unique_ptr<SqliteDocumentStore> opened;
     LiveQueries live;
+    QString damage; // set by check(): writes are refused while it is not empty
 };
 
 SqliteDocumentDatabase::SqliteDocumentDatabase(const QString& path, QObject* parent)
@@ -48,6 +91,83 @@ SqliteDocumentDatabase::SqliteDocumentDatabase(const QString& path, QObject* par
         std::rethrow_exception(failure);
     m_pollTimer.setInterval(pollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { pollOtherWriters(); });
+    // The first job on the worker: every read and write waits for it, the window does not.
+    checkStructure();
+}
+
+QCoro::Task<> SqliteDocumentDatabase::checkStructure() {
+    QPointer self(this);
+    auto work = [core = m_core] {
+        core->check();
+        return core->damage;
+    };
+    const QString damage = co_await m_worker->run(std::move(work));
+    if (!self)
+        co_return;
+    if (!damage.isEmpty())
+        qCWarning(lcApp).noquote() << damage;
+    self->setDamage(damage);
+    emit self->checked();
+}
+
+QCoro::Task<> SqliteDocumentDatabase::backUp(QDate day) {
+    auto work = [core = m_core, day] {
+        core->requireSound();
+        core->backups.take(core->store().connection(), day);
+    };
+    co_await m_worker->run(std::move(work));
+}
+
+void SqliteDocumentDatabase::backUpBlocking(QDate day) {
+    std::exception_ptr failure;
+    m_worker->runBlocking([&] {
+        try {
+            m_core->requireSound();
+            m_core->backups.take(m_core->store().connection(), day);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<QString> SqliteDocumentDatabase::latestBackup() {
+    auto work = [core = m_core] { return core->backups.latest(); };
+    co_return co_await m_worker->run(std::move(work));
+}
+
+QCoro::Task<QString> SqliteDocumentDatabase::restoreLatestBackup() {
+    QPointer self(this);
+    struct Restored {
+        QString aside;
+        LiveQueries::Deliveries deliveries;
+    };
+    auto work = [core = m_core, now = Clock::now()] {
+        const QString backup = core->backups.latest();
+        if (backup.isEmpty())
+            throw DatabaseError(QStringLiteral("not-found"),
+                                QStringLiteral("There is no backup of %1 yet.").arg(core->path));
+        core->opened.reset(); // closes the file before it is moved
+        Restored restored;
+        try {
+            restored.aside = core->backups.restore(backup, now);
+        } catch (...) {
+            core->reopenQuietly(); // the file is still where it was: keep answering reads
+            throw;
+        }
+        core->opened = std::make_unique<SqliteDocumentStore>(core->path);
+        core->check();
+        core->requireSound();
+        restored.deliveries = core->live.refreshAll(core->store());
+        return restored;
+    };
+    Restored restored = co_await m_worker->run(std::move(work));
+    if (!self)
+        co_return restored.aside;
+    self->setDamage({});
+    self->post(std::move(restored.deliveries));
+    co_return restored.aside;
 }
 
 SqliteDocumentDatabase::~SqliteDocumentDatabase() = default;
@@ -56,7 +176,7 @@ SqliteDocumentDatabase::~SqliteDocumentDatabase() = default;
 // co_await expression twice.
 
 QCoro::Task<QList<DocumentSnapshot>> SqliteDocumentDatabase::get(Query query) {
-    auto work = [core = m_core, query = std::move(query)] { return core->store.get(query); };
+    auto work = [core = m_core, query = std::move(query)] { return core->store().get(query); };
     co_return co_await m_worker->run(std::move(work));
 }
 
@@ -114,12 +234,15 @@ QCoro::Task<> SqliteDocumentDatabase::commit(WriteBatch batch) {
 QCoro::Task<> SqliteDocumentDatabase::write(QSet<QString> collections,
                                             std::function<void(SqliteDocumentStore&)> change) {
     QPointer self(this);
-    auto work = [core = m_core, change = std::move(change)] { change(core->store); };
+    auto work = [core = m_core, change = std::move(change)] {
+        core->requireSound();
+        change(core->store());
+    };
     co_await m_worker->run(std::move(work));
     if (!self || self->m_sinks.isEmpty())
         co_return;
     self->refreshListens([collections = std::move(collections)](Core& core) {
-        return core.live.refreshCollections(core.store, collections);
+        return core.live.refreshCollections(core.store(), collections);
     });
 }
 
@@ -137,7 +260,7 @@ quint64 SqliteDocumentDatabase::startListening(Query query, Sink sink) {
     m_sinks.insert(listener, std::move(sink));
     m_pollTimer.start();
     refreshListens([listener, query = std::move(query)](Core& core) {
-        return core.live.start(core.store, listener, query);
+        return core.live.start(core.store(), listener, query);
     });
     return listener;
 }
@@ -155,7 +278,7 @@ QCoro::Task<> SqliteDocumentDatabase::pollOtherWriters() {
     m_polling = true;
     QPointer self(this);
     std::function<LiveQueries::Deliveries(Core&)> refresh = [](Core& core) {
-        return core.live.refreshIfChangedElsewhere(core.store);
+        return core.live.refreshIfChangedElsewhere(core.store());
     };
     co_await refreshListens(std::move(refresh));
     if (self)

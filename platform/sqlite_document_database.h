@@ -5,6 +5,7 @@
 
 #include <app/services/document_database.h>
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QTimer>
@@ -14,7 +15,9 @@
 // The document database in one SQLite file (`<dataDir>/lumera.db`). All database work runs
 // on one worker thread; results and live deliveries arrive on the UI thread. Listens see
 // this instance's writes at once and other programs' writes to the same file within a
-// second (the file's data version is polled while any listen runs).
+// second (the file's data version is polled while any listen runs). Right after opening, the
+// worker checks the file's structure before any other work; a damaged file is reported
+// (damaged()), refuses every write from then on and still answers reads.
 class SqliteDocumentDatabase : public DocumentDatabase {
     Q_OBJECT
 public:
@@ -30,6 +33,20 @@ public:
     QCoro::Task<> remove(QString collection, QString id) override;
     QCoro::Task<> commit(WriteBatch batch) override;
 
+    // Copies the file into its backup of `day`, unless it was found damaged.
+    QCoro::Task<> backUp(QDate day);
+    // The same, waiting for it (at quit, when the event loop has ended).
+    void backUpBlocking(QDate day);
+    // Keeps the file aside, puts the newest backup in its place and reopens it; gives the
+    // path the old file was kept under. Listens go on, with the restored documents.
+    QCoro::Task<QString> restoreLatestBackup();
+    // The newest backup's path; empty when there is none.
+    QCoro::Task<QString> latestBackup();
+
+signals:
+    // The check that follows the opening has finished (see damage()).
+    void checked();
+
 private:
     struct Core;
     using Sink = Stream<QList<DocumentSnapshot>>::Sink;
@@ -39,6 +56,7 @@ private:
                         std::function<void(SqliteDocumentStore&)> change);
     // Runs `refresh` on the worker and hands its results to the listeners.
     QCoro::Task<> refreshListens(std::function<LiveQueries::Deliveries(Core&)> refresh);
+    QCoro::Task<> checkStructure();
     quint64 startListening(Query query, Sink sink);
     void stopListening(quint64 listener);
     QCoro::Task<> pollOtherWriters();

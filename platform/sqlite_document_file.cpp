@@ -44,6 +44,30 @@ CREATE INDEX fields_by_value ON fields (collection, field, type, value);
 };
 constexpr int currentVersion = int(std::size(migrationSteps));
 
+// "Lumr": marks a file as Lumera's, so that another program's database is never taken over.
+constexpr int lumeraApplicationId = 0x4C756D72;
+
+QString readOnlyMessage(const QString& what, const QString& path) {
+    return QStringLiteral("The %1 %2 is read-only, so Lumera cannot save your changes. Give "
+                          "yourself write permission to it (chmod u+w) and start Lumera again.")
+        .arg(what, path);
+}
+
+// Names the file that blocks writing before SQLite opens anything: SQLite would quietly fall
+// back to reading, and create its log files with the same read-only mode.
+void checkWritable(const QString& path) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isWritable())
+        throw DatabaseError(QStringLiteral("unavailable"),
+                            readOnlyMessage(QStringLiteral("data folder"), folder.filePath()));
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        const QFileInfo info(file);
+        if (info.exists() && !info.isWritable())
+            throw DatabaseError(QStringLiteral("unavailable"),
+                                readOnlyMessage(QStringLiteral("file"), file));
+    }
+}
+
 void createPrivateFile(const QString& path) {
     if (QFileInfo::exists(path))
         return;
@@ -59,9 +83,24 @@ void checkReadable(SQLite::Database& db) {
     db.execAndGet("SELECT count(*) FROM sqlite_schema");
 }
 
+DatabaseError damagedFile(const QString& path, const QString& detail) {
+    return DatabaseError(QStringLiteral("data-loss"),
+                         QStringLiteral("The database file is damaged: %1 (%2)").arg(detail, path));
+}
+
+// A log with at least one frame holds pages that the main file may not have yet.
+bool logHoldsPages(const QString& path) {
+    constexpr qint64 logHeaderSize = 32;
+    return QFileInfo(path + QStringLiteral("-wal")).size() > logHeaderSize;
+}
+
 // SQLite reads a file that was cut short without complaint until a query reaches a missing
-// page: compare the size its header records with the size of the file.
+// page: compare the size its header records with the size of the file. When a checkpoint was
+// cut short (a full disk), the missing pages are still in the log; the structural check
+// after opening reads them there.
 void checkComplete(const QString& path) {
+    if (logHoldsPages(path))
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return; // SQLite has just read it: nothing new to say
@@ -78,12 +117,33 @@ void checkComplete(const QString& path) {
     const qint64 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
     const qint64 expected = qint64(field(28)) * pageSize;
     if (file.size() < expected)
-        throw DatabaseError(QStringLiteral("data-loss"),
-                            QStringLiteral("The database file is damaged: it ends after %1 of its "
-                                           "%2 bytes (%3)")
-                                .arg(file.size())
-                                .arg(expected)
-                                .arg(path));
+        throw damagedFile(path, QStringLiteral("it ends after %1 of its %2 bytes")
+                                    .arg(file.size())
+                                    .arg(expected));
+}
+
+// Refuses another program's database, and a Lumera file whose schema version was lost
+// (migrating it would fail half-way, on tables that already exist).
+void checkOwnership(SQLite::Database& db, const QString& path) {
+    const int applicationId = db.execAndGet("PRAGMA application_id").getInt();
+    const int version = db.execAndGet("PRAGMA user_version").getInt();
+    const int objects = db.execAndGet("SELECT count(*) FROM sqlite_schema").getInt();
+    const bool hasDocuments =
+        db.execAndGet("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                      "('documents', 'fields')")
+            .getInt() == 2;
+    if (applicationId == lumeraApplicationId || (applicationId == 0 && hasDocuments)) {
+        if (version == 0 && objects > 0)
+            throw damagedFile(path, QStringLiteral("its schema version is missing"));
+        return;
+    }
+    if (applicationId == 0 && objects == 0)
+        return; // new
+    throw DatabaseError(QStringLiteral("failed-precondition"),
+                        QStringLiteral("The file %1 is not a Lumera database: it belongs to another "
+                                       "program. Move it elsewhere, or start Lumera with "
+                                       "--data-dir and another folder.")
+                            .arg(path));
 }
 
 void configure(SQLite::Database& db, const QString& path) {
@@ -110,28 +170,47 @@ void migrate(SQLite::Database& db, const QString& path) {
                                 .arg(path)
                                 .arg(version)
                                 .arg(currentVersion));
-    if (version == currentVersion)
+    if (version == currentVersion) {
+        // Files written before the mark was introduced get it on their next start.
+        if (db.execAndGet("PRAGMA application_id").getInt() == 0) {
+            db.exec("PRAGMA application_id = " + std::to_string(lumeraApplicationId));
+            transaction.commit();
+        }
         return;
+    }
     for (int step = version; step < currentVersion; ++step)
         db.exec(migrationSteps[step]);
     db.exec("PRAGMA user_version = " + std::to_string(currentVersion));
+    db.exec("PRAGMA application_id = " + std::to_string(lumeraApplicationId));
     transaction.commit();
 }
 
 } // namespace
 
 SQLite::Database openDocumentFile(const QString& path) {
+    checkWritable(path);
     createPrivateFile(path);
     try {
         SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE,
                             busyTimeoutMs);
+        if (sqlite3_db_readonly(db.getHandle(), "main") == 1)
+            throw DatabaseError(QStringLiteral("unavailable"),
+                                readOnlyMessage(QStringLiteral("file"), path));
         checkReadable(db);
         checkComplete(path);
-        QFile::setPermissions(path, privateFile);
+        checkOwnership(db, path);
         configure(db, path);
         migrate(db, path);
         return db;
     } catch (const SQLite::Exception& e) {
         throw sqliteError(e, path);
     }
+}
+
+QString structuralDamage(SQLite::Database& db) {
+    SQLite::Statement check(db, "PRAGMA quick_check(1)");
+    if (!check.executeStep())
+        return QStringLiteral("the structural check gave no answer");
+    const std::string answer = check.getColumn(0).getString();
+    return answer == "ok" ? QString() : QString::fromStdString(answer);
 }

@@ -48,6 +48,9 @@ public:
     // How SQLite runs find(query), one line per step.
     QStringList queryPlan(const Query& query);
 
+    // The connection itself, for checks and backups on the same thread.
+    SQLite::Database& connection() { return m_db; }
+
 private:
     template <typename F> auto guarded(F run);
     void bindQuery(SQLite::Statement& statement, const Query& query);

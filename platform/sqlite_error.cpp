@@ -1,5 +1,7 @@
 #include "sqlite_error.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <sqlite3.h>
 
 namespace {
@@ -38,10 +40,21 @@ Meaning meaningOf(int extendedCode) {
     }
 }
 
+// SQLite reports a disk that fills while it grows its shared-memory or log file as an I/O
+// error: the free space tells the two apart.
+bool diskIsFull(const QString& path) {
+    constexpr qint64 nearlyFull = 1 << 20;
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    return storage.isValid() && storage.bytesAvailable() < nearlyFull;
+}
+
 } // namespace
 
 DatabaseError sqliteError(const SQLite::Exception& error, const QString& path) {
-    const Meaning meaning = meaningOf(error.getExtendedErrorCode());
+    int code = error.getExtendedErrorCode();
+    if ((code & 0xFF) == SQLITE_IOERR && diskIsFull(path))
+        code = SQLITE_FULL;
+    const Meaning meaning = meaningOf(code);
     return DatabaseError(
         QString::fromLatin1(meaning.code),
         QStringLiteral("%1: %2 (%3)")

@@ -177,7 +177,9 @@ QWidget* DesktopCalendarDialog::buildNameRow() {
     m_nameRow->errorLabel()->setContentsMargins(4, 0, 0, 0);
 
     m_name = m_nameRow->field();
-    m_name->setText(m_calendar ? m_calendar->name : QString());
+    const QString storedName = m_calendar ? m_calendar->name : QString();
+    m_name->setMaxLength(qMax(maxNameLength, int(storedName.size())));
+    m_name->setText(storedName);
     m_name->setObjectName(QStringLiteral("calendarName"));
     m_name->setPlaceholderText(QStringLiteral("Calendar name"));
     m_name->setFont(Theme::font(Style::nameSize));

@@ -26,6 +26,8 @@ class StoreScope;
 class DesktopCalendarDialog : public EditorCard {
     Q_OBJECT
 public:
+    // Typing and pasting stop here; a longer name stored earlier is kept whole.
+    static constexpr int maxNameLength = 100;
     struct Style {
         static constexpr int width = 340;
         static constexpr int padding = 20;

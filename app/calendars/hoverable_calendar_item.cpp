@@ -4,6 +4,7 @@
 #include <app/ui/chooser_icons.h>
 #include <app/emoji/emoji_glyph_cache.h>
 #include <app/ui/panel_icons.h>
+#include <app/utils/text_elision.h>
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -93,7 +94,7 @@ void HoverableCalendarItem::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(QColor::fromRgba(Style::nameColor));
     painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(m_inputs.name, Qt::ElideRight, name.width()));
+                     TextElision::elideRight(QFontMetrics(font), m_inputs.name, name.width()));
 
     if (showsPencil()) {
         const QRect slot = pencilRect();

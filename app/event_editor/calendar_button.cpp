@@ -4,6 +4,7 @@
 #include <app/event_editor/calendar_menu.h>
 #include <app/emoji/emoji_glyph_cache.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/text_elision.h>
 
 #include <QEvent>
 #include <QPainter>
@@ -83,7 +84,7 @@ void CalendarButton::paintContent(QPainter& painter, const QRect& area) {
     painter.setFont(Theme::font(nameFontSize, QFont::Medium));
     painter.drawText(
         name, Qt::AlignVCenter | Qt::AlignLeft,
-        painter.fontMetrics().elidedText(calendar->name, Qt::ElideRight, name.width()));
+        TextElision::elideRight(painter.fontMetrics(), calendar->name, name.width()));
 }
 
 int CalendarButton::contentWidthHint() const {

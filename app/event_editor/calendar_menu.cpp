@@ -3,6 +3,7 @@
 #include <app/utils/theme.h>
 #include <app/ui/chooser_icons.h>
 #include <app/emoji/emoji_glyph_cache.h>
+#include <app/utils/text_elision.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -81,7 +82,7 @@ void CalendarMenu::paintRow(QPainter& painter, int row) {
         Theme::font(Style::nameFontSize, isChecked(row) ? QFont::Medium : QFont::Normal));
     painter.drawText(
         content, Qt::AlignVCenter | Qt::AlignLeft,
-        painter.fontMetrics().elidedText(calendar.name, Qt::ElideRight, content.width()));
+        TextElision::elideRight(painter.fontMetrics(), calendar.name, content.width()));
 }
 
 void CalendarMenu::mouseMoveEvent(QMouseEvent* event) {

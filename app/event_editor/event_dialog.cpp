@@ -141,7 +141,9 @@ QWidget* DesktopEventDialog::buildTitleRow() {
     });
 
     m_title = m_titleRow->field();
-    m_title->setText(m_event ? m_event->title : QString());
+    const QString storedTitle = m_event ? m_event->title : QString();
+    m_title->setMaxLength(qMax(maxTitleLength, int(storedTitle.size())));
+    m_title->setText(storedTitle);
     m_title->setObjectName(QStringLiteral("eventTitle"));
     m_title->setPlaceholderText(QStringLiteral("Event title..."));
     m_title->setFrame(false);

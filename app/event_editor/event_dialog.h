@@ -31,6 +31,8 @@ class StoreScope;
 class DesktopEventDialog : public EditorCard {
     Q_OBJECT
 public:
+    // Typing and pasting stop here; a longer title stored earlier is kept whole.
+    static constexpr int maxTitleLength = 200;
     struct Style {
         static constexpr int width = 340;
         static constexpr int padding = 20;

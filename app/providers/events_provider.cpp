@@ -3,6 +3,8 @@
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 
+#include <QPointer>
+
 EventsProvider::EventsProvider(PluginRegistry& registry, QObject* parent)
     : QObject(parent)
     , m_service(registry) {}
@@ -11,12 +13,24 @@ void EventsProvider::listenToEvents() {
     emit changed();
     // Cancel the old listen before subscribing, so only one delivers.
     m_subscription.cancel();
-    m_subscription = m_service.getEventsStream().listen(
+    QPointer self(this);
+    const auto onUnreadable = [self](int count) {
+        if (self)
+            self->setUnreadableCount(count);
+    };
+    m_subscription = m_service.getEventsStream(onUnreadable).listen(
         [this](const QList<EventModel>& events) {
             m_events = events;
             emit changed();
         },
         [this](const std::exception_ptr& error) { onStreamError(error); });
+}
+
+void EventsProvider::setUnreadableCount(int count) {
+    if (count == m_unreadableCount)
+        return;
+    m_unreadableCount = count;
+    emit unreadableCountChanged(count);
 }
 
 void EventsProvider::onStreamError(const std::exception_ptr& error) {
@@ -67,6 +81,7 @@ void EventsProvider::ensureCalendarSelected(const QString& calendarId) {
 void EventsProvider::clear() {
     m_subscription.cancel();
     m_events = {};
+    m_unreadableCount = 0;
     m_selection.reset();
     emit changed();
 }

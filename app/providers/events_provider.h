@@ -22,6 +22,8 @@ public:
 
     // In the order the database delivered them.
     const QList<EventModel>& events() const { return m_events; }
+    // How many of the user's event documents the last result could not read (skipped).
+    int unreadableCount() const { return m_unreadableCount; }
     // In the order of selection; empty while the selection was never initialised.
     QStringList selectedCalendarIds() const { return m_selection.value_or(QStringList()); }
 
@@ -44,12 +46,15 @@ public:
 
 signals:
     void changed();
+    void unreadableCountChanged(int count);
 
 private:
     void onStreamError(const std::exception_ptr& error);
+    void setUnreadableCount(int count);
 
     CalendarDataService m_service;
     QList<EventModel> m_events;
+    int m_unreadableCount = 0;
     std::optional<QStringList> m_selection; // unset differs from empty (nothing shown)
     Subscription m_subscription;
 };

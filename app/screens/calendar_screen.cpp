@@ -6,6 +6,7 @@
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
+#include <app/utils/snackbar_helper.h>
 #include <app/calendars/calendar_selector_panel.h>
 #include <app/timeline/collapsed_sidebar.h>
 #include <app/ui/cross_fade_switcher.h>
@@ -25,7 +26,16 @@ CalendarScreen::CalendarScreen(StoreScope& stores, QWidget* parent)
     // The year view holds the keyboard; keys it leaves reach this screen.
     setFocusPolicy(Qt::NoFocus);
     buildDesktopLayout();
+    connect(&m_stores.events(), &EventsProvider::unreadableCountChanged, this,
+            &CalendarScreen::showUnreadableNotice);
     checkOnboarding();
+}
+
+void CalendarScreen::showUnreadableNotice(int count) {
+    if (count == 0)
+        return;
+    showErrorSnackBar(this, count == 1 ? QStringLiteral("1 event could not be read")
+                                       : QStringLiteral("%1 events could not be read").arg(count));
 }
 
 void CalendarScreen::buildDesktopLayout() {

@@ -60,6 +60,8 @@ private:
     QCoro::Task<> checkOnboarding();
     void setShowOnboarding(bool show);
     void startListeners();
+    // Some of the user's events could not be read: say how many (the rest show).
+    void showUnreadableNotice(int count);
     bool handleKeyEvent(QKeyEvent* event);
     void updateSidebarVisibility();
 

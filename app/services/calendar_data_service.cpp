@@ -4,6 +4,7 @@
 #include <app/services/document_database.h>
 #include <app/services/plugin_registry.h>
 #include <app/utils/errors.h>
+#include <app/utils/log.h>
 
 namespace {
 
@@ -20,6 +21,23 @@ Stream<QList<Record>> toRecords(const Stream<QList<DocumentSnapshot>>& documents
             records.append(Record::fromDocument(document));
         return records;
     });
+}
+
+// The events of one result that convert; the others are logged and counted, never rewritten.
+QList<EventModel> readableEvents(const QList<DocumentSnapshot>& result, int& unreadable) {
+    QList<EventModel> events;
+    events.reserve(result.size());
+    unreadable = 0;
+    for (const DocumentSnapshot& document : result) {
+        try {
+            events.append(EventModel::fromDocument(document));
+        } catch (const std::exception& e) {
+            ++unreadable;
+            qCWarning(lcStores).noquote()
+                << QStringLiteral("Event %1 could not be read: %2").arg(document.id, errorText(e));
+        }
+    }
+    return events;
 }
 
 WriteBatch deleteAll(const QString& collection, const QList<DocumentSnapshot>& documents) {
@@ -61,12 +79,20 @@ Stream<QList<CalendarModel>> CalendarDataService::getCalendarsStream() const {
         database().listen(Query{CalendarModel::collection, calendarsOwnerField, *userId}));
 }
 
-Stream<QList<EventModel>> CalendarDataService::getEventsStream() const {
+Stream<QList<EventModel>>
+CalendarDataService::getEventsStream(std::function<void(int)> onUnreadable) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         return Stream<QList<EventModel>>::single({});
-    return toRecords<EventModel>(
-        database().listen(Query{EventModel::collection, eventsOwnerField, *userId}));
+    return database()
+        .listen(Query{EventModel::collection, eventsOwnerField, *userId})
+        .map([onUnreadable = std::move(onUnreadable)](const QList<DocumentSnapshot>& result) {
+            int unreadable = 0;
+            QList<EventModel> events = readableEvents(result, unreadable);
+            if (onUnreadable)
+                onUnreadable(unreadable);
+            return events;
+        });
 }
 
 // The coroutines below take what they need from `this` before their first suspension:

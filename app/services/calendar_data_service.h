@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -24,9 +25,11 @@ public:
     std::optional<QString> currentUserId() const;
 
     // Bound to the user signed in now; without a user, one empty list and then the end.
-    // A result with a document that does not convert becomes an error event.
+    // A calendars result with a document that does not convert becomes an error event. An
+    // event document that does not convert is skipped and logged, so that every other
+    // event still shows; `onUnreadable` hears how many each result skipped.
     Stream<QList<CalendarModel>> getCalendarsStream() const;
-    Stream<QList<EventModel>> getEventsStream() const;
+    Stream<QList<EventModel>> getEventsStream(std::function<void(int)> onUnreadable = {}) const;
 
     // Creates a new document (the record's own id is ignored) and gives its id.
     QCoro::Task<QString> createCalendar(CalendarModel calendar);

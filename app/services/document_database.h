@@ -63,4 +63,27 @@ public:
     virtual QCoro::Task<> update(QString collection, QString id, ValueMap data) = 0;
     virtual QCoro::Task<> remove(QString collection, QString id) = 0;
     virtual QCoro::Task<> commit(WriteBatch batch) = 0;
+
+    // Why the data may no longer be written, once a check found it damaged; empty otherwise.
+    QString damage() const { return m_damage; }
+
+signals:
+    // The data was found damaged: writes fail from now on, reads go on (to save what is left).
+    void damaged(const QString& message);
+    // The damage is gone (the data was restored from a backup).
+    void repaired();
+
+protected:
+    void setDamage(const QString& message) {
+        if (message == m_damage)
+            return;
+        m_damage = message;
+        if (message.isEmpty())
+            emit repaired();
+        else
+            emit damaged(message);
+    }
+
+private:
+    QString m_damage;
 };

@@ -3,6 +3,7 @@
 #include <app/utils/theme.h>
 #include <app/emoji/emoji_glyph_cache.h>
 #include <app/ui/panel_icons.h>
+#include <app/utils/text_elision.h>
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -76,7 +77,7 @@ void TimelineCardList::elideTitles() {
         const EventModel& event = m_entries[i].event;
         const int emojiWidth = event.emoji.isEmpty() ? 0 : Style::emojiBox + Style::emojiGap;
         const int available = textWidth(cardRect(i)) - emojiWidth;
-        m_elidedTitles.append(metrics.elidedText(event.title, Qt::ElideRight, qMax(0, available)));
+        m_elidedTitles.append(TextElision::elideRight(metrics, event.title, qMax(0, available)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <app/utils/theme.h>
 #include <app/year_view/year_view_style.h>
+#include <app/utils/text_elision.h>
 
 #include <QPainter>
 
@@ -67,7 +68,9 @@ QStaticText GridPaintCache::number(int value, const QFont& font) {
 }
 
 const GridPaintCache::LabelWidths&
-GridPaintCache::labelWidths(const QString& emoji, const QString& title, const QFont& font) {
+GridPaintCache::labelWidths(const QString& emoji, const QString& fullTitle, const QFont& font) {
+    // A label is never wider than a few cells: the start of a long title is all it shows.
+    const QString title = TextElision::shownPart(fullTitle);
     const TextKey key{emoji, title, keyOf(font), -1};
     auto found = m_labelWidths.constFind(key);
     if (found != m_labelWidths.cend())
@@ -84,8 +87,9 @@ qreal GridPaintCache::labelWidth(const QString& emoji, const QString& title, con
     return widths.titleLeft + widths.titleWidth;
 }
 
-GridPaintCache::LabelText GridPaintCache::label(const QString& emoji, const QString& title,
+GridPaintCache::LabelText GridPaintCache::label(const QString& emoji, const QString& fullTitle,
                                                 const QFont& font, qreal maxWidth) {
+    const QString title = TextElision::shownPart(fullTitle);
     const TextKey key{emoji, title, keyOf(font), int(std::floor(maxWidth))};
     auto found = m_labels.constFind(key);
     if (found != m_labels.cend())

@@ -1,0 +1,43 @@
+#include "text_elision.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+#include <cmath>
+
+namespace {
+
+const QChar ellipsis(0x2026);
+// A character the user sees is at least a pixel wide; its code units (an emoji sequence)
+// are many more than its pixels only in sequences narrower than this many units per pixel.
+constexpr qsizetype unitsPerPixel = 2;
+constexpr qsizetype spareUnits = 16;
+
+qsizetype unitsFor(qreal width) {
+    return qsizetype(std::ceil(qMax<qreal>(0, width))) * unitsPerPixel + spareUnits;
+}
+
+} // namespace
+
+namespace TextElision {
+
+QString shownPart(const QString& text, qsizetype maxLength) {
+    if (text.size() <= maxLength)
+        return text;
+    // The finder looks only at the part around the cut, never at the whole text.
+    const QStringView around = QStringView(text).left(maxLength + 1);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, around.data(), around.size());
+    finder.setPosition(maxLength);
+    const qsizetype cut = finder.isAtBoundary() ? maxLength : qMax<qsizetype>(0, finder.toPreviousBoundary());
+    return text.left(cut) + ellipsis;
+}
+
+QString elideRight(const QFontMetrics& metrics, const QString& text, int width) {
+    return metrics.elidedText(shownPart(text, unitsFor(width)), Qt::ElideRight, width);
+}
+
+QString elideRight(const QFontMetricsF& metrics, const QString& text, qreal width) {
+    return metrics.elidedText(shownPart(text, unitsFor(width)), Qt::ElideRight, width);
+}
+
+} // namespace TextElision

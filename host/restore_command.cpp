@@ -1,0 +1,56 @@
+#include "restore_command.h"
+
+#include "single_instance.h"
+
+#include <app/utils/clock.h>
+#include <app/utils/errors.h>
+#include <platform/database_backups.h>
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTextStream>
+
+namespace {
+
+const QString optionName = QStringLiteral("restore-backup");
+
+int fail(const QString& message) {
+    QTextStream(stderr) << message << Qt::endl;
+    return 1;
+}
+
+} // namespace
+
+void RestoreCommand::addOptionTo(QCommandLineParser& parser) {
+    parser.addOption({optionName, QStringLiteral("Put a backup (the newest, or [file]) in place of "
+                                                 "the data, keep the old file aside, and exit.")});
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("The backup to restore (with --restore-backup)."),
+                                 QStringLiteral("[file]"));
+}
+
+std::optional<int> RestoreCommand::runIfAsked(const QCommandLineParser& parser,
+                                              const QString& dataDir) {
+    if (!parser.isSet(optionName))
+        return std::nullopt;
+    // A running Lumera keeps the file open: it must not be replaced under it.
+    SingleInstance running(dataDir);
+    if (running.notifyRunningInstance())
+        return fail(QStringLiteral("Lumera is running with this data folder: quit it first."));
+    const QString databasePath = QDir(dataDir).filePath(QStringLiteral("lumera.db"));
+    const DatabaseBackups backups(databasePath);
+    const QString backup = parser.positionalArguments().isEmpty()
+                               ? backups.latest()
+                               : QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    if (backup.isEmpty())
+        return fail(QStringLiteral("There is no backup in %1.").arg(backups.folder()));
+    try {
+        const QString aside = backups.restore(backup, Clock::now());
+        QTextStream(stdout) << QStringLiteral("Restored %1 from %2.\nThe previous file is kept as %3.")
+                                   .arg(databasePath, backup, aside)
+                            << Qt::endl;
+        return 0;
+    } catch (const std::exception& e) {
+        return fail(errorText(e));
+    }
+}
