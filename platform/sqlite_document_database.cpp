@@ -106,8 +106,14 @@ QCoro::Task<> SqliteDocumentDatabase::checkStructure() {
         co_return;
     if (!damage.isEmpty())
         qCWarning(lcApp).noquote() << damage;
-    self->setDamage(damage);
-    emit self->checked();
+    // Told through the event loop: a quick check may end before the constructor returns.
+    QMetaObject::invokeMethod(
+        self,
+        [self, damage] {
+            self->setDamage(damage);
+            emit self->checked();
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> SqliteDocumentDatabase::backUp(QDate day) {

@@ -570,8 +570,9 @@ private slots:
     void existingFileKeepsItsPageSize() {
         m_db.reset();
         const QString file = m_dir->filePath(QStringLiteral("small-pages.db"));
+        // Marked as Lumera's: another program's file is refused.
         SQLite::Database(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
-            .exec("PRAGMA page_size = 1024; CREATE TABLE notes (text TEXT)");
+            .exec("PRAGMA page_size = 1024; PRAGMA application_id = 1282764146");
         {
             SqliteDocumentDatabase existing(file);
             for (int i = 0; i < 50; ++i)

@@ -6,7 +6,11 @@
 #include <tests/support/test_support.h>
 
 #include <QSignalSpy>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <QTest>
+
+Q_DECLARE_METATYPE(Value)
 
 using TestSupport::await;
 using TestSupport::failureText;
@@ -64,6 +68,8 @@ private slots:
     void eventsFollowTheLiveQueryUnsorted();
     void noUserGivesOneEmptyList();
     void streamErrorKeepsTheListAndNotifiesOnce();
+    void unreadableEventsAreSkippedAndCounted_data();
+    void unreadableEventsAreSkippedAndCounted();
     void secondListenLeavesOneSubscription();
     void clearStopsListeningAndForgetsTheSelection();
 
@@ -71,6 +77,9 @@ private:
     // The selection rules need no user; the rest do.
     void signUp() { m_user = m_backend->signUp("me@example.com"); }
     QString addStored(const EventModel& event);
+    // The stored text of a document, read and written past the database, as damage would.
+    QByteArray storedJson(const QString& id) const;
+    void setStoredJson(const QString& id, const std::string& json) const;
 
     std::unique_ptr<BackendFixture> m_backend;
     std::unique_ptr<EventsProvider> m_store;
@@ -89,6 +98,22 @@ void TestEventsProvider::cleanup() {
 
 QString TestEventsProvider::addStored(const EventModel& event) {
     return await(m_backend->storage().add("events", event.toMap()));
+}
+
+QByteArray TestEventsProvider::storedJson(const QString& id) const {
+    SQLite::Database file(m_backend->databasePath().toStdString());
+    SQLite::Statement read(file, "SELECT data FROM documents WHERE id = ?");
+    read.bind(1, id.toStdString());
+    return read.executeStep() ? QByteArray::fromStdString(read.getColumn(0).getString())
+                              : QByteArray();
+}
+
+void TestEventsProvider::setStoredJson(const QString& id, const std::string& json) const {
+    SQLite::Database file(m_backend->databasePath().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Statement write(file, "UPDATE documents SET data = ? WHERE id = ?");
+    write.bind(1, json);
+    write.bind(2, id.toStdString());
+    write.exec();
 }
 
 void TestEventsProvider::selectionRules_data() {
@@ -179,27 +204,65 @@ void TestEventsProvider::noUserGivesOneEmptyList() {
 void TestEventsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
     signUp();
     addStored(eventNamed(m_user, "Good", "general"));
+    const QString badId = addStored(eventNamed(m_user, "Bad", "general"));
     m_store->listenToEvents();
-    QVERIFY(waitUntil([&] { return m_store->events().size() == 1; }));
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
     const QList<EventModel> before = m_store->events();
 
     LogCapture log("lumera.stores");
     QSignalSpy changed(m_store.get(), &EventsProvider::changed);
-    ValueMap bad = eventNamed(m_user, "Bad", "general").toMap();
-    bad.insert("todos", ValueList{"not a map"});
-    const QString badId = await(m_backend->storage().add("events", bad));
+    // A document the database itself cannot decode fails the whole result.
+    setStoredJson(badId, "{\"userId\":\"" + m_user.toStdString() + "\",\"title\":");
     QVERIFY(changed.wait());
     QCOMPARE(m_store->events(), before);
     QCOMPARE(log.messages().size(), 1);
-    QVERIFY2(log.messages().first().startsWith("Events stream error: Type error: 'todos'"),
+    QVERIFY2(log.messages().first().startsWith("Events stream error: [database/data-loss]"),
              qPrintable(log.messages().first()));
 
     // Results arrive in order: the next good one shows that the error came only once.
-    QCOMPARE(failureText(m_backend->storage().update("events", badId, {{"todos", ValueList{}}})),
-             QString());
-    QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
+    setStoredJson(badId, "{\"userId\":\"" + m_user.toStdString() + "\",\"title\":\"Mended\"}");
+    QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Mended"); }));
     QCOMPARE(log.messages().size(), 1);
     QCOMPARE(changed.size(), 2);
+}
+
+void TestEventsProvider::unreadableEventsAreSkippedAndCounted_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<Value>("value");
+    QTest::newRow("title stored as a number") << QStringLiteral("title") << Value(42);
+    QTest::newRow("day stored as text")
+        << QStringLiteral("dateStart") << Value(ValueMap{{"date", "ten"}, {"month", 6}, {"year", 2025}});
+    QTest::newRow("todo that is not a map") << QStringLiteral("todos") << Value(ValueList{"x"});
+}
+
+void TestEventsProvider::unreadableEventsAreSkippedAndCounted() {
+    QFETCH(QString, field);
+    QFETCH(Value, value);
+    signUp();
+    addStored(eventNamed(m_user, "First", "general"));
+    ValueMap bad = eventNamed(m_user, "Unreadable", "general").toMap();
+    bad.insert(field, value);
+    const QString badId = await(m_backend->storage().add("events", bad));
+    addStored(eventNamed(m_user, "Second", "general"));
+    const QByteArray storedBefore = storedJson(badId);
+
+    LogCapture log("lumera.stores");
+    QSignalSpy unreadable(m_store.get(), &EventsProvider::unreadableCountChanged);
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
+    QStringList shown = titles(m_store->events());
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"First", "Second"}));
+    QCOMPARE(m_store->unreadableCount(), 1);
+    QCOMPARE(unreadable.size(), 1);
+    QVERIFY2(log.messages().size() == 1 && log.messages().first().contains(badId),
+             qPrintable(log.messages().join(" | ")));
+    QCOMPARE(storedJson(badId), storedBefore); // nothing rewrote it
+
+    // Once mended, it shows and the count goes back to nothing.
+    QCOMPARE(failureText(m_backend->storage().update("events", badId, eventNamed(m_user, "Mended", "general").toMap())), QString());
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 3; }));
+    QCOMPARE(m_store->unreadableCount(), 0);
 }
 
 void TestEventsProvider::secondListenLeavesOneSubscription() {

@@ -28,6 +28,8 @@ public:
     RecordingDatabase& database() { return *m_recorder; }
     // The SQLite database itself, for writes the app would never make.
     DocumentDatabase& storage();
+    // Its file, for damage no write through the database can do.
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("lumera.db")); }
     AuthService& auth();
 
     // Creates the account with `password`, which signs it in, and gives its user id.

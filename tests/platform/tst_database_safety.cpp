@@ -1,0 +1,328 @@
+#include <app/services/plugin_registry.h>
+#include <app/utils/clock.h>
+#include <app/utils/errors.h>
+#include <platform/backend.h>
+#include <platform/database_backups.h>
+#include <platform/sqlite_document_database.h>
+#include <tests/support/test_support.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <SQLiteCpp/Database.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The argument that makes this executable open a data folder and print what it got: run as
+// another, unprivileged user when the tests run as root (who may write anything).
+const QString openArgument = QStringLiteral("--open-data-folder");
+constexpr uid_t nobody = 65534;
+constexpr int eventCount = 1500;
+
+using Documents = QList<DocumentSnapshot>;
+
+// Each document's data by its id, to compare results whatever their order.
+QMap<QString, ValueMap> byId(const Documents& documents) {
+    QMap<QString, ValueMap> out;
+    for (const DocumentSnapshot& document : documents)
+        out.insert(document.id, document.data);
+    return out;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+Query eventsOf(const QString& user) {
+    return {QStringLiteral("events"), QStringLiteral("userId"), user};
+}
+
+void fill(SqliteDocumentDatabase& db, int count, int titleRepeats = 8) {
+    for (int i = 0; i < count; ++i)
+        TestSupport::await(db.add(QStringLiteral("events"),
+                                  {{"userId", "u1"},
+                                   {"title", QStringLiteral("Event %1 ").arg(i).repeated(titleRepeats)}}));
+}
+
+// Overwrites the start of a page in the middle of the file, past the schema.
+QByteArray damageMiddlePage(const QString& path) {
+    QByteArray bytes = fileBytes(path);
+    const int pageSize = qFromBigEndian<quint16>(bytes.constData() + 16);
+    const qsizetype pages = bytes.size() / pageSize;
+    const qsizetype page = pages / 2;
+    bytes.replace(page * pageSize, 64, QByteArray(64, char(0x5A)));
+    writeFile(path, bytes);
+    return bytes;
+}
+
+QString waitForCheck(SqliteDocumentDatabase& db) {
+    QSignalSpy checked(&db, &SqliteDocumentDatabase::checked);
+    // Every call waits for the check on the worker: a read is a barrier.
+    TestSupport::await(db.get(eventsOf(QStringLiteral("nobody"))));
+    if (checked.isEmpty())
+        checked.wait();
+    return db.damage();
+}
+
+QString writeError(SqliteDocumentDatabase& db) {
+    try {
+        TestSupport::await(db.add(QStringLiteral("events"), {{"userId", "u1"}}));
+    } catch (const DatabaseError& e) {
+        return e.code();
+    }
+    return QStringLiteral("written");
+}
+
+// Opens the folder as the backend does and prints its start-up error (empty when none).
+int openDataFolder(const QString& folder) {
+    if (::getuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+        return 2;
+    PluginRegistry registry;
+    Backend backend(folder, registry);
+    QTextStream(stdout) << registry.startupError();
+    return 0;
+}
+
+} // namespace
+
+class TestDatabaseSafety : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() {
+        m_dir.reset();
+        Clock::reset();
+    }
+
+    // A checkpoint cut short by a full disk: the main file is shorter than its header says,
+    // and the rest of the data is still in the log.
+    void dataInTheLogAfterAShortCheckpointOpens() {
+        const QString source = m_dir->filePath(QStringLiteral("source.db"));
+        { SqliteDocumentDatabase db(source); fill(db, 10); }
+        // A reader's snapshot keeps every checkpoint from reaching the new pages.
+        SQLite::Database reader(source.toStdString());
+        reader.exec("BEGIN");
+        QCOMPARE(reader.execAndGet("SELECT count(*) FROM documents").getInt(), 10);
+        { SqliteDocumentDatabase db(source); fill(db, 100, 100); } // new pages, only in the log
+        SQLite::Database probe(source.toStdString());
+        const int pages = probe.execAndGet("PRAGMA page_count").getInt();
+
+        // The state on disk after the checkpoint wrote the new header and could go no further.
+        const QString copy = m_dir->filePath(QStringLiteral("lumera.db"));
+        QByteArray main = fileBytes(source);
+        QVERIFY2(main.size() < qsizetype(pages) * 16384, qPrintable(QStringLiteral("%1 bytes, %2 pages").arg(main.size()).arg(pages)));
+        qToBigEndian<quint32>(quint32(pages), main.data() + 28);
+        writeFile(copy, main);
+        writeFile(copy + QStringLiteral("-wal"), fileBytes(source + QStringLiteral("-wal")));
+
+        SqliteDocumentDatabase reopened(copy);
+        QCOMPARE(waitForCheck(reopened), QString());
+        QCOMPARE(TestSupport::await(reopened.get(eventsOf(QStringLiteral("u1")))).size(), 110);
+        QCOMPARE(writeError(reopened), QStringLiteral("written"));
+    }
+
+    void damagedPageIsRefusedAndLeftUnchanged() {
+        const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
+        { SqliteDocumentDatabase db(path); fill(db, eventCount); }
+        const QByteArray damaged = damageMiddlePage(path);
+
+        {
+            SqliteDocumentDatabase db(path);
+            QSignalSpy damagedSignal(&db, &DocumentDatabase::damaged); // told after opening
+            const QString damage = waitForCheck(db);
+            QVERIFY2(damage.contains(QStringLiteral("is damaged")) && damage.contains(path),
+                     qPrintable(damage));
+            QCOMPARE(damagedSignal.size(), 1);
+            QCOMPARE(writeError(db), QStringLiteral("data-loss"));
+            QCOMPARE(writeError(db), QStringLiteral("data-loss"));
+        }
+        QCOMPARE(fileBytes(path), damaged);
+    }
+
+    void restoredBackupGivesEveryEventBack() {
+        const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
+        Documents before;
+        {
+            SqliteDocumentDatabase db(path);
+            fill(db, eventCount);
+            before = TestSupport::await(db.get(eventsOf(QStringLiteral("u1"))));
+            TestSupport::await(db.backUp(QDate(2026, 12, 14)));
+        }
+        QCOMPARE(DatabaseBackups(path).list().size(), 1);
+        QCOMPARE(modeOf(DatabaseBackups(path).latest()), mode_t(0600));
+        const QByteArray damaged = damageMiddlePage(path);
+
+        SqliteDocumentDatabase db(path);
+        QVERIFY(!waitForCheck(db).isEmpty());
+        QList<Documents> delivered;
+        int answers = 0; // a read through the damaged page may fail: it still answers
+        Subscription listen = db.listen(eventsOf(QStringLiteral("u1")))
+                                  .listen(
+                                      [&](const Documents& documents) {
+                                          delivered.append(documents);
+                                          ++answers;
+                                      },
+                                      [&](const std::exception_ptr&) { ++answers; });
+        QVERIFY(TestSupport::waitUntil([&] { return answers > 0; }));
+
+        QSignalSpy repaired(&db, &DocumentDatabase::repaired);
+        const QString aside = TestSupport::await(db.restoreLatestBackup());
+        QCOMPARE(repaired.size(), 1);
+        QCOMPARE(db.damage(), QString());
+        QCOMPARE(fileBytes(aside), damaged); // the damaged file is kept as it was
+        QVERIFY(TestSupport::waitUntil(
+            [&] { return !delivered.isEmpty() && delivered.last().size() == before.size(); }));
+        QVERIFY(byId(delivered.last()) == byId(before));
+        QCOMPARE(writeError(db), QStringLiteral("written"));
+    }
+
+    void backupsAreRotated() {
+        const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
+        SqliteDocumentDatabase db(path);
+        fill(db, 3);
+        const QDate first(2026, 12, 1);
+        for (int day = 0; day < DatabaseBackups::keptCount + 3; ++day)
+            TestSupport::await(db.backUp(first.addDays(day)));
+        const QFileInfoList kept = DatabaseBackups(path).list();
+        QCOMPARE(kept.size(), DatabaseBackups::keptCount);
+        QCOMPARE(kept.first().fileName(), QStringLiteral("lumera-2026-12-10.db"));
+        QCOMPARE(kept.last().fileName(), QStringLiteral("lumera-2026-12-04.db"));
+        SQLite::Database backup(kept.first().filePath().toStdString());
+        QCOMPARE(backup.execAndGet("PRAGMA integrity_check").getString(), std::string("ok"));
+        QCOMPARE(backup.execAndGet("PRAGMA journal_mode").getString(), std::string("delete"));
+    }
+
+    // Files Lumera must not take over or migrate: each is refused with its own cause and
+    // left byte for byte as it was.
+    void foreignOrMislabelledFilesAreRefused_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("another program's database")
+            << QStringLiteral("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')")
+            << QStringLiteral("failed-precondition") << QStringLiteral("not a Lumera database");
+        QTest::newRow("another program's mark")
+            << QStringLiteral("PRAGMA application_id = 1234; CREATE TABLE documents (x); "
+                              "CREATE TABLE fields (y)")
+            << QStringLiteral("failed-precondition") << QStringLiteral("not a Lumera database");
+        QTest::newRow("schema version lost") << QStringLiteral("lumera:PRAGMA user_version = 0")
+                                             << QStringLiteral("data-loss")
+                                             << QStringLiteral("schema version is missing");
+    }
+    void foreignOrMislabelledFilesAreRefused() {
+        QFETCH(QString, setup);
+        QFETCH(QString, code);
+        QFETCH(QString, says);
+        const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
+        if (setup.startsWith(QStringLiteral("lumera:"))) {
+            { SqliteDocumentDatabase db(path); fill(db, 3); }
+            setup = setup.mid(7);
+        }
+        {
+            SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            raw.exec("PRAGMA journal_mode = DELETE");
+            raw.exec(setup.toStdString());
+        }
+        const QByteArray before = fileBytes(path);
+        try {
+            SqliteDocumentDatabase refused(path);
+            QFAIL("the file was opened");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.code(), code);
+            QVERIFY2(e.message().contains(says) && e.message().contains(path), qPrintable(e.message()));
+        }
+        QCOMPARE(fileBytes(path), before);
+    }
+
+    void newFilesAreMarkedAsLumeras() {
+        const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
+        { SqliteDocumentDatabase db(path); }
+        SQLite::Database raw(path.toStdString());
+        QCOMPARE(raw.execAndGet("PRAGMA application_id").getInt(), 0x4C756D72);
+    }
+
+    // What cannot be written is named, and its mode stays the user's choice.
+    void readOnlyPlacesAreNamedAndLeftAlone_data() {
+        QTest::addColumn<QString>("readOnly"); // relative to the data folder; "." is the folder
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("file") << QStringLiteral("lumera.db") << 0400u
+                              << QStringLiteral("file %1/lumera.db is read-only");
+        QTest::newRow("log beside the file") << QStringLiteral("lumera.db-wal") << 0400u
+                                             << QStringLiteral("file %1/lumera.db-wal is read-only");
+        QTest::newRow("folder") << QStringLiteral(".") << 0500u
+                                << QStringLiteral("data folder %1 is read-only");
+    }
+    void readOnlyPlacesAreNamedAndLeftAlone() {
+        QFETCH(QString, readOnly);
+        QFETCH(uint, mode);
+        QFETCH(QString, says);
+        const QString folder = m_dir->filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("lumera.db"));
+        { SqliteDocumentDatabase db(path); fill(db, 3); }
+        if (readOnly.endsWith(QStringLiteral("-wal")))
+            writeFile(QDir(folder).filePath(readOnly), QByteArray());
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+        const QByteArray bytes = fileBytes(path);
+        const QString target = QDir(folder).filePath(readOnly);
+        if (::getuid() == 0) { // the folder and its files belong to the user who opens them
+            QVERIFY(::chown(QFile::encodeName(m_dir->path()).constData(), nobody, nobody) == 0);
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), nobody, nobody) == 0);
+            for (const QString& file : before)
+                QVERIFY(::chown(QFile::encodeName(QDir(folder).filePath(file)).constData(), nobody, nobody) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), mode) == 0);
+
+        QProcess opener;
+        opener.start(QCoreApplication::applicationFilePath(), {openArgument, folder});
+        QVERIFY(opener.waitForFinished(60000));
+        QCOMPARE(opener.exitCode(), 0);
+        const QString message = QString::fromUtf8(opener.readAllStandardOutput());
+        QVERIFY2(message.contains(says.arg(QDir(folder).canonicalPath())) ||
+                     message.contains(says.arg(folder)),
+                 qPrintable(message));
+
+        QCOMPARE(modeOf(target), mode_t(mode));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+        QCOMPARE(fileBytes(path), bytes);
+        ::chmod(QFile::encodeName(folder).constData(), 0700); // so the folder can be removed
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments[1] == openArgument)
+        return openDataFolder(arguments[2]);
+    TestDatabaseSafety test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_database_safety.moc"
