@@ -138,15 +138,15 @@ void MyApp::showDamage(const QString& message) {
         return;
     m_damageView = buildProblemView(
         this, QStringLiteral("Your data file is damaged"), message,
-        QStringLiteral("So that nothing more is lost, Lumera no longer saves changes to it. Put "
-                       "the newest backup in its place (the damaged file is kept aside), or go "
-                       "on read-only to look at and copy what is left."));
+        QStringLiteral("So that nothing more is lost, changes are not saved. Put the newest "
+                       "backup in its place (the damaged file is kept aside), or go on read-only "
+                       "to look at and copy what is left."));
     m_damageView->setObjectName(QStringLiteral("DamagedData"));
     auto* column = static_cast<QBoxLayout*>(m_damageView->layout());
     column->addSpacing(16);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_restoreButton = new QPushButton(QStringLiteral("Restore the latest backup"), m_damageView);
+    m_restoreButton = new QPushButton(QStringLiteral("Looking for a backup..."), m_damageView);
     m_restoreButton->setObjectName(QStringLiteral("RestoreBackupButton"));
     m_restoreButton->setEnabled(false); // until a backup is known to exist
     auto* readOnly = new QPushButton(QStringLiteral("Go on read-only"), m_damageView);
@@ -173,13 +173,20 @@ void MyApp::closeDamageView() {
 }
 
 QCoro::Task<> MyApp::findLatestBackup() {
-    if (!m_backups)
+    if (!m_backups) {
+        m_restoreButton->setText(QStringLiteral("No backup yet"));
         co_return;
+    }
     QPointer self(this);
     auto latest = m_backups->latestBackup();
     const QString backup = co_await latest;
-    if (!self || !self->m_damageView || backup.isEmpty())
+    if (!self || !self->m_damageView)
         co_return;
+    if (backup.isEmpty()) {
+        self->m_restoreButton->setText(QStringLiteral("No backup yet"));
+        co_return;
+    }
+    self->m_restoreButton->setText(QStringLiteral("Restore the latest backup"));
     self->m_restoreButton->setEnabled(true);
     self->m_restoreButton->setToolTip(backup);
 }

@@ -17,6 +17,8 @@ constexpr qsizetype longTitleBytes = 20 << 20;
 QString titleOf(const QString& kind) {
     if (kind == QLatin1String("short"))
         return QStringLiteral("Dentist 🦷");
+    if (kind == QLatin1String("card"))
+        return QStringLiteral("Trip to the coast 🏖️ ").repeated(10); // a little more than shows
     // Emoji and text, as a paste of a long chat would bring.
     const QString piece = QStringLiteral("Trip to the coast 🏖️ ");
     return piece.repeated(longTitleBytes / (piece.size() * 2));
@@ -31,6 +33,7 @@ private slots:
     void timelineCardsPaint_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("short title") << QStringLiteral("short");
+        QTest::newRow("200-character title") << QStringLiteral("card");
         QTest::newRow("20 MB title") << QStringLiteral("long");
     }
     void timelineCardsPaint() {

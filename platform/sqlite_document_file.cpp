@@ -211,6 +211,8 @@ QString structuralDamage(SQLite::Database& db) {
     SQLite::Statement check(db, "PRAGMA quick_check(1)");
     if (!check.executeStep())
         return QStringLiteral("the structural check gave no answer");
-    const std::string answer = check.getColumn(0).getString();
-    return answer == "ok" ? QString() : QString::fromStdString(answer);
+    const QString answer = QString::fromStdString(check.getColumn(0).getString());
+    if (answer == QLatin1String("ok"))
+        return {};
+    return QString(answer).remove(QStringLiteral("*** in database main ***")).simplified();
 }

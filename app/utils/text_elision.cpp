@@ -8,9 +8,9 @@
 namespace {
 
 const QChar ellipsis(0x2026);
-// A character the user sees is at least a pixel wide; its code units (an emoji sequence)
-// are many more than its pixels only in sequences narrower than this many units per pixel.
-constexpr qsizetype unitsPerPixel = 2;
+// A character the user sees is a few pixels wide, and even an emoji sequence of many code
+// units is about as wide as it has units: one unit per pixel is more than can ever show.
+constexpr qsizetype unitsPerPixel = 1;
 constexpr qsizetype spareUnits = 16;
 
 qsizetype unitsFor(qreal width) {

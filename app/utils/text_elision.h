@@ -9,8 +9,8 @@ class QFontMetricsF;
 // start of the text that can ever show is measured.
 namespace TextElision {
 
-// More characters than any line of the window can show.
-inline constexpr qsizetype maxShownLength = 1024;
+// More characters than a label of a few day cells can show.
+inline constexpr qsizetype maxShownLength = 256;
 
 // The start of `text`, at most `maxLength` UTF-16 units, cut between two characters as the
 // user sees them, with "…" appended when something was cut.
