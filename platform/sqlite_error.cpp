@@ -51,12 +51,14 @@ bool diskIsFull(const QString& path) {
 } // namespace
 
 DatabaseError sqliteError(const SQLite::Exception& error, const QString& path) {
+    QString detail = QString::fromUtf8(error.what());
     int code = error.getExtendedErrorCode();
-    if ((code & 0xFF) == SQLITE_IOERR && diskIsFull(path))
+    if ((code & 0xFF) == SQLITE_IOERR && diskIsFull(path)) {
         code = SQLITE_FULL;
+        detail = QStringLiteral("free some space on it and try again");
+    }
     const Meaning meaning = meaningOf(code);
-    return DatabaseError(
-        QString::fromLatin1(meaning.code),
-        QStringLiteral("%1: %2 (%3)")
-            .arg(QLatin1String(meaning.summary), QString::fromUtf8(error.what()), path));
+    return DatabaseError(QString::fromLatin1(meaning.code),
+                         QStringLiteral("%1: %2 (%3)")
+                             .arg(QLatin1String(meaning.summary), detail, path));
 }

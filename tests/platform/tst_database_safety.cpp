@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -255,6 +256,33 @@ private slots:
             QVERIFY2(e.message().contains(says) && e.message().contains(path), qPrintable(e.message()));
         }
         QCOMPARE(fileBytes(path), before);
+    }
+
+    // A full disk is told as such, not as an I/O error.
+    void fullDiskIsNamed() {
+        const QString disk = m_dir->filePath(QStringLiteral("small-disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (::getuid() != 0 ||
+            QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=1m", "tmpfs", disk}) != 0)
+            QSKIP("needs a small disk of its own (mount, as root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+        const QString path = QDir(disk).filePath(QStringLiteral("lumera.db"));
+        { SqliteDocumentDatabase db(path); fill(db, 3); }
+        QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+        }
+        filler.close();
+        try {
+            SqliteDocumentDatabase db(path);
+            waitForCheck(db);
+            QCOMPARE(writeError(db), QStringLiteral("resource-exhausted"));
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.code(), QStringLiteral("resource-exhausted"));
+            QVERIFY2(e.message().startsWith(QStringLiteral("The disk is full")) &&
+                         !e.message().contains(QStringLiteral("I/O")),
+                     qPrintable(e.message()));
+        }
     }
 
     void newFilesAreMarkedAsLumeras() {

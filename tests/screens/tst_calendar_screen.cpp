@@ -11,6 +11,7 @@
 #include <app/year_view/year_calendar.h>
 #include <app/timeline/events_sidebar.h>
 #include <app/onboarding/onboarding_overlay.h>
+#include <app/utils/snackbar_helper.h>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -84,6 +85,7 @@ private slots:
     void stripShowsTheIconForAnEmptySelection();
     void eventDialogRequests();
     void firstRunShowsTheGuideAboveThePage();
+    void unreadableEventsAreToldInOneNotice();
 };
 
 void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
@@ -314,6 +316,19 @@ void TestCalendarScreen::firstRunShowsTheGuideAboveThePage() {
     QVERIFY(!first.screen->showOnboarding());
     QVERIFY(waitUntil([&] { return first.screen->findChild<OnboardingOverlay*>() == nullptr; }));
     QVERIFY(first.screen->yearCalendar()->hasFocus());
+}
+
+void TestCalendarScreen::unreadableEventsAreToldInOneNotice() {
+    Screen screen(1, {makeEvent("Dentist", QDate(2025, 3, 20)), makeEvent("Trip", QDate(2025, 3, 22))});
+    // Stored by another program: a title that is a number.
+    ValueMap unreadable = makeEvent("Broken", QDate(2025, 3, 21)).toMap();
+    unreadable.insert(QStringLiteral("userId"), screen.userId);
+    unreadable.insert(QStringLiteral("title"), 42);
+    TestSupport::await(screen.backend.storage().add(EventModel::collection, unreadable));
+    screen.showAndWait(2);
+    QTRY_COMPARE(NoticeQueue::of(screen.screen)->currentMessage(),
+                 QStringLiteral("1 event could not be read"));
+    QCOMPARE(NoticeQueue::of(screen.screen)->pendingCount(), 0);
 }
 
 QTEST_MAIN(TestCalendarScreen)
