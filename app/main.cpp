@@ -200,9 +200,10 @@ QCoro::Task<> MyApp::restoreLatestBackup() {
         if (!self)
             co_return;
         self->closeDamageView();
-        showAppSnackBar(self, QStringLiteral("Your data was restored from the newest backup. The "
-                                             "damaged file is kept as %1.")
-                                  .arg(aside),
+        showAppSnackBar(self,
+                        QStringLiteral("Your data was restored from the newest backup. The "
+                                       "damaged file is kept as %1.")
+                            .arg(aside),
                         QColor::fromRgba(Theme::inverseSurface), 6000);
     } catch (const std::exception& e) {
         if (!self)

@@ -18,7 +18,8 @@ QString titleOf(const QString& kind) {
     if (kind == QLatin1String("short"))
         return QStringLiteral("Dentist 🦷");
     if (kind == QLatin1String("card"))
-        return QStringLiteral("Trip to the coast 🏖️ ").repeated(10); // a little more than shows
+        return QStringLiteral("Trip to the coast 🏖️ ")
+            .repeated(10); // a little more than shows
     // Emoji and text, as a paste of a long chat would bring.
     const QString piece = QStringLiteral("Trip to the coast 🏖️ ");
     return piece.repeated(longTitleBytes / (piece.size() * 2));

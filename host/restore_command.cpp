@@ -46,7 +46,8 @@ std::optional<int> RestoreCommand::runIfAsked(const QCommandLineParser& parser,
         return fail(QStringLiteral("There is no backup in %1.").arg(backups.folder()));
     try {
         const QString aside = backups.restore(backup, Clock::now());
-        QTextStream(stdout) << QStringLiteral("Restored %1 from %2.\nThe previous file is kept as %3.")
+        QTextStream(stdout) << QStringLiteral(
+                                   "Restored %1 from %2.\nThe previous file is kept as %3.")
                                    .arg(databasePath, backup, aside)
                             << Qt::endl;
         return 0;

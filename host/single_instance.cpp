@@ -38,8 +38,7 @@ QString socketPathFor(const QString& dataDir) {
     const QByteArray hash =
         QCryptographicHash::hash(dataDir.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
     const QString name = QStringLiteral("lumera-%1.socket").arg(QString::fromLatin1(hash));
-    const QString privateTemp =
-        QDir::temp().filePath(QStringLiteral("lumera-%1").arg(::getuid()));
+    const QString privateTemp = QDir::temp().filePath(QStringLiteral("lumera-%1").arg(::getuid()));
     QStringList candidates;
     const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtimeDir.isEmpty())
@@ -55,9 +54,10 @@ QString socketPathFor(const QString& dataDir) {
 
 bool peerIsThisUser(const QLocalSocket& socket) {
 #if defined(SO_PEERCRED)
-    ucred peer {};
+    ucred peer{};
     socklen_t size = sizeof peer;
-    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) ==
+               0 &&
            peer.uid == ::getuid();
 #else
     uid_t uid = 0;

@@ -93,7 +93,9 @@ void Backend::backUpAtQuit() {
     }
 }
 
-QString Backend::databasePath() const { return QDir(m_dataDir).filePath(QStringLiteral("lumera.db")); }
+QString Backend::databasePath() const {
+    return QDir(m_dataDir).filePath(QStringLiteral("lumera.db"));
+}
 
 void Backend::registerPlugins(PluginRegistry& registry) {
     try {
@@ -114,12 +116,13 @@ void Backend::registerPlugins(PluginRegistry& registry) {
         qCWarning(lcApp) << "backend could not be opened:" << errorText(e);
         registry.setStartupError(errorText(e) + restoreHint(e));
     }
-    registry.registerPlugin(PluginRegistry::AppInfoName,
-                            new AppInfo(QStringLiteral(LUMERA_VERSION),
-                                        QStringLiteral(LUMERA_BUILD_NUMBER), this));
+    registry.registerPlugin(
+        PluginRegistry::AppInfoName,
+        new AppInfo(QStringLiteral(LUMERA_VERSION), QStringLiteral(LUMERA_BUILD_NUMBER), this));
     registry.registerPlugin(PluginRegistry::AppFoldersName, new AppFolders(m_dataDir, this));
-    const bool ownFolder = !qEnvironmentVariableIsEmpty("LUMERA_DATA_DIR") ||
-                           m_dataDir != QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const bool ownFolder =
+        !qEnvironmentVariableIsEmpty("LUMERA_DATA_DIR") ||
+        m_dataDir != QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     registry.registerPlugin(
         PluginRegistry::PreferencesName,
         new SettingsPreferenceStore(

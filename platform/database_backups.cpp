@@ -49,9 +49,9 @@ void checkBackup(const QString& backup) {
         SQLite::Database db(QFile::encodeName(backup).toStdString(), SQLite::OPEN_READONLY);
         const QString damage = structuralDamage(db);
         if (!damage.isEmpty())
-            throw DatabaseError(QStringLiteral("data-loss"),
-                                QStringLiteral("The backup %1 is damaged too: %2")
-                                    .arg(backup, damage));
+            throw DatabaseError(
+                QStringLiteral("data-loss"),
+                QStringLiteral("The backup %1 is damaged too: %2").arg(backup, damage));
     } catch (const SQLite::Exception& e) {
         throw sqliteError(e, backup);
     }
@@ -68,8 +68,9 @@ QString DatabaseBackups::folder() const {
 
 QFileInfoList DatabaseBackups::list() const {
     // The date in the name sorts them; Reversed puts the newest first.
-    return QDir(folder()).entryInfoList({namePrefix + QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]") + nameSuffix},
-                                        QDir::Files, QDir::Name | QDir::Reversed);
+    return QDir(folder()).entryInfoList(
+        {namePrefix + QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]") + nameSuffix},
+        QDir::Files, QDir::Name | QDir::Reversed);
 }
 
 QString DatabaseBackups::latest() const {
@@ -84,9 +85,11 @@ bool DatabaseBackups::hasBackupOf(QDate day) const {
 
 void DatabaseBackups::take(SQLite::Database& source, QDate day) const {
     if (!QDir().mkpath(folder()))
-        throw DatabaseError(QStringLiteral("unavailable"),
-                            QStringLiteral("The backup folder %1 could not be created.").arg(folder()));
-    const QString target = QDir(folder()).filePath(namePrefix + day.toString(Qt::ISODate) + nameSuffix);
+        throw DatabaseError(
+            QStringLiteral("unavailable"),
+            QStringLiteral("The backup folder %1 could not be created.").arg(folder()));
+    const QString target =
+        QDir(folder()).filePath(namePrefix + day.toString(Qt::ISODate) + nameSuffix);
     const qint64 needed = databaseBytes(source) + spareBytes;
     const qint64 available = QStorageInfo(folder()).bytesAvailable();
     if (available >= 0 && available < needed)
@@ -114,8 +117,8 @@ QString DatabaseBackups::restore(const QString& backup, const QDateTime& now) co
         SQLite::Database source(QFile::encodeName(backup).toStdString(), SQLite::OPEN_READONLY);
         copyDatabase(source, restoring);
     }
-    const QString aside =
-        m_databasePath + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside = m_databasePath + QStringLiteral(".damaged-") +
+                          now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (const QString& suffix : logSuffixes) {
         const QString file = m_databasePath + suffix;
         if (QFileInfo::exists(file) && !QFile::rename(file, aside + suffix))

@@ -36,8 +36,9 @@ struct SqliteDocumentDatabase::Core {
 
     SqliteDocumentStore& store() {
         if (!opened)
-            throw DatabaseError(QStringLiteral("unavailable"),
-                                QStringLiteral("The database file %1 could not be reopened.").arg(path));
+            throw DatabaseError(
+                QStringLiteral("unavailable"),
+                QStringLiteral("The database file %1 could not be reopened.").arg(path));
         return *opened;
     }
     void requireSound() const {

@@ -60,7 +60,8 @@ void checkWritable(const QString& path) {
     if (!folder.isWritable())
         throw DatabaseError(QStringLiteral("unavailable"),
                             readOnlyMessage(QStringLiteral("data folder"), folder.filePath()));
-    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+    for (const QString& file :
+         {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
         const QFileInfo info(file);
         if (info.exists() && !info.isWritable())
             throw DatabaseError(QStringLiteral("unavailable"),
@@ -117,9 +118,9 @@ void checkComplete(const QString& path) {
     const qint64 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
     const qint64 expected = qint64(field(28)) * pageSize;
     if (file.size() < expected)
-        throw damagedFile(path, QStringLiteral("it ends after %1 of its %2 bytes")
-                                    .arg(file.size())
-                                    .arg(expected));
+        throw damagedFile(
+            path,
+            QStringLiteral("it ends after %1 of its %2 bytes").arg(file.size()).arg(expected));
 }
 
 // Refuses another program's database, and a Lumera file whose schema version was lost
@@ -139,11 +140,12 @@ void checkOwnership(SQLite::Database& db, const QString& path) {
     }
     if (applicationId == 0 && objects == 0)
         return; // new
-    throw DatabaseError(QStringLiteral("failed-precondition"),
-                        QStringLiteral("The file %1 is not a Lumera database: it belongs to another "
-                                       "program. Move it elsewhere, or start Lumera with "
-                                       "--data-dir and another folder.")
-                            .arg(path));
+    throw DatabaseError(
+        QStringLiteral("failed-precondition"),
+        QStringLiteral("The file %1 is not a Lumera database: it belongs to another "
+                       "program. Move it elsewhere, or start Lumera with "
+                       "--data-dir and another folder.")
+            .arg(path));
 }
 
 void configure(SQLite::Database& db, const QString& path) {

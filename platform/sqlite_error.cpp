@@ -58,7 +58,7 @@ DatabaseError sqliteError(const SQLite::Exception& error, const QString& path) {
         detail = QStringLiteral("free some space on it and try again");
     }
     const Meaning meaning = meaningOf(code);
-    return DatabaseError(QString::fromLatin1(meaning.code),
-                         QStringLiteral("%1: %2 (%3)")
-                             .arg(QLatin1String(meaning.summary), detail, path));
+    return DatabaseError(
+        QString::fromLatin1(meaning.code),
+        QStringLiteral("%1: %2 (%3)").arg(QLatin1String(meaning.summary), detail, path));
 }

@@ -82,9 +82,8 @@ void CalendarButton::paintContent(QPainter& painter, const QRect& area) {
                      calendar->emoji);
     const QRect name = area.adjusted(emojiWidth + Style::gap, 0, 0, 0);
     painter.setFont(Theme::font(nameFontSize, QFont::Medium));
-    painter.drawText(
-        name, Qt::AlignVCenter | Qt::AlignLeft,
-        TextElision::elideRight(painter.fontMetrics(), calendar->name, name.width()));
+    painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+                     TextElision::elideRight(painter.fontMetrics(), calendar->name, name.width()));
 }
 
 int CalendarButton::contentWidthHint() const {

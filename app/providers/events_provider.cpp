@@ -18,12 +18,13 @@ void EventsProvider::listenToEvents() {
         if (self)
             self->setUnreadableCount(count);
     };
-    m_subscription = m_service.getEventsStream(onUnreadable).listen(
-        [this](const QList<EventModel>& events) {
-            m_events = events;
-            emit changed();
-        },
-        [this](const std::exception_ptr& error) { onStreamError(error); });
+    m_subscription = m_service.getEventsStream(onUnreadable)
+                         .listen(
+                             [this](const QList<EventModel>& events) {
+                                 m_events = events;
+                                 emit changed();
+                             },
+                             [this](const std::exception_ptr& error) { onStreamError(error); });
 }
 
 void EventsProvider::setUnreadableCount(int count) {

@@ -105,7 +105,8 @@ template <typename Record> QCoro::Task<QString> CalendarDataService::addRecord(R
     co_return co_await add;
 }
 
-template <typename Record> QCoro::Task<> CalendarDataService::updateRecord(QString id, Record record) {
+template <typename Record>
+QCoro::Task<> CalendarDataService::updateRecord(QString id, Record record) {
     requireUserId();
     auto update = database().update(Record::collection, id, record.toMap());
     co_await update;

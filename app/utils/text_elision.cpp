@@ -28,7 +28,8 @@ QString shownPart(const QString& text, qsizetype maxLength) {
     const QStringView around = QStringView(text).left(maxLength + 1);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, around.data(), around.size());
     finder.setPosition(maxLength);
-    const qsizetype cut = finder.isAtBoundary() ? maxLength : qMax<qsizetype>(0, finder.toPreviousBoundary());
+    const qsizetype cut =
+        finder.isAtBoundary() ? maxLength : qMax<qsizetype>(0, finder.toPreviousBoundary());
     return text.left(cut) + ellipsis;
 }
 

@@ -29,10 +29,11 @@ pid_t squat(const QString& path) {
         // Only async-signal-safe calls from here on.
         ::signal(SIGPIPE, SIG_IGN);
         const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
+        sockaddr_un address{};
         address.sun_family = AF_UNIX;
         ::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
-        if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        if (server < 0 ||
+            ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::setgid(nobody) != 0 || ::setuid(nobody) != 0 || ::listen(server, 8) != 0)
             ::_exit(1);
         ::write(ready[1], "r", 1);
@@ -72,7 +73,8 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtimeDir ? QFile::encodeName(runtime.path()) : QByteArray());
         SingleInstance instance(data.path());
         qunsetenv("XDG_RUNTIME_DIR");
-        QCOMPARE(QFileInfo(instance.socketPath()).path(), runtimeDir ? runtime.path() : data.path());
+        QCOMPARE(QFileInfo(instance.socketPath()).path(),
+                 runtimeDir ? runtime.path() : data.path());
         QVERIFY(!instance.socketPath().startsWith(QDir::tempPath() + QStringLiteral("/lumera-")));
         QVERIFY(instance.listen());
         QCOMPARE(modeOf(QFileInfo(instance.socketPath()).path()) & 022, mode_t(0));

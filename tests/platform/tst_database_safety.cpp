@@ -54,14 +54,19 @@ mode_t modeOf(const QString& path) {
 }
 
 Query eventsOf(const QString& user) {
-    return {QStringLiteral("events"), QStringLiteral("userId"), user};
+    Query query;
+    query.collection = QStringLiteral("events");
+    query.field = QStringLiteral("userId");
+    query.value = user;
+    return query;
 }
 
 void fill(SqliteDocumentDatabase& db, int count, int titleRepeats = 8) {
     for (int i = 0; i < count; ++i)
-        TestSupport::await(db.add(QStringLiteral("events"),
-                                  {{"userId", "u1"},
-                                   {"title", QStringLiteral("Event %1 ").arg(i).repeated(titleRepeats)}}));
+        TestSupport::await(
+            db.add(QStringLiteral("events"),
+                   {{"userId", "u1"},
+                    {"title", QStringLiteral("Event %1 ").arg(i).repeated(titleRepeats)}}));
 }
 
 // Overwrites the start of a page in the middle of the file, past the schema.
@@ -122,19 +127,26 @@ private slots:
     // and the rest of the data is still in the log.
     void dataInTheLogAfterAShortCheckpointOpens() {
         const QString source = m_dir->filePath(QStringLiteral("source.db"));
-        { SqliteDocumentDatabase db(source); fill(db, 10); }
+        {
+            SqliteDocumentDatabase db(source);
+            fill(db, 10);
+        }
         // A reader's snapshot keeps every checkpoint from reaching the new pages.
         SQLite::Database reader(source.toStdString());
         reader.exec("BEGIN");
         QCOMPARE(reader.execAndGet("SELECT count(*) FROM documents").getInt(), 10);
-        { SqliteDocumentDatabase db(source); fill(db, 100, 100); } // new pages, only in the log
+        {
+            SqliteDocumentDatabase db(source);
+            fill(db, 100, 100);
+        } // new pages, only in the log
         SQLite::Database probe(source.toStdString());
         const int pages = probe.execAndGet("PRAGMA page_count").getInt();
 
         // The state on disk after the checkpoint wrote the new header and could go no further.
         const QString copy = m_dir->filePath(QStringLiteral("lumera.db"));
         QByteArray main = fileBytes(source);
-        QVERIFY2(main.size() < qsizetype(pages) * 16384, qPrintable(QStringLiteral("%1 bytes, %2 pages").arg(main.size()).arg(pages)));
+        QVERIFY2(main.size() < qsizetype(pages) * 16384,
+                 qPrintable(QStringLiteral("%1 bytes, %2 pages").arg(main.size()).arg(pages)));
         qToBigEndian<quint32>(quint32(pages), main.data() + 28);
         writeFile(copy, main);
         writeFile(copy + QStringLiteral("-wal"), fileBytes(source + QStringLiteral("-wal")));
@@ -147,7 +159,10 @@ private slots:
 
     void damagedPageIsRefusedAndLeftUnchanged() {
         const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
-        { SqliteDocumentDatabase db(path); fill(db, eventCount); }
+        {
+            SqliteDocumentDatabase db(path);
+            fill(db, eventCount);
+        }
         const QByteArray damaged = damageMiddlePage(path);
 
         {
@@ -229,9 +244,9 @@ private slots:
             << QStringLiteral("PRAGMA application_id = 1234; CREATE TABLE documents (x); "
                               "CREATE TABLE fields (y)")
             << QStringLiteral("failed-precondition") << QStringLiteral("not a Lumera database");
-        QTest::newRow("schema version lost") << QStringLiteral("lumera:PRAGMA user_version = 0")
-                                             << QStringLiteral("data-loss")
-                                             << QStringLiteral("schema version is missing");
+        QTest::newRow("schema version lost")
+            << QStringLiteral("lumera:PRAGMA user_version = 0") << QStringLiteral("data-loss")
+            << QStringLiteral("schema version is missing");
     }
     void foreignOrMislabelledFilesAreRefused() {
         QFETCH(QString, setup);
@@ -239,7 +254,10 @@ private slots:
         QFETCH(QString, says);
         const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
         if (setup.startsWith(QStringLiteral("lumera:"))) {
-            { SqliteDocumentDatabase db(path); fill(db, 3); }
+            {
+                SqliteDocumentDatabase db(path);
+                fill(db, 3);
+            }
             setup = setup.mid(7);
         }
         {
@@ -253,7 +271,8 @@ private slots:
             QFAIL("the file was opened");
         } catch (const DatabaseError& e) {
             QCOMPARE(e.code(), code);
-            QVERIFY2(e.message().contains(says) && e.message().contains(path), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(says) && e.message().contains(path),
+                     qPrintable(e.message()));
         }
         QCOMPARE(fileBytes(path), before);
     }
@@ -263,11 +282,16 @@ private slots:
         const QString disk = m_dir->filePath(QStringLiteral("small-disk"));
         QVERIFY(QDir().mkpath(disk));
         if (::getuid() != 0 ||
-            QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=1m", "tmpfs", disk}) != 0)
+            QProcess::execute(QStringLiteral("mount"),
+                              {"-t", "tmpfs", "-o", "size=1m", "tmpfs", disk}) != 0)
             QSKIP("needs a small disk of its own (mount, as root)");
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+        const auto unmount =
+            qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
         const QString path = QDir(disk).filePath(QStringLiteral("lumera.db"));
-        { SqliteDocumentDatabase db(path); fill(db, 3); }
+        {
+            SqliteDocumentDatabase db(path);
+            fill(db, 3);
+        }
         QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
         QVERIFY(filler.open(QIODevice::WriteOnly));
         while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
@@ -299,8 +323,9 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::newRow("file") << QStringLiteral("lumera.db") << 0400u
                               << QStringLiteral("file %1/lumera.db is read-only");
-        QTest::newRow("log beside the file") << QStringLiteral("lumera.db-wal") << 0400u
-                                             << QStringLiteral("file %1/lumera.db-wal is read-only");
+        QTest::newRow("log beside the file")
+            << QStringLiteral("lumera.db-wal") << 0400u
+            << QStringLiteral("file %1/lumera.db-wal is read-only");
         QTest::newRow("folder") << QStringLiteral(".") << 0500u
                                 << QStringLiteral("data folder %1 is read-only");
     }
@@ -311,7 +336,10 @@ private slots:
         const QString folder = m_dir->filePath(QStringLiteral("data"));
         QVERIFY(QDir().mkpath(folder));
         const QString path = QDir(folder).filePath(QStringLiteral("lumera.db"));
-        { SqliteDocumentDatabase db(path); fill(db, 3); }
+        {
+            SqliteDocumentDatabase db(path);
+            fill(db, 3);
+        }
         if (readOnly.endsWith(QStringLiteral("-wal")))
             writeFile(QDir(folder).filePath(readOnly), QByteArray());
         const QStringList before = QDir(folder).entryList(QDir::Files);
@@ -321,7 +349,8 @@ private slots:
             QVERIFY(::chown(QFile::encodeName(m_dir->path()).constData(), nobody, nobody) == 0);
             QVERIFY(::chown(QFile::encodeName(folder).constData(), nobody, nobody) == 0);
             for (const QString& file : before)
-                QVERIFY(::chown(QFile::encodeName(QDir(folder).filePath(file)).constData(), nobody, nobody) == 0);
+                QVERIFY(::chown(QFile::encodeName(QDir(folder).filePath(file)).constData(), nobody,
+                                nobody) == 0);
         }
         QVERIFY(::chmod(QFile::encodeName(target).constData(), mode) == 0);
 

@@ -231,7 +231,8 @@ void TestEventsProvider::unreadableEventsAreSkippedAndCounted_data() {
     QTest::addColumn<Value>("value");
     QTest::newRow("title stored as a number") << QStringLiteral("title") << Value(42);
     QTest::newRow("day stored as text")
-        << QStringLiteral("dateStart") << Value(ValueMap{{"date", "ten"}, {"month", 6}, {"year", 2025}});
+        << QStringLiteral("dateStart")
+        << Value(ValueMap{{"date", "ten"}, {"month", 6}, {"year", 2025}});
     QTest::newRow("todo that is not a map") << QStringLiteral("todos") << Value(ValueList{"x"});
 }
 
@@ -260,7 +261,9 @@ void TestEventsProvider::unreadableEventsAreSkippedAndCounted() {
     QCOMPARE(storedJson(badId), storedBefore); // nothing rewrote it
 
     // Once mended, it shows and the count goes back to nothing.
-    QCOMPARE(failureText(m_backend->storage().update("events", badId, eventNamed(m_user, "Mended", "general").toMap())), QString());
+    QCOMPARE(failureText(m_backend->storage().update(
+                 "events", badId, eventNamed(m_user, "Mended", "general").toMap())),
+             QString());
     QVERIFY(waitUntil([&] { return m_store->events().size() == 3; }));
     QCOMPARE(m_store->unreadableCount(), 0);
 }

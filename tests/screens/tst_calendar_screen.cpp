@@ -319,7 +319,8 @@ void TestCalendarScreen::firstRunShowsTheGuideAboveThePage() {
 }
 
 void TestCalendarScreen::unreadableEventsAreToldInOneNotice() {
-    Screen screen(1, {makeEvent("Dentist", QDate(2025, 3, 20)), makeEvent("Trip", QDate(2025, 3, 22))});
+    Screen screen(
+        1, {makeEvent("Dentist", QDate(2025, 3, 20)), makeEvent("Trip", QDate(2025, 3, 22))});
     // Stored by another program: a title that is a number.
     ValueMap unreadable = makeEvent("Broken", QDate(2025, 3, 21)).toMap();
     unreadable.insert(QStringLiteral("userId"), screen.userId);

@@ -7,7 +7,8 @@
 
 namespace {
 
-const QString family = QStringLiteral("👨‍👩‍👧‍👦"); // one character the user sees, 11 code units
+const QString family =
+    QStringLiteral("👨‍👩‍👧‍👦"); // one character the user sees, 11 code units
 
 } // namespace
 
@@ -19,9 +20,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("maxLength");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("short text stays") << QStringLiteral("Dentist") << 16 << QStringLiteral("Dentist");
-        QTest::newRow("exact length stays") << QStringLiteral("abcd") << 4 << QStringLiteral("abcd");
-        QTest::newRow("long text is cut") << QStringLiteral("abcdefgh") << 4 << QStringLiteral("abcd…");
+        QTest::newRow("short text stays")
+            << QStringLiteral("Dentist") << 16 << QStringLiteral("Dentist");
+        QTest::newRow("exact length stays")
+            << QStringLiteral("abcd") << 4 << QStringLiteral("abcd");
+        QTest::newRow("long text is cut")
+            << QStringLiteral("abcdefgh") << 4 << QStringLiteral("abcd…");
         QTest::newRow("surrogate pair kept whole")
             << QStringLiteral("ab😀cd") << 3 << QStringLiteral("ab…");
         QTest::newRow("emoji sequence kept whole")
