@@ -190,3 +190,24 @@ def write_png(path, width, height, filtered_rgb):
            + chunk(b"IEND", b""))
     with open(path, "wb") as f:
         f.write(png)
+
+
+def run_checks(run, checks, failure_shot):
+    """Runs checks(); on a failure prints the trace, a screenshot and every launch's output.
+    Closes the run; gives the exit status."""
+    import traceback
+    try:
+        checks()
+    except Exception:
+        traceback.print_exc()
+        try:
+            run.screenshot(failure_shot)
+        except Exception:
+            pass
+        for app in run.apps:
+            app.kill()
+            print(app.output())
+        return 1
+    finally:
+        run.close()
+    return 0

@@ -10,9 +10,8 @@ import os
 import sqlite3
 import subprocess
 import sys
-import traceback
 
-from lumera_x11 import Failure, control
+from lumera_x11 import Failure, control, run_checks
 from test_program import TITLE, Run, create_event, digest, onboard, sign_up, stored_events
 
 
@@ -100,21 +99,13 @@ def main():
     program, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
     run = Run(program, out_dir)
-    try:
+
+    def checks():
         print("backup, damage and restore")
         test_round_trip(run)
-    except Exception:
-        traceback.print_exc()
-        try:
-            run.screenshot("e2e_restore_failure")
-        except Exception:
-            pass
-        for app in run.apps:
-            app.kill()
-            print(app.output())
+
+    if run_checks(run, checks, "e2e_restore_failure") != 0:
         return 1
-    finally:
-        run.close()
     print("backup and restore checks passed")
     return 0
 

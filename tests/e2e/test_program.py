@@ -13,9 +13,8 @@ import sqlite3
 import sys
 import tempfile
 import time
-import traceback
 
-from lumera_x11 import Failure, Lumera, XServer, control, wait_for
+from lumera_x11 import Failure, Lumera, XServer, control, run_checks, wait_for
 
 EMAIL = "ada@example.com"
 PASSWORD = "Correct-horse-7"
@@ -229,24 +228,16 @@ def main():
     program, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
     run = Run(program, out_dir)
-    try:
+
+    def checks():
         print("a day with the program")
         good = test_a_day_with_the_program(run)
         for kind in ("not-a-database", "truncated"):
             print("damaged database:", kind)
             test_damaged_database(run, good, kind)
-    except Exception:
-        traceback.print_exc()
-        try:
-            run.screenshot("e2e_failure")
-        except Exception:
-            pass
-        for app in run.apps:
-            app.kill()
-            print(app.output())
+
+    if run_checks(run, checks, "e2e_failure") != 0:
         return 1
-    finally:
-        run.close()
     print("all end-to-end checks passed")
     return 0
 

@@ -37,15 +37,10 @@ QMap<QString, ValueMap> byId(const Documents& documents) {
     return out;
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::fileBytes;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    QVERIFY(TestSupport::writeFile(path, bytes));
 }
 
 mode_t modeOf(const QString& path) {

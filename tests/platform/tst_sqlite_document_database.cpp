@@ -58,15 +58,10 @@ QString errorCode(const std::function<void()>& run) {
     return QStringLiteral("no error");
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::fileBytes;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    QVERIFY(TestSupport::writeFile(path, bytes));
 }
 
 ValueMap deeplyNested(int levels) {

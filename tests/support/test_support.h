@@ -13,6 +13,10 @@ namespace TestSupport {
 // Fixes the app's clock at a local date and time (the test's TZ applies).
 void fixClock(int year, int month, int day, int hour = 12, int minute = 0);
 
+// A file's whole contents (empty when it cannot be read), and a file made of `bytes`.
+QByteArray fileBytes(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
+
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
