@@ -23,9 +23,6 @@ private slots:
     void withoutAUserNothingIsCreated();
 
 private:
-    // Calendar names and event titles, in the order they reached the database.
-    QStringList addedNames() const;
-
     std::unique_ptr<BackendFixture> m_backend;
     std::unique_ptr<ControlledDatabase> m_database;
     std::unique_ptr<StoreScope> m_stores;
@@ -49,23 +46,12 @@ void TestFirstRunSetup::cleanup() {
     m_backend.reset();
 }
 
-QStringList TestFirstRunSetup::addedNames() const {
-    QStringList names;
-    for (const auto& added : m_database->added())
-        names.append(added.data
-                         .value(added.collection == CalendarModel::collection
-                                    ? QStringLiteral("name")
-                                    : QStringLiteral("title"))
-                         .toString());
-    return names;
-}
-
 void TestFirstRunSetup::createsTheChosenTemplatesInOrderAndMarksTheRunDone() {
     QVERIFY(TestSupport::await(FirstRunSetup::isDue(*m_stores)));
     TestSupport::await(m_setup->run(
         true, {QStringLiteral("health"), QStringLiteral("nothing"), QStringLiteral("work")}));
 
-    QCOMPARE(addedNames(),
+    QCOMPARE(m_database->addedNames(),
              (QStringList{"Health", "Marathon", "Dentist", "Work", "Team offsite", "Conference"}));
     const auto& added = m_database->added();
     QCOMPARE(added[0].data.value(QStringLiteral("color")).toString(), QStringLiteral("#F44336"));
@@ -106,12 +92,12 @@ void TestFirstRunSetup::retryCreatesOnlyWhatAFailedRunLeftOut() {
     m_database->failAdd(collection, nth);
     const QStringList chosen{QStringLiteral("travel"), QStringLiteral("family")};
     QVERIFY_THROWS_EXCEPTION(std::exception, TestSupport::await(m_setup->run(false, chosen)));
-    QCOMPARE(addedNames(), afterFailure);
+    QCOMPARE(m_database->addedNames(), afterFailure);
     QVERIFY(TestSupport::await(FirstRunSetup::isDue(*m_stores)));
 
     TestSupport::await(m_setup->run(false, chosen));
-    QCOMPARE(addedNames(), (QStringList{"Travel", "Countryside", "Beach trip", "Family",
-                                        "Mom birthday", "Family reunion"}));
+    QCOMPARE(m_database->addedNames(), (QStringList{"Travel", "Countryside", "Beach trip", "Family",
+                                                    "Mom birthday", "Family reunion"}));
     QCOMPARE(m_stores->events().selectedCalendarIds().size(), 3);
     QVERIFY(!TestSupport::await(FirstRunSetup::isDue(*m_stores)));
 }

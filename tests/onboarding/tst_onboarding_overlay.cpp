@@ -207,15 +207,8 @@ void TestOnboardingOverlay::templatesAreCreatedInTheOrderChosen() {
     m_overlay->nextStep();
     QTRY_COMPARE_WITH_TIMEOUT(m_completed, 1, 10000);
     // Calendars by name, events by title, in the order they were added.
-    QStringList addedTitles;
-    for (const auto& added : m_database->added())
-        addedTitles.append(added.data
-                               .value(added.collection == CalendarModel::collection
-                                          ? QStringLiteral("name")
-                                          : QStringLiteral("title"))
-                               .toString());
-    QCOMPARE(addedTitles, (QStringList{"Travel", "Countryside", "Beach trip", "Work",
-                                       "Team offsite", "Conference"}));
+    QCOMPARE(m_database->addedNames(), (QStringList{"Travel", "Countryside", "Beach trip", "Work",
+                                                    "Team offsite", "Conference"}));
 }
 
 void TestOnboardingOverlay::failureKeepsWhatWasMadeAndRetryCreatesOnlyTheRest() {
