@@ -16,7 +16,7 @@ FirstRunSetup::FirstRunSetup(StoreScope& stores, QObject* parent)
     : QObject(parent)
     , m_stores(stores) {}
 
-QCoro::Task<bool> FirstRunSetup::isDue(StoreScope& stores) {
+QCoro::Task<bool> FirstRunSetup::shouldShow(StoreScope& stores) {
     const auto userId = stores.auth().currentUserId();
     if (!userId)
         co_return false;

@@ -18,7 +18,7 @@ public:
     explicit FirstRunSetup(StoreScope& stores, QObject* parent = nullptr);
 
     // Whether the signed-in user still has to see the guide on this machine.
-    static QCoro::Task<bool> isDue(StoreScope& stores);
+    static QCoro::Task<bool> shouldShow(StoreScope& stores);
     // Marks the guide done for the signed-in user; nothing without one.
     static QCoro::Task<> markComplete(StoreScope& stores);
 

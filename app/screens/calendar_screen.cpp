@@ -98,7 +98,7 @@ void CalendarScreen::updateSidebarVisibility() {
 QCoro::Task<> CalendarScreen::checkOnboarding() {
     QPointer<CalendarScreen> self(this);
     try {
-        auto due = FirstRunSetup::isDue(m_stores);
+        auto due = FirstRunSetup::shouldShow(m_stores);
         const bool show = co_await due;
         if (self && show)
             setShowOnboarding(true);

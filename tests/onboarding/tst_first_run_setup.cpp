@@ -47,7 +47,7 @@ void TestFirstRunSetup::cleanup() {
 }
 
 void TestFirstRunSetup::createsTheChosenTemplatesInOrderAndMarksTheRunDone() {
-    QVERIFY(TestSupport::await(FirstRunSetup::isDue(*m_stores)));
+    QVERIFY(TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
     TestSupport::await(m_setup->run(
         true, {QStringLiteral("health"), QStringLiteral("nothing"), QStringLiteral("work")}));
 
@@ -67,7 +67,7 @@ void TestFirstRunSetup::createsTheChosenTemplatesInOrderAndMarksTheRunDone() {
     QCOMPARE(shown.first(), QStringLiteral("general"));
     QCOMPARE(shown[1], marathon.calendarId);
     QVERIFY(m_stores->settings().weekStartsOnMonday());
-    QVERIFY(!TestSupport::await(FirstRunSetup::isDue(*m_stores)));
+    QVERIFY(!TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
 }
 
 void TestFirstRunSetup::retryCreatesOnlyWhatAFailedRunLeftOut_data() {
@@ -93,18 +93,18 @@ void TestFirstRunSetup::retryCreatesOnlyWhatAFailedRunLeftOut() {
     const QStringList chosen{QStringLiteral("travel"), QStringLiteral("family")};
     QVERIFY_THROWS_EXCEPTION(std::exception, TestSupport::await(m_setup->run(false, chosen)));
     QCOMPARE(m_database->addedNames(), afterFailure);
-    QVERIFY(TestSupport::await(FirstRunSetup::isDue(*m_stores)));
+    QVERIFY(TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
 
     TestSupport::await(m_setup->run(false, chosen));
     QCOMPARE(m_database->addedNames(), (QStringList{"Travel", "Countryside", "Beach trip", "Family",
                                                     "Mom birthday", "Family reunion"}));
     QCOMPARE(m_stores->events().selectedCalendarIds().size(), 3);
-    QVERIFY(!TestSupport::await(FirstRunSetup::isDue(*m_stores)));
+    QVERIFY(!TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
 }
 
 void TestFirstRunSetup::withoutAUserNothingIsCreated() {
     m_backend->signOut();
-    QVERIFY(!TestSupport::await(FirstRunSetup::isDue(*m_stores)));
+    QVERIFY(!TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
     TestSupport::await(m_setup->run(true, {QStringLiteral("work")}));
     QVERIFY(m_database->added().isEmpty());
     QVERIFY(!m_stores->settings().weekStartsOnMonday());

@@ -98,16 +98,16 @@ QList<EventModel> TestOnboardingOverlay::storedEvents() {
 
 void TestOnboardingOverlay::shouldShowFollowsTheFlagPerUserAndMachine() {
     PluginRegistry& registry = m_backend->registry();
-    QVERIFY(TestSupport::await(FirstRunSetup::isDue(*m_stores)));
+    QVERIFY(TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
     TestSupport::await(FirstRunSetup::markComplete(*m_stores));
-    QVERIFY(!TestSupport::await(FirstRunSetup::isDue(*m_stores)));
+    QVERIFY(!TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
     QCOMPARE(SettingsProvider::onboardingKey(m_userId),
              QStringLiteral("onboarding_completed_") + m_userId);
 
     // Another user on this machine still has to see it.
     m_backend->signOut();
     m_backend->signUp(QStringLiteral("grace@example.com"));
-    QVERIFY(TestSupport::await(FirstRunSetup::isDue(*m_stores)));
+    QVERIFY(TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
 
     // The flag lives on the machine: another machine's preferences have no flag.
     QTemporaryDir otherMachine;
@@ -116,10 +116,10 @@ void TestOnboardingOverlay::shouldShowFollowsTheFlagPerUserAndMachine() {
     m_backend->signIn(QStringLiteral("ada@example.com"));
     registry.registerPlugin(PluginRegistry::PreferencesName, &otherPreferences);
     StoreScope otherStores(registry);
-    QVERIFY(TestSupport::await(FirstRunSetup::isDue(otherStores)));
+    QVERIFY(TestSupport::await(FirstRunSetup::shouldShow(otherStores)));
 
     m_backend->signOut();
-    QVERIFY(!TestSupport::await(FirstRunSetup::isDue(otherStores)));
+    QVERIFY(!TestSupport::await(FirstRunSetup::shouldShow(otherStores)));
 }
 
 void TestOnboardingOverlay::stepsAndTheCalendarsHint() {
@@ -195,7 +195,7 @@ void TestOnboardingOverlay::workAloneOnMondayCreatesItsCalendarAndSamples() {
 
     QCOMPARE(m_stores->events().selectedCalendarIds(),
              (QStringList{QStringLiteral("general"), calendars[0].id}));
-    QVERIFY(!TestSupport::await(FirstRunSetup::isDue(*m_stores)));
+    QVERIFY(!TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
 }
 
 void TestOnboardingOverlay::templatesAreCreatedInTheOrderChosen() {
@@ -227,7 +227,7 @@ void TestOnboardingOverlay::failureKeepsWhatWasMadeAndRetryCreatesOnlyTheRest() 
     QCOMPARE(storedCalendars().size(), 1);
     QCOMPARE(storedEvents().size(), 2);
     QCOMPARE(m_overlay->currentStep(), 2);
-    QVERIFY(TestSupport::await(FirstRunSetup::isDue(*m_stores)));
+    QVERIFY(TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
 
     // A second "Create & Start" makes only the second template's calendar and events.
     click(QStringLiteral("CreateButton"));
