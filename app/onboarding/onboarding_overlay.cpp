@@ -38,7 +38,6 @@ struct Style {
     static constexpr int cardMaxWidth = 420;
     static constexpr int cardMaxHeight = 420;
     static constexpr int windowMargin = 24;
-    static constexpr int cardRadius = 20;
     static constexpr int cardPadding = 28;
     static constexpr int barHeight = 4;
     static constexpr int barGap = 8;
