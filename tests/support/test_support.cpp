@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace TestSupport {
 
@@ -18,10 +19,9 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
 
 void processPostedEvents() {
     // Posted events are handled in order, so everything posted before the marker is done
-    // when the marker is.
+    // when the marker is (a zero timer is a posted call, not a timer).
     bool reached = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    QTimer::singleShot(0, QCoreApplication::instance(), [&reached] { reached = true; });
     QTest::qWaitFor([&reached] { return reached; });
 }
 
