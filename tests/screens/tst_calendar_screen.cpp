@@ -12,6 +12,8 @@
 #include <app/ui/cross_fade_switcher.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
+#include <app/services/plugin_registry.h>
+#include <app/services/preference_store.h>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -102,7 +104,7 @@ void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
     // Shown again (hidden and back): no second start.
     screen.window.hide();
     screen.window.show();
-    QTest::qWait(20);
+    TestSupport::settle(screen.backend.database());
     QCOMPARE(screen.backend.database().activeListens(), 2);
 }
 
@@ -299,7 +301,11 @@ void TestCalendarScreen::eventDialogRequests() {
 void TestCalendarScreen::firstRunShowsTheGuideAboveThePage() {
     Screen later;
     later.showAndWait();
-    QTest::qWait(50);
+    // A barrier: the screen's read of the first-run mark is queued before this one.
+    TestSupport::processPostedEvents();
+    TestSupport::await(later.backend.registry()
+                           .get<PreferenceStore>(PluginRegistry::PreferencesName)
+                           ->read(QStringLiteral("barrier")));
     QVERIFY(!later.screen->showOnboarding());
     QVERIFY(!later.screen->onboardingOverlay());
 
