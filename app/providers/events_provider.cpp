@@ -18,7 +18,7 @@ void EventsProvider::listenToEvents() {
         if (self)
             self->setUnreadableCount(count);
     };
-    m_subscription = m_service.getEventsStream(onUnreadable)
+    m_subscription = m_service.eventsStream(onUnreadable)
                          .listen(
                              [this](const QList<EventModel>& events) {
                                  m_events = events;

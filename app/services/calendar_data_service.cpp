@@ -71,7 +71,7 @@ QString CalendarDataService::requireUserId() const {
     return *userId;
 }
 
-Stream<QList<CalendarModel>> CalendarDataService::getCalendarsStream() const {
+Stream<QList<CalendarModel>> CalendarDataService::calendarsStream() const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         return Stream<QList<CalendarModel>>::single({});
@@ -80,7 +80,7 @@ Stream<QList<CalendarModel>> CalendarDataService::getCalendarsStream() const {
 }
 
 Stream<QList<EventModel>>
-CalendarDataService::getEventsStream(std::function<void(int)> onUnreadable) const {
+CalendarDataService::eventsStream(std::function<void(int)> onUnreadable) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         return Stream<QList<EventModel>>::single({});

@@ -28,8 +28,8 @@ public:
     // A calendars result with a document that does not convert becomes an error event. An
     // event document that does not convert is skipped and logged, so that every other
     // event still shows; `onUnreadable` hears how many each result skipped.
-    Stream<QList<CalendarModel>> getCalendarsStream() const;
-    Stream<QList<EventModel>> getEventsStream(std::function<void(int)> onUnreadable = {}) const;
+    Stream<QList<CalendarModel>> calendarsStream() const;
+    Stream<QList<EventModel>> eventsStream(std::function<void(int)> onUnreadable = {}) const;
 
     // Creates a new document (the record's own id is ignored) and gives its id.
     QCoro::Task<QString> createCalendar(CalendarModel calendar);
