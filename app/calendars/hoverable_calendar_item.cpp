@@ -1,10 +1,10 @@
 #include "hoverable_calendar_item.h"
 
-#include <app/utils/theme.h>
-#include <app/ui/chooser_icons.h>
 #include <app/emoji/emoji_glyph_cache.h>
+#include <app/ui/chooser_icons.h>
 #include <app/ui/panel_icons.h>
 #include <app/utils/text_elision.h>
+#include <app/utils/theme.h>
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #include "calendar_menu.h"
 
-#include <app/utils/theme.h>
-#include <app/ui/chooser_icons.h>
 #include <app/emoji/emoji_glyph_cache.h>
+#include <app/ui/chooser_icons.h>
 #include <app/utils/text_elision.h>
+#include <app/utils/theme.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #include "timeline_card_list.h"
 
-#include <app/utils/theme.h>
 #include <app/emoji/emoji_glyph_cache.h>
 #include <app/ui/panel_icons.h>
 #include <app/utils/text_elision.h>
+#include <app/utils/theme.h>
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -6,9 +6,9 @@
 #include <tests/support/test_support.h>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <QTest>
 
 Q_DECLARE_METATYPE(Value)
 

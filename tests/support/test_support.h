@@ -31,8 +31,7 @@ void settle(DocumentDatabase& database);
 
 // Waits for a task in a nested event loop and returns its result or rethrows its error
 // (QCoro::waitFor alone never returns when the task throws).
-template <typename T>
-T await(QCoro::Task<T> task) {
+template <typename T> T await(QCoro::Task<T> task) {
     std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {
         auto wrapper = [&]() -> QCoro::Task<> {
