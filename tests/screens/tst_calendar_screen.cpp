@@ -7,13 +7,13 @@
 #include <app/onboarding/first_run_setup.h>
 #include <app/onboarding/onboarding_overlay.h>
 #include <app/screens/calendar_screen.h>
+#include <app/services/plugin_registry.h>
+#include <app/services/preference_store.h>
 #include <app/timeline/collapsed_sidebar.h>
 #include <app/timeline/events_sidebar.h>
 #include <app/ui/cross_fade_switcher.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
-#include <app/services/plugin_registry.h>
-#include <app/services/preference_store.h>
 
 #include <QScrollArea>
 #include <QScrollBar>
