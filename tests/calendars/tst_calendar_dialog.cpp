@@ -1,12 +1,13 @@
 #include <tests/support/panels_world.h>
 
-#include <app/utils/clock.h>
-#include <app/calendars/calendar_dialog_parts.h>
-#include <app/ui/confirm_dialog.h>
 #include <app/calendars/calendar_dialog.h>
+#include <app/calendars/calendar_dialog_parts.h>
 #include <app/emoji/emoji_picker.h>
 #include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/confirm_dialog.h>
 #include <app/ui/icon_button.h>
+#include <app/utils/clock.h>
+#include <app/utils/color_mapper.h>
 #include <tests/support/controlled_database.h>
 
 #include <QLabel>
@@ -130,7 +131,7 @@ void TestDesktopCalendarDialog::newCalendarStartsBlankWithTheCursorInTheName() {
     QCOMPARE(dialog->selectedEmoji(), "📅");
     QCOMPARE(dialog->selectedColor(), "#6f97b8");
     QCOMPARE(dialog->colorChoice()->selectedColor(), "#6f97b8");
-    QCOMPARE(dialog->colorChoice()->colors(), DesktopCalendarDialog::colorOptions);
+    QCOMPARE(dialog->colorChoice()->colors(), ColorMapper::offeredColors());
     QVERIFY(dialog->nameField()->text().isEmpty());
     QCOMPARE(dialog->nameField()->placeholderText(), "Calendar name");
     QVERIFY(dialog->deleteLink() == nullptr);
