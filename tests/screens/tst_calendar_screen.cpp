@@ -106,7 +106,7 @@ void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
     // Shown again (hidden and back): no second start.
     screen.window.hide();
     screen.window.show();
-    TestSupport::settle(screen.backend.database());
+    QVERIFY(TestSupport::settle(screen.backend.database()));
     QCOMPARE(screen.backend.database().activeListens(), 2);
 }
 
@@ -304,7 +304,7 @@ void TestCalendarScreen::firstRunShowsTheGuideAboveThePage() {
     Screen later;
     later.showAndWait();
     // A barrier: the screen's read of the first-run mark is queued before this one.
-    TestSupport::processPostedEvents();
+    QVERIFY(TestSupport::processPostedEvents());
     TestSupport::await(later.backend.registry()
                            .get<PreferenceStore>(PluginRegistry::PreferencesName)
                            ->read(QStringLiteral("barrier")));
