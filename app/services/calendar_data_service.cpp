@@ -62,11 +62,36 @@ Stream<QList<CalendarModel>> CalendarDataService::getCalendarsStream() const {
 }
 
 Stream<QList<EventModel>> CalendarDataService::getEventsStream() const {
+    return userEvents(Query{});
+}
+
+Stream<QList<EventModel>> CalendarDataService::getEventsStream(QDate first, QDate last) const {
+    // Led by the last day: events of the years before the range are never visited.
+    Query query;
+    query.ranges = {
+        {EventModel::endDayField, Query::Comparison::GreaterOrEqual, first.toJulianDay()},
+        {EventModel::startDayField, Query::Comparison::LessOrEqual, last.toJulianDay()}};
+    return userEvents(std::move(query));
+}
+
+Stream<QList<EventModel>> CalendarDataService::getUpcomingEventsStream(QDate from,
+                                                                       int limit) const {
+    Query query;
+    query.ranges = {
+        {EventModel::startDayField, Query::Comparison::GreaterOrEqual, from.toJulianDay()}};
+    query.orderBy = EventModel::startDayField;
+    query.limit = limit;
+    return userEvents(std::move(query));
+}
+
+Stream<QList<EventModel>> CalendarDataService::userEvents(Query query) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         return Stream<QList<EventModel>>::single({});
-    return toRecords<EventModel>(
-        database().listen(Query{EventModel::collection, eventsOwnerField, *userId}));
+    query.collection = EventModel::collection;
+    query.field = eventsOwnerField;
+    query.value = *userId;
+    return toRecords<EventModel>(database().listen(std::move(query)));
 }
 
 // The coroutines below take what they need from `this` before their first suspension:
@@ -79,7 +104,8 @@ template <typename Record> QCoro::Task<QString> CalendarDataService::addRecord(R
     co_return co_await add;
 }
 
-template <typename Record> QCoro::Task<> CalendarDataService::updateRecord(QString id, Record record) {
+template <typename Record>
+QCoro::Task<> CalendarDataService::updateRecord(QString id, Record record) {
     requireUserId();
     auto update = database().update(Record::collection, id, record.toMap());
     co_await update;

@@ -4,6 +4,7 @@
 #include <app/models/event_model.h>
 #include <app/utils/stream.h>
 
+#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 class AuthService;
+struct Query;
 class DocumentDatabase;
 class PluginRegistry;
 
@@ -27,6 +29,11 @@ public:
     // A result with a document that does not convert becomes an error event.
     Stream<QList<CalendarModel>> getCalendarsStream() const;
     Stream<QList<EventModel>> getEventsStream() const;
+    // The user's events that touch a day from `first` to `last`, however early they begin or
+    // late they end.
+    Stream<QList<EventModel>> getEventsStream(QDate first, QDate last) const;
+    // The user's events that begin on `from` or later, earliest first, at most `limit`.
+    Stream<QList<EventModel>> getUpcomingEventsStream(QDate from, int limit) const;
 
     // Creates a new document (the record's own id is ignored) and gives its id.
     QCoro::Task<QString> createCalendar(CalendarModel calendar);
@@ -45,6 +52,8 @@ public:
 private:
     DocumentDatabase& database() const;
     QString requireUserId() const;
+    // The user's events that meet `query`'s ranges (its owner condition is filled in here).
+    Stream<QList<EventModel>> userEvents(Query query) const;
     // Writes a calendar or an event to its collection, for the signed-in user only.
     template <typename Record> QCoro::Task<QString> addRecord(Record record);
     template <typename Record> QCoro::Task<> updateRecord(QString id, Record record);
