@@ -32,7 +32,10 @@ void EventsProvider::setShownDays(QDate first, QDate last) {
         m_window->second <= last.addMonths(2 * windowMarginMonths))
         return;
     const bool wasAll = !m_window;
-    m_window = Days{first.addMonths(-windowMarginMonths), last.addMonths(windowMarginMonths)};
+    // The first days are held exactly, so that start-up reads no more than it shows; later
+    // moves reach ahead, to have the next months ready before they are loaded.
+    const int margin = m_window ? windowMarginMonths : 0;
+    m_window = Days{first.addMonths(-margin), last.addMonths(margin)};
     if (!m_listening)
         return;
     // The list held so far stays until the new one arrives.

@@ -252,8 +252,8 @@ void TestEventsProvider::clearStopsListeningAndForgetsTheSelection() {
     QCOMPARE(m_store->selectedCalendarIds(), QStringList{});
 }
 
-// Today is 15 June 2025; the year view has loaded 2025 (the store holds three months more on
-// either side: October 2024 to March 2026), and later events come from the Timeline's list.
+// Today is 15 June 2025; the year view has loaded 2025 (the store holds those days), and later
+// events come from the Timeline's list.
 void TestEventsProvider::shownDaysHoldTheEventsThatTouchThem_data() {
     QTest::addColumn<QDate>("first");
     QTest::addColumn<QDate>("last");
@@ -261,8 +261,8 @@ void TestEventsProvider::shownDaysHoldTheEventsThatTouchThem_data() {
     QTest::newRow("inside") << QDate(2025, 3, 1) << QDate(2025, 3, 2) << true;
     QTest::newRow("from long before to long after")
         << QDate(1990, 1, 1) << QDate(2040, 12, 31) << true;
-    QTest::newRow("ends on the first held day") << QDate(2020, 1, 1) << QDate(2024, 10, 1) << true;
-    QTest::newRow("ends the day before") << QDate(2020, 1, 1) << QDate(2024, 9, 30) << false;
+    QTest::newRow("ends on the first held day") << QDate(2020, 1, 1) << QDate(2025, 1, 1) << true;
+    QTest::newRow("ends the day before") << QDate(2020, 1, 1) << QDate(2024, 12, 31) << false;
     QTest::newRow("years before") << QDate(2010, 5, 1) << QDate(2010, 5, 3) << false;
     QTest::newRow("upcoming, after the held days")
         << QDate(2030, 1, 1) << QDate(2030, 1, 1) << true;
@@ -281,7 +281,7 @@ void TestEventsProvider::shownDaysHoldTheEventsThatTouchThem() {
     QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Witness"); }));
     QCOMPARE(titles(m_store->events()).contains("Asked"), held);
     QCOMPARE(m_store->heldDays(),
-             std::make_optional(std::pair(QDate(2024, 10, 1), QDate(2026, 3, 31))));
+             std::make_optional(std::pair(QDate(2025, 1, 1), QDate(2025, 12, 31))));
 }
 
 void TestEventsProvider::movingTheShownDaysBringsEventsInAndOut() {
@@ -293,9 +293,13 @@ void TestEventsProvider::movingTheShownDaysBringsEventsInAndOut() {
     m_store->listenToEvents();
     QVERIFY(waitUntil([&] { return titles(m_store->events()) == QStringList{"Spring"}; }));
 
-    // Days inside those held already move nothing.
-    m_store->setShownDays(QDate(2025, 4, 1), QDate(2026, 3, 31));
-    QCOMPARE(m_store->heldDays()->first, QDate(2024, 10, 1));
+    // Days inside those held already move nothing; a move reaches three months ahead.
+    m_store->setShownDays(QDate(2025, 4, 1), QDate(2025, 9, 30));
+    QCOMPARE(m_store->heldDays(),
+             std::make_optional(std::pair(QDate(2025, 1, 1), QDate(2025, 12, 31))));
+    m_store->setShownDays(QDate(2025, 1, 1), QDate(2026, 3, 31));
+    QCOMPARE(m_store->heldDays(),
+             std::make_optional(std::pair(QDate(2024, 10, 1), QDate(2026, 6, 30))));
 
     m_store->setShownDays(QDate(2010, 1, 1), QDate(2025, 12, 31));
     QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Old"); }));
