@@ -32,10 +32,12 @@ void EventsProvider::setShownDays(QDate first, QDate last) {
         m_window->second <= last.addMonths(2 * windowMarginMonths))
         return;
     const bool wasAll = !m_window;
-    // The first days are held exactly, so that start-up reads no more than it shows; later
-    // moves reach ahead, to have the next months ready before they are loaded.
-    const int margin = m_window ? windowMarginMonths : 0;
-    m_window = Days{first.addMonths(-margin), last.addMonths(margin)};
+    // The first days are held exactly, so that start-up reads no more than it shows; a move
+    // reaches ahead in its direction, to have the next months ready before they are loaded.
+    const bool earlier = m_window && first < m_window->first;
+    const bool later = m_window && last > m_window->second;
+    m_window = Days{earlier ? first.addMonths(-windowMarginMonths) : first,
+                    later ? last.addMonths(windowMarginMonths) : last};
     if (!m_listening)
         return;
     // The list held so far stays until the new one arrives.
@@ -75,6 +77,8 @@ void EventsProvider::growUpcomingWhenShort() {
     if (!m_listening || m_upcomingEvents.size() < m_upcomingLimit)
         return;
     const QStringList selection = selectedCalendarIds();
+    if (selection.isEmpty())
+        return; // nothing is listed, however many there are
     const QSet<QString> selected(selection.begin(), selection.end());
     const auto shown =
         std::count_if(m_upcomingEvents.begin(), m_upcomingEvents.end(),

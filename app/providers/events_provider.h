@@ -20,15 +20,15 @@ class PluginRegistry;
 //
 // Until a view names the days it shows, the store holds every event of the user. Once it
 // has (setShownDays), it holds only the events that touch those days (and, once they move,
-// three months on either side), plus the next events from today for the Timeline: never a user's
+// three months ahead), plus the next events from today for the Timeline: never a user's
 // whole history.
 class EventsProvider : public QObject {
     Q_OBJECT
 public:
     // At least as many upcoming events as the Timeline lists, of the selected calendars.
     static constexpr int upcomingShown = 20;
-    // Months held beyond the shown days on either side once they move: the months that the
-    // year view loads next (three at a time) are there already.
+    // Months held beyond the shown days in the direction they move: the months that the year
+    // view loads next (three at a time) are there already.
     static constexpr int windowMarginMonths = 3;
 
     explicit EventsProvider(PluginRegistry& registry, QObject* parent = nullptr);

@@ -299,7 +299,7 @@ void TestEventsProvider::movingTheShownDaysBringsEventsInAndOut() {
              std::make_optional(std::pair(QDate(2025, 1, 1), QDate(2025, 12, 31))));
     m_store->setShownDays(QDate(2025, 1, 1), QDate(2026, 3, 31));
     QCOMPARE(m_store->heldDays(),
-             std::make_optional(std::pair(QDate(2024, 10, 1), QDate(2026, 6, 30))));
+             std::make_optional(std::pair(QDate(2025, 1, 1), QDate(2026, 6, 30))));
 
     m_store->setShownDays(QDate(2010, 1, 1), QDate(2025, 12, 31));
     QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Old"); }));
