@@ -13,6 +13,7 @@ through its probe file (LUMERA_UI_PROBE).
 Usage: bench_startup.py <build folder> [runs]
 Settings (environment): LUMERA_BENCH_EVENTS (10000), LUMERA_BENCH_HISTORY (990000),
 LUMERA_BENCH_DENSE (100000); a count of 0 leaves its case out.
+With LUMERA_BENCH_SHORT=1 it makes one run with smaller folders and judges no budget.
 """
 
 import os
@@ -26,9 +27,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from lumera_x11 import Lumera, XServer  # noqa: E402
 
+SHORT = os.environ.get("LUMERA_BENCH_SHORT", "0") not in ("", "0")
 EVENTS = int(os.environ.get("LUMERA_BENCH_EVENTS", "10000"))
-HISTORY = int(os.environ.get("LUMERA_BENCH_HISTORY", "990000"))
-DENSE = int(os.environ.get("LUMERA_BENCH_DENSE", "100000"))
+HISTORY = int(os.environ.get("LUMERA_BENCH_HISTORY", "20000" if SHORT else "990000"))
+DENSE = int(os.environ.get("LUMERA_BENCH_DENSE", "20000" if SHORT else "100000"))
 YEAR_VIEW_BUDGET_MS = 400
 RSS_BUDGET_MB = 150
 HISTORY_FACTOR = 1.2
@@ -69,7 +71,8 @@ def measure_year_view(x, program, folder, probe):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    short = SHORT
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else (1 if short else 7)
     program = os.path.join(build, "host", "lumera")
     work = tempfile.mkdtemp(prefix="lumera-bench-")
     # Seeded where syncs cost nothing; each case opens its folder in every run.
@@ -130,7 +133,8 @@ def main():
         report(f"{name}: year view painted (ms)", painted[name],
                budget if name != "dense" else None)
         report(f"{name}: peak RSS (MB)", rss[name], rss_budget)
-    return 1 if failed else 0
+    # One run in the short mode says that the benchmark works, not whether the budget holds.
+    return 1 if failed and not short else 0
 
 
 if __name__ == "__main__":

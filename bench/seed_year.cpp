@@ -7,7 +7,8 @@
 
 #include <app/models/calendar_model.h>
 #include <app/models/event_model.h>
-#include <app/onboarding/onboarding_overlay.h>
+#include <app/onboarding/first_run_setup.h>
+#include <app/providers/store_scope.h>
 #include <app/services/auth_service.h>
 #include <app/services/document_database.h>
 #include <app/services/plugin_registry.h>
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
     TestSupport::await(auth->createUserWithEmailAndPassword(email, password));
     const QString userId = auth->currentUser()->uid;
     const QStringList calendarIds = addCalendars(*database, userId);
-    TestSupport::await(OnboardingOverlay::markComplete(registry));
+    StoreScope stores(registry);
+    TestSupport::await(FirstRunSetup::markComplete(stores));
 
     // The events go in large transactions on a connection of their own: one write per event
     // would take minutes for a million.

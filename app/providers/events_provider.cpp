@@ -48,8 +48,8 @@ void EventsProvider::setShownDays(QDate first, QDate last) {
 
 void EventsProvider::listenToHeldDays() {
     const std::optional<Days> window = m_window;
-    auto stream = window ? m_service.getEventsStream(window->first, window->second)
-                         : m_service.getEventsStream();
+    auto stream =
+        window ? m_service.eventsStream(window->first, window->second) : m_service.eventsStream();
     m_subscription = stream.listen(
         [this, window](const QList<EventModel>& events) {
             m_heldEvents = events;
@@ -62,7 +62,7 @@ void EventsProvider::listenToHeldDays() {
 
 void EventsProvider::listenToUpcoming() {
     m_upcomingSubscription =
-        m_service.getUpcomingEventsStream(Clock::today(), m_upcomingLimit)
+        m_service.upcomingEventsStream(Clock::today(), m_upcomingLimit)
             .listen(
                 [this](const QList<EventModel>& events) {
                     m_upcomingEvents = events;

@@ -53,7 +53,7 @@ QString CalendarDataService::requireUserId() const {
     return *userId;
 }
 
-Stream<QList<CalendarModel>> CalendarDataService::getCalendarsStream() const {
+Stream<QList<CalendarModel>> CalendarDataService::calendarsStream() const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         return Stream<QList<CalendarModel>>::single({});
@@ -61,11 +61,11 @@ Stream<QList<CalendarModel>> CalendarDataService::getCalendarsStream() const {
         database().listen(Query{CalendarModel::collection, calendarsOwnerField, *userId}));
 }
 
-Stream<QList<EventModel>> CalendarDataService::getEventsStream() const {
+Stream<QList<EventModel>> CalendarDataService::eventsStream() const {
     return userEvents(Query{});
 }
 
-Stream<QList<EventModel>> CalendarDataService::getEventsStream(QDate first, QDate last) const {
+Stream<QList<EventModel>> CalendarDataService::eventsStream(QDate first, QDate last) const {
     // Led by the last day: events of the years before the range are never visited.
     Query query;
     query.ranges = {
@@ -74,8 +74,7 @@ Stream<QList<EventModel>> CalendarDataService::getEventsStream(QDate first, QDat
     return userEvents(std::move(query));
 }
 
-Stream<QList<EventModel>> CalendarDataService::getUpcomingEventsStream(QDate from,
-                                                                       int limit) const {
+Stream<QList<EventModel>> CalendarDataService::upcomingEventsStream(QDate from, int limit) const {
     Query query;
     query.ranges = {
         {EventModel::startDayField, Query::Comparison::GreaterOrEqual, from.toJulianDay()}};

@@ -27,13 +27,13 @@ public:
 
     // Bound to the user signed in now; without a user, one empty list and then the end.
     // A result with a document that does not convert becomes an error event.
-    Stream<QList<CalendarModel>> getCalendarsStream() const;
-    Stream<QList<EventModel>> getEventsStream() const;
+    Stream<QList<CalendarModel>> calendarsStream() const;
+    Stream<QList<EventModel>> eventsStream() const;
     // The user's events that touch a day from `first` to `last`, however early they begin or
     // late they end.
-    Stream<QList<EventModel>> getEventsStream(QDate first, QDate last) const;
+    Stream<QList<EventModel>> eventsStream(QDate first, QDate last) const;
     // The user's events that begin on `from` or later, earliest first, at most `limit`.
-    Stream<QList<EventModel>> getUpcomingEventsStream(QDate from, int limit) const;
+    Stream<QList<EventModel>> upcomingEventsStream(QDate from, int limit) const;
 
     // Creates a new document (the record's own id is ignored) and gives its id.
     QCoro::Task<QString> createCalendar(CalendarModel calendar);
