@@ -1,9 +1,9 @@
 // Fills a data folder as a long-time user leaves it: one signed-in account, three calendars
 // besides "Primary", `count` events spread over last year, this year and next year (one in
-// five lasting several days), and the first-run guide done. The start-up benchmark opens the
-// real program on a copy of it.
+// five lasting several days), `history` more spread over the 40 years before, and the
+// first-run guide done. The start-up benchmark opens the real program on a copy of it.
 //
-// Usage: lumera_seed <data folder> [count]
+// Usage: lumera_seed <data folder> [count] [--history N]
 
 #include <app/models/calendar_model.h>
 #include <app/models/event_model.h>
@@ -13,11 +13,13 @@
 #include <app/services/document_database.h>
 #include <app/services/plugin_registry.h>
 #include <platform/backend.h>
+#include <platform/sqlite_document_store.h>
 #include <tests/support/test_support.h>
 
 #include <QApplication>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -45,10 +47,15 @@ QStringList addCalendars(DocumentDatabase& database, const QString& userId) {
     return ids;
 }
 
-EventModel event(const QString& userId, const QStringList& calendarIds, int n,
-                 QRandomGenerator& random) {
-    const QDate first(QDate::currentDate().year() - 1, 1, 1);
-    const QDate start = first.addDays(random.bounded(3 * 365));
+constexpr int recentYears = 3;
+constexpr int historyYears = 40;
+constexpr int eventsPerTransaction = 20000;
+constexpr int idLength = 20;
+
+// Events of `days` days from `first` on.
+EventModel event(const QString& userId, const QStringList& calendarIds, int n, QDate first,
+                 int days, QRandomGenerator& random) {
+    const QDate start = first.addDays(random.bounded(days));
     EventModel model;
     model.userId = userId;
     model.title = QStringLiteral("Event %1").arg(n);
@@ -59,19 +66,51 @@ EventModel event(const QString& userId, const QStringList& calendarIds, int n,
     return model;
 }
 
+QString documentId(QRandomGenerator& random) {
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString id(idLength, Qt::Uninitialized);
+    for (QChar& c : id)
+        c = QLatin1Char(alphabet[random.bounded(int(sizeof alphabet - 1))]);
+    return id;
+}
+
+struct Arguments {
+    QString dataDir;
+    int count = 10000;
+    int history = 0;
+};
+
+std::optional<Arguments> parse(const QStringList& args) {
+    Arguments parsed;
+    QStringList positional;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--history") && i + 1 < args.size())
+            parsed.history = args[++i].toInt();
+        else
+            positional.append(args[i]);
+    }
+    if (positional.isEmpty() || positional.size() > 2)
+        return std::nullopt;
+    parsed.dataDir = positional[0];
+    if (positional.size() > 1)
+        parsed.count = positional[1].toInt();
+    return parsed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv); // the first-run flag lives in the preferences, as in the program
     QApplication::setApplicationName(QStringLiteral("Lumera"));
     QApplication::setOrganizationName(QStringLiteral("Lumera"));
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: lumera_seed <data folder> [count]\n");
+    const std::optional<Arguments> args = parse(QApplication::arguments());
+    if (!args) {
+        std::fprintf(stderr, "usage: lumera_seed <data folder> [count] [--history N]\n");
         return 2;
     }
-    const int count = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
     PluginRegistry registry;
-    Backend backend(QString::fromLocal8Bit(argv[1]), registry);
+    Backend backend(args->dataDir, registry);
     if (!registry.startupError().isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(registry.startupError()));
         return 1;
@@ -81,12 +120,30 @@ int main(int argc, char** argv) {
     TestSupport::await(auth->createUserWithEmailAndPassword(email, password));
     const QString userId = auth->currentUser()->uid;
     const QStringList calendarIds = addCalendars(*database, userId);
-    QRandomGenerator random(20261215);
-    for (int n = 0; n < count; ++n)
-        TestSupport::await(
-            database->add(EventModel::collection, event(userId, calendarIds, n, random).toMap()));
     StoreScope stores(registry);
     TestSupport::await(FirstRunSetup::markComplete(stores));
-    std::printf("seeded %d events for %s\n", count, qPrintable(userId));
+
+    // The events go in large transactions on a connection of their own: one write per event
+    // would take minutes for a million.
+    SqliteDocumentStore store(backend.databasePath());
+    QRandomGenerator random(20261215);
+    const QDate recentFirst(QDate::currentDate().year() - 1, 1, 1);
+    const QDate historyFirst = recentFirst.addYears(-historyYears);
+    const int total = args->count + args->history;
+    QList<DocumentSnapshot> batch;
+    for (int n = 0; n < total; ++n) {
+        const bool recent = n < args->count;
+        const EventModel model =
+            recent ? event(userId, calendarIds, n, recentFirst, recentYears * 365, random)
+                   : event(userId, calendarIds, n, historyFirst,
+                           int(historyFirst.daysTo(recentFirst)), random);
+        batch.append({documentId(random), model.toMap()});
+        if (batch.size() == eventsPerTransaction || n == total - 1) {
+            store.addAll(EventModel::collection, batch);
+            batch.clear();
+        }
+    }
+    std::printf("seeded %d events (%d of them history) for %s\n", total, args->history,
+                qPrintable(userId));
     return 0;
 }

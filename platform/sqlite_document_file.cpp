@@ -41,6 +41,40 @@ CREATE TABLE fields (
 ) STRICT, WITHOUT ROWID;
 CREATE INDEX fields_by_value ON fields (collection, field, type, value);
 )sql",
+    // Events written before they carried day numbers get them (Julian day numbers of their first
+    // and last day, as EventModel writes them), so that a range of days finds them. A document
+    // that is not JSON, or whose dates are not integers or fall outside the years 0 to 9999, is
+    // left as it was.
+    R"sql(
+UPDATE documents SET data = json_set(data, '$.startDay', days.first, '$.endDay', days.last)
+FROM (
+    SELECT doc AS dayDoc,
+        CAST(julianday(printf('%04d-01-01', json_extract(json, '$.dateStart.year')),
+                       printf('%+d months', json_extract(json, '$.dateStart.month')),
+                       printf('%+d days', json_extract(json, '$.dateStart.date') - 1))
+             + 0.5 AS INTEGER) AS first,
+        CAST(julianday(printf('%04d-01-01', json_extract(json, '$.dateEnd.year')),
+                       printf('%+d months', json_extract(json, '$.dateEnd.month')),
+                       printf('%+d days', json_extract(json, '$.dateEnd.date') - 1))
+             + 0.5 AS INTEGER) AS last
+    FROM (SELECT doc, CASE WHEN json_valid(data) THEN data END AS json
+          FROM documents WHERE collection = 'events')
+    WHERE json_type(json, '$.dateStart.year') = 'integer'
+      AND json_type(json, '$.dateStart.month') = 'integer'
+      AND json_type(json, '$.dateStart.date') = 'integer'
+      AND json_type(json, '$.dateEnd.year') = 'integer'
+      AND json_type(json, '$.dateEnd.month') = 'integer'
+      AND json_type(json, '$.dateEnd.date') = 'integer'
+      AND json_extract(json, '$.dateStart.year') BETWEEN 0 AND 9999
+      AND json_extract(json, '$.dateEnd.year') BETWEEN 0 AND 9999
+) AS days
+WHERE doc = days.dayDoc AND days.first IS NOT NULL AND days.last IS NOT NULL;
+INSERT OR REPLACE INTO fields (doc, field, collection, type, value)
+    SELECT doc, key, 'events', 2, json_extract(data, '$.' || key)
+    FROM documents, (SELECT 'startDay' AS key UNION ALL SELECT 'endDay')
+    WHERE collection = 'events' AND json_valid(data)
+      AND json_type(CASE WHEN json_valid(data) THEN data END, '$.' || key) = 'integer';
+)sql",
 };
 constexpr int currentVersion = int(std::size(migrationSteps));
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -25,9 +26,137 @@ std::string parameterList(int first, int count) {
     return list;
 }
 
-constexpr const char* findSql =
-    "SELECT d.id, d.data FROM fields f JOIN documents d ON d.doc = f.doc "
-    "WHERE f.collection = ?1 AND f.field = ?2 AND f.type = ?3 AND f.value = ?4";
+// A value bound to one "?" of a query's statement, in order.
+using Parameter = std::variant<qint64, std::string>;
+
+// The statement that finds a query's documents, and its parameters.
+struct FindStatement {
+    std::string sql;
+    std::vector<Parameter> parameters;
+};
+
+const char* comparisonSql(Query::Comparison comparison) {
+    switch (comparison) {
+    case Query::Comparison::Less:
+        return " < ?";
+    case Query::Comparison::LessOrEqual:
+        return " <= ?";
+    case Query::Comparison::Greater:
+        return " > ?";
+    case Query::Comparison::GreaterOrEqual:
+        return " >= ?";
+    }
+    return " = ?";
+}
+
+void appendKey(std::vector<Parameter>& parameters, const DocumentCodec::IndexKey& key) {
+    parameters.push_back(qint64(key.type));
+    parameters.push_back(key.key);
+}
+
+DocumentCodec::IndexKey equalityKey(const Query& query) {
+    const std::optional<DocumentCodec::IndexKey> key = DocumentCodec::indexKey(query.value);
+    if (!key)
+        throw DatabaseError(QStringLiteral("invalid-argument"),
+                            QStringLiteral("A query compares a field with a null, boolean, "
+                                           "integer, string or timestamp value, not with an "
+                                           "array or a map."));
+    return *key;
+}
+
+// Only integers and strings have index keys in the order of their values.
+DocumentCodec::IndexKey rangeKey(const Query::Range& range) {
+    const Value::Type type = range.value.type();
+    if (type != Value::Type::Integer && type != Value::Type::String)
+        throw DatabaseError(QStringLiteral("invalid-argument"),
+                            QStringLiteral("A range compares the field %1 with an integer or a "
+                                           "string.")
+                                .arg(range.field));
+    return *DocumentCodec::indexKey(range.value);
+}
+
+// Equality alone is one index search. With a range or an order, the index entries of the
+// ordered (or first ranged) field lead, in the index's order, and every other condition is
+// a primary-key look-up of that document's entry: the index serves the order and the limit,
+// and documents outside the range are never visited. CROSS JOIN keeps that order of tables.
+FindStatement findStatement(const Query& query) {
+    FindStatement find;
+    auto& parameters = find.parameters;
+    const std::string collection = query.collection.toStdString();
+    if (query.ranges.isEmpty() && query.orderBy.isEmpty()) {
+        find.sql = "SELECT d.id, d.data FROM fields f JOIN documents d ON d.doc = f.doc "
+                   "WHERE f.collection = ? AND f.field = ? AND f.type = ? AND f.value = ?";
+        parameters = {collection, query.field.toStdString()};
+        appendKey(parameters, equalityKey(query));
+    } else {
+        const QString& lead = query.orderBy.isEmpty() ? query.ranges.first().field : query.orderBy;
+        find.sql = "SELECT d.id, d.data FROM fields r CROSS JOIN fields e ON e.doc = r.doc AND "
+                   "e.field = ? AND e.type = ? AND e.value = ?";
+        parameters = {query.field.toStdString()};
+        appendKey(parameters, equalityKey(query));
+        std::string leadConditions;
+        std::vector<Parameter> leadParameters;
+        bool leadTyped = false;
+        int joined = 0;
+        for (const Query::Range& range : query.ranges) {
+            const DocumentCodec::IndexKey key = rangeKey(range);
+            if (range.field == lead) {
+                leadConditions +=
+                    std::string(" AND r.type = ? AND r.value") + comparisonSql(range.comparison);
+                appendKey(leadParameters, key);
+                leadTyped = true;
+                continue;
+            }
+            const std::string alias = "x" + std::to_string(joined++);
+            find.sql += " CROSS JOIN fields " + alias + " ON " + alias + ".doc = r.doc AND " +
+                        alias + ".field = ? AND " + alias + ".type = ? AND " + alias + ".value" +
+                        comparisonSql(range.comparison);
+            parameters.push_back(range.field.toStdString());
+            appendKey(parameters, key);
+        }
+        find.sql += " CROSS JOIN documents d ON d.doc = r.doc WHERE r.collection = ? AND "
+                    "r.field = ?" +
+                    leadConditions;
+        parameters.push_back(collection);
+        parameters.push_back(lead.toStdString());
+        parameters.insert(parameters.end(), leadParameters.begin(), leadParameters.end());
+        // A field of several types orders by type first, as the index does.
+        const char* direction = query.descending ? " DESC" : "";
+        find.sql += leadTyped
+                        ? std::string(" ORDER BY r.value") + direction
+                        : std::string(" ORDER BY r.type") + direction + ", r.value" + direction;
+    }
+    if (query.limit < 0)
+        throw DatabaseError(QStringLiteral("invalid-argument"),
+                            QStringLiteral("A query's limit must not be negative."));
+    if (query.limit > 0)
+        find.sql += " LIMIT " + std::to_string(query.limit);
+    return find;
+}
+
+// Typed and in the index's order: strings by their UTF-8 bytes.
+int compareValues(const Value& a, const Value& b) {
+    if (a.type() == Value::Type::Integer)
+        return a.toInteger() < b.toInteger() ? -1 : a.toInteger() > b.toInteger() ? 1 : 0;
+    return a.toString().toStdString().compare(b.toString().toStdString());
+}
+
+bool meets(const Value* value, const Query::Range& range) {
+    if (!value || value->type() != range.value.type())
+        return false;
+    const int order = compareValues(*value, range.value);
+    switch (range.comparison) {
+    case Query::Comparison::Less:
+        return order < 0;
+    case Query::Comparison::LessOrEqual:
+        return order <= 0;
+    case Query::Comparison::Greater:
+        return order > 0;
+    case Query::Comparison::GreaterOrEqual:
+        return order >= 0;
+    }
+    return false;
+}
 
 // Resets a cached statement after each use, also when the use throws.
 class StatementUse {
@@ -95,12 +224,19 @@ ValueMap stampedNow(const ValueMap& data) {
     return withServerTime(data, Timestamp::fromMicros(Clock::nowMicros()));
 }
 
+FindStatement checkedFindStatement(const Query& query) {
+    requireName(query.collection, "collection name");
+    requireName(query.field, "field name");
+    for (const Query::Range& range : query.ranges)
+        requireName(range.field, "field name");
+    return findStatement(query);
+}
+
 } // namespace
 
 SqliteDocumentStore::SqliteDocumentStore(const QString& path)
     : m_path(path)
     , m_db(openDocumentFile(path))
-    , m_find(m_db, findSql)
     , m_insertDocument(m_db, "INSERT INTO documents (collection, id, data) VALUES (?1, ?2, ?3)")
     , m_selectDocument(m_db, "SELECT doc, data FROM documents WHERE collection = ?1 AND id = ?2")
     , m_updateDocument(m_db, "UPDATE documents SET data = ?2 WHERE doc = ?1")
@@ -125,14 +261,12 @@ template <typename F> auto SqliteDocumentStore::guarded(F run) {
 }
 
 void SqliteDocumentStore::scan(const Query& query, const Visit& visit) {
-    requireName(query.collection, "collection name");
-    requireName(query.field, "field name");
     guarded([&] {
-        StatementUse use(m_find);
-        bindQuery(m_find, query);
-        while (m_find.executeStep()) {
-            const SQLite::Column id = m_find.getColumn(0);
-            const SQLite::Column data = m_find.getColumn(1);
+        SQLite::Statement& find = prepared(query);
+        StatementUse use(find);
+        while (find.executeStep()) {
+            const SQLite::Column id = find.getColumn(0);
+            const SQLite::Column data = find.getColumn(1);
             visit(QByteArrayView(id.getText(), id.getBytes()),
                   QByteArrayView(data.getText(), data.getBytes()));
         }
@@ -158,22 +292,32 @@ QList<DocumentSnapshot> SqliteDocumentStore::get(const Query& query) {
 }
 
 void SqliteDocumentStore::add(const QString& collection, const QString& id, const ValueMap& data) {
+    addAll(collection, {{id, data}});
+}
+
+void SqliteDocumentStore::addAll(const QString& collection,
+                                 const QList<DocumentSnapshot>& documents) {
     requireName(collection, "collection name");
-    requireName(id, "document id");
-    const ValueMap stored = stampedNow(data);
-    const QByteArray json = DocumentCodec::encode(stored);
     guarded([&] {
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
-        {
-            StatementUse use(m_insertDocument);
-            bindText(m_insertDocument, 1, collection);
-            bindText(m_insertDocument, 2, id);
-            bindText(m_insertDocument, 3, json);
-            m_insertDocument.exec();
-        }
-        writeFields(m_db.getLastInsertRowid(), collection, stored, false);
+        for (const DocumentSnapshot& document : documents)
+            insert(collection, document.id, document.data);
         transaction.commit();
     });
+}
+
+void SqliteDocumentStore::insert(const QString& collection, const QString& id,
+                                 const ValueMap& data) {
+    requireName(id, "document id");
+    const ValueMap stored = stampedNow(data);
+    {
+        StatementUse use(m_insertDocument);
+        bindText(m_insertDocument, 1, collection);
+        bindText(m_insertDocument, 2, id);
+        bindText(m_insertDocument, 3, DocumentCodec::encode(stored));
+        m_insertDocument.exec();
+    }
+    writeFields(m_db.getLastInsertRowid(), collection, stored, false);
 }
 
 void SqliteDocumentStore::update(const QString& collection, const QString& id,
@@ -246,9 +390,10 @@ bool SqliteDocumentStore::changedElsewhere() {
 }
 
 QStringList SqliteDocumentStore::queryPlan(const Query& query) {
+    const FindStatement find = checkedFindStatement(query);
     return guarded([&] {
-        SQLite::Statement explain(m_db, std::string("EXPLAIN QUERY PLAN ") + findSql);
-        bindQuery(explain, query);
+        SQLite::Statement explain(m_db, "EXPLAIN QUERY PLAN " + find.sql);
+        bindParameters(explain, find.parameters);
         QStringList steps;
         while (explain.executeStep())
             steps.append(QString::fromStdString(explain.getColumn(3).getString()));
@@ -256,16 +401,28 @@ QStringList SqliteDocumentStore::queryPlan(const Query& query) {
     });
 }
 
-void SqliteDocumentStore::bindQuery(SQLite::Statement& statement, const Query& query) {
-    const std::optional<DocumentCodec::IndexKey> key = DocumentCodec::indexKey(query.value);
-    if (!key)
-        throw DatabaseError(QStringLiteral("invalid-argument"),
-                            QStringLiteral("A query compares a field with a null, boolean, "
-                                           "integer, string or timestamp value, not with an "
-                                           "array or a map."));
-    bindText(statement, 1, query.collection);
-    bindText(statement, 2, query.field);
-    bindKey(statement, 3, *key);
+void SqliteDocumentStore::bindParameters(SQLite::Statement& statement,
+                                         const std::vector<Parameter>& parameters) {
+    int index = 1;
+    for (const Parameter& parameter : parameters) {
+        if (const auto* number = std::get_if<qint64>(&parameter))
+            statement.bind(index++, int64_t(*number));
+        else
+            statement.bind(index++, std::get<std::string>(parameter));
+    }
+}
+
+// Statements are kept by their text: a live list re-runs the same few forms.
+SQLite::Statement& SqliteDocumentStore::prepared(const Query& query) {
+    FindStatement find = checkedFindStatement(query);
+    auto it = m_finds.find(find.sql);
+    if (it == m_finds.end()) {
+        if (m_finds.size() >= maxPreparedFinds)
+            m_finds.clear();
+        it = m_finds.emplace(find.sql, std::make_unique<SQLite::Statement>(m_db, find.sql)).first;
+    }
+    bindParameters(*it->second, find.parameters);
+    return *it->second;
 }
 
 // Sets the index entries of the given top-level values: scalars are indexed; an array or a
@@ -322,6 +479,10 @@ SqliteDocumentStore::decode(const Query& query, const QString& id, QByteArrayVie
         const Value* value = data.find(query.field);
         if (!value || *value != query.value)
             return std::nullopt;
+        for (const Query::Range& range : query.ranges) {
+            if (!meets(data.find(range.field), range))
+                return std::nullopt;
+        }
         return DocumentSnapshot{id, std::move(data)};
     } catch (const DatabaseError& e) {
         throw damaged(query.collection, id, e);

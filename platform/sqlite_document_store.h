@@ -9,7 +9,11 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
 // The documents of one SQLite file, on one connection that only one thread uses (the
@@ -26,8 +30,9 @@ public:
 
     explicit SqliteDocumentStore(const QString& path);
 
-    // The documents whose field equals the query's value. Queries compare top-level scalars:
-    // an array or a map as the value is refused.
+    // The documents whose field equals the query's value and that meet its ranges, in the
+    // order asked for, at most its limit. Equality compares top-level scalars (an array or a
+    // map as the value is refused); a range compares integers or strings.
     QList<DocumentSnapshot> get(const Query& query);
     // The same in two steps: the documents that the index finds, as stored (to tell whether a
     // result has changed), and one of them decoded when its field truly equals the value.
@@ -38,6 +43,8 @@ public:
 
     // Server-timestamp markers become the time of the write.
     void add(const QString& collection, const QString& id, const ValueMap& data);
+    // Many new documents in one transaction (a data folder filled in bulk).
+    void addAll(const QString& collection, const QList<DocumentSnapshot>& documents);
     void update(const QString& collection, const QString& id, const ValueMap& data);
     void remove(const QString& collection, const QString& id);
     void commit(const WriteBatch& batch);
@@ -52,8 +59,14 @@ public:
     SQLite::Database& connection() { return m_db; }
 
 private:
+    using Parameter = std::variant<qint64, std::string>;
+    static constexpr size_t maxPreparedFinds = 32;
+
     template <typename F> auto guarded(F run);
-    void bindQuery(SQLite::Statement& statement, const Query& query);
+    static void bindParameters(SQLite::Statement& statement,
+                               const std::vector<Parameter>& parameters);
+    SQLite::Statement& prepared(const Query& query);
+    void insert(const QString& collection, const QString& id, const ValueMap& data);
     void writeFields(qint64 doc, const QString& collection, const ValueMap& values, bool replacing);
     void deleteDocuments(const QString& collection, const QStringList& ids);
     using Visit = std::function<void(QByteArrayView id, QByteArrayView json)>;
@@ -66,7 +79,7 @@ private:
 
     QString m_path;
     SQLite::Database m_db;
-    SQLite::Statement m_find;
+    std::map<std::string, std::unique_ptr<SQLite::Statement>> m_finds;
     SQLite::Statement m_insertDocument;
     SQLite::Statement m_selectDocument;
     SQLite::Statement m_updateDocument;

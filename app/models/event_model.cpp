@@ -109,5 +109,13 @@ ValueMap EventModel::toMap() const {
     for (const TodoItem& item : todos)
         todoMaps.emplace_back(item.toMap());
     map.insert(QStringLiteral("todos"), std::move(todoMaps));
+    // Day numbers beside the dates, so that a store can ask for the events of a range of days
+    // from an index. Reading never uses them: the dates above stay the record.
+    const QDate first = startDay();
+    const QDate last = endDay();
+    if (first.isValid() && last.isValid()) {
+        map.insert(startDayField, first.toJulianDay());
+        map.insert(endDayField, last.toJulianDay());
+    }
     return map;
 }

@@ -44,6 +44,9 @@ struct TodoItem {
 struct EventModel {
     static inline const QString collection = QStringLiteral("events");
     static inline const QString defaultColor = QStringLiteral("#6f97b8");
+    // Written beside the dates: QDate::toJulianDay() of the first and the (inclusive) last day.
+    static inline const QString startDayField = QStringLiteral("startDay");
+    static inline const QString endDayField = QStringLiteral("endDay");
 
     QString id; // empty for an event not yet stored
     QString userId;

@@ -1,9 +1,12 @@
 #include "events_provider.h"
 
+#include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 
 #include <QPointer>
+#include <QSet>
+#include <algorithm>
 
 EventsProvider::EventsProvider(PluginRegistry& registry, QObject* parent)
     : QObject(parent)
@@ -11,27 +14,107 @@ EventsProvider::EventsProvider(PluginRegistry& registry, QObject* parent)
 
 void EventsProvider::listenToEvents() {
     emit changed();
-    // Cancel the old listen before subscribing, so only one delivers.
+    // Cancel the old listens before subscribing, so only one of each delivers.
     m_subscription.cancel();
+    m_upcomingSubscription.cancel();
+    m_listening = true;
+    m_upcomingLimit = upcomingShown;
+    listenToHeldDays();
+    if (m_window)
+        listenToUpcoming();
+}
+
+void EventsProvider::setShownDays(QDate first, QDate last) {
+    if (!first.isValid() || !last.isValid() || last < first)
+        return;
+    // Kept while it holds the days and is not much larger (after a jump back to today).
+    if (m_window && m_window->first <= first && last <= m_window->second &&
+        first.addMonths(-2 * windowMarginMonths) <= m_window->first &&
+        m_window->second <= last.addMonths(2 * windowMarginMonths))
+        return;
+    const bool wasAll = !m_window;
+    // The first days are held exactly, so that start-up reads no more than it shows; a move
+    // reaches ahead in its direction, to have the next months ready before they are loaded.
+    const bool earlier = m_window && first < m_window->first;
+    const bool later = m_window && last > m_window->second;
+    m_window = Days{earlier ? first.addMonths(-windowMarginMonths) : first,
+                    later ? last.addMonths(windowMarginMonths) : last};
+    if (!m_listening)
+        return;
+    // The list held so far stays until the new one arrives.
+    listenToHeldDays();
+    if (wasAll)
+        listenToUpcoming();
+}
+
+void EventsProvider::listenToHeldDays() {
+    const std::optional<Days> window = m_window;
     QPointer self(this);
-    const auto onUnreadable = [self](int count) {
+    auto onUnreadable = [self](int count) {
         if (self)
             self->setUnreadableCount(count);
     };
-    m_subscription = m_service.eventsStream(onUnreadable)
-                         .listen(
-                             [this](const QList<EventModel>& events) {
-                                 m_events = events;
-                                 emit changed();
-                             },
-                             [this](const std::exception_ptr& error) { onStreamError(error); });
-}
+    auto stream = window ? m_service.eventsStream(window->first, window->second, onUnreadable)
+                         : m_service.eventsStream(onUnreadable);
+    m_subscription = stream.listen(
+        [this, window](const QList<EventModel>& events) {
+            m_heldEvents = events;
+            m_heldWindow = window;
+            mergeEvents();
+            emit changed();
+        },
+        [this](const std::exception_ptr& error) { onStreamError(error); });
 
 void EventsProvider::setUnreadableCount(int count) {
     if (count == m_unreadableCount)
         return;
     m_unreadableCount = count;
     emit unreadableCountChanged(count);
+}
+}
+
+void EventsProvider::listenToUpcoming() {
+    m_upcomingSubscription =
+        m_service.upcomingEventsStream(Clock::today(), m_upcomingLimit)
+            .listen(
+                [this](const QList<EventModel>& events) {
+                    m_upcomingEvents = events;
+                    mergeEvents();
+                    emit changed();
+                    growUpcomingWhenShort();
+                },
+                [this](const std::exception_ptr& error) { onStreamError(error); });
+}
+
+void EventsProvider::growUpcomingWhenShort() {
+    if (!m_listening || m_upcomingEvents.size() < m_upcomingLimit)
+        return;
+    const QStringList selection = selectedCalendarIds();
+    if (selection.isEmpty())
+        return; // nothing is listed, however many there are
+    const QSet<QString> selected(selection.begin(), selection.end());
+    const auto shown =
+        std::count_if(m_upcomingEvents.begin(), m_upcomingEvents.end(),
+                      [&](const EventModel& event) { return selected.contains(event.calendarId); });
+    if (shown >= upcomingShown)
+        return;
+    m_upcomingLimit *= 2;
+    listenToUpcoming();
+}
+
+void EventsProvider::mergeEvents() {
+    if (!m_heldWindow) {
+        m_events = m_heldEvents;
+        return;
+    }
+    // An upcoming event that touches the held days is in the held list already.
+    const auto [first, last] = *m_heldWindow;
+    QList<EventModel> merged = m_heldEvents;
+    for (const EventModel& event : std::as_const(m_upcomingEvents)) {
+        if (event.endDay() < first || event.startDay() > last)
+            merged.append(event);
+    }
+    m_events = std::move(merged);
 }
 
 void EventsProvider::onStreamError(const std::exception_ptr& error) {
@@ -53,21 +136,29 @@ QCoro::Task<> EventsProvider::deleteEvent(QString id) {
 }
 
 void EventsProvider::toggleCalendarSelection(const QString& calendarId) {
-    if (m_selection && m_selection->removeAll(calendarId) == 0)
+    if (!m_selection) {
+        emit changed();
+        return;
+    }
+    if (m_selection->removeAll(calendarId) == 0)
         m_selection->append(calendarId);
-    emit changed();
+    selectionWasChanged();
 }
 
 void EventsProvider::setSelectedCalendars(QStringList calendarIds) {
+    const bool same = m_selection == calendarIds;
     m_selection = std::move(calendarIds);
-    emit changed();
+    if (same)
+        emit changed();
+    else
+        selectionWasChanged();
 }
 
 void EventsProvider::initializeCalendarSelection(QStringList calendarIds) {
     if (m_selection)
         return;
     m_selection = std::move(calendarIds);
-    emit changed();
+    selectionWasChanged();
 }
 
 void EventsProvider::ensureCalendarSelected(const QString& calendarId) {
@@ -76,13 +167,27 @@ void EventsProvider::ensureCalendarSelected(const QString& calendarId) {
     else if (m_selection->contains(calendarId))
         return;
     m_selection->append(calendarId);
+    selectionWasChanged();
+}
+
+void EventsProvider::selectionWasChanged() {
+    emit selectionChanged();
     emit changed();
+    growUpcomingWhenShort();
 }
 
 void EventsProvider::clear() {
     m_subscription.cancel();
+    m_upcomingSubscription.cancel();
+    m_listening = false;
     m_events = {};
     m_unreadableCount = 0;
+    m_heldEvents = {};
+    m_upcomingEvents = {};
+    m_heldWindow.reset();
+    const bool hadSelection = m_selection.has_value();
     m_selection.reset();
+    if (hadSelection)
+        emit selectionChanged();
     emit changed();
 }

@@ -4,31 +4,51 @@
 #include <app/services/calendar_data_service.h>
 #include <app/utils/stream.h>
 
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <utility>
 
 class PluginRegistry;
 
-// All the signed-in user's events as a live list, and the calendar selection: the ids of
-// the calendars whose events the views show. The store never filters the list itself.
+// The signed-in user's events as live lists, and the calendar selection: the ids of the
+// calendars whose events the views show. The store never filters by calendar itself.
+//
+// Until a view names the days it shows, the store holds every event of the user. Once it
+// has (setShownDays), it holds only the events that touch those days (and, once they move,
+// three months ahead), plus the next events from today for the Timeline: never a user's
+// whole history.
 class EventsProvider : public QObject {
     Q_OBJECT
 public:
+    // At least as many upcoming events as the Timeline lists, of the selected calendars.
+    static constexpr int upcomingShown = 20;
+    // Months held beyond the shown days in the direction they move: the months that the year
+    // view loads next (three at a time) are there already.
+    static constexpr int windowMarginMonths = 3;
+
     explicit EventsProvider(PluginRegistry& registry, QObject* parent = nullptr);
 
-    // In the order the database delivered them.
+    // The events of the shown days (or all of them), then the upcoming events beyond those
+    // days, each in the order the database delivered them.
     const QList<EventModel>& events() const { return m_events; }
     // How many of the user's event documents the last result could not read (skipped).
     int unreadableCount() const { return m_unreadableCount; }
     // In the order of selection; empty while the selection was never initialised.
     QStringList selectedCalendarIds() const { return m_selection.value_or(QStringList()); }
 
-    // Restarts the live list for the user signed in now.
+    // Restarts the live lists for the user signed in now.
     void listenToEvents();
+    // The days the year view has loaded. Moves the live list when they reach beyond the days
+    // already held; notifies when the new list arrives.
+    void setShownDays(QDate first, QDate last);
+    // The days whose events are held: none while every event is held.
+    std::optional<std::pair<QDate, QDate>> heldDays() const { return m_window; }
+
     QCoro::Task<QString> createEvent(EventModel event);
     QCoro::Task<> updateEvent(QString id, EventModel event);
     QCoro::Task<> deleteEvent(QString id);
@@ -45,16 +65,35 @@ public:
     void clear();
 
 signals:
+    // Any change: the events or the selection.
     void changed();
     void unreadableCountChanged(int count);
+    // The selection alone changed (also announced by changed()).
+    void selectionChanged();
 
 private:
+    using Days = std::pair<QDate, QDate>;
+
+    void listenToHeldDays();
+    void listenToUpcoming();
     void onStreamError(const std::exception_ptr& error);
     void setUnreadableCount(int count);
+    void mergeEvents();
+    // The upcoming list is cut at a count of all calendars: ask for more while it is full
+    // and still holds fewer than upcomingShown events of the selection.
+    void growUpcomingWhenShort();
+    void selectionWasChanged();
 
     CalendarDataService m_service;
     QList<EventModel> m_events;
     int m_unreadableCount = 0;
     std::optional<QStringList> m_selection; // unset differs from empty (nothing shown)
-    Subscription m_subscription;
+    bool m_listening = false;
+    std::optional<Days> m_window;       // the days asked for; none: every event
+    std::optional<Days> m_heldWindow;   // the days of m_heldEvents
+    QList<EventModel> m_heldEvents;     // of m_heldWindow (or all)
+    QList<EventModel> m_upcomingEvents; // from today, earliest first
+    int m_upcomingLimit = upcomingShown;
+    Subscription m_subscription;         // the held days (or all)
+    Subscription m_upcomingSubscription; // the Timeline's
 };

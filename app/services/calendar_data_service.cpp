@@ -81,12 +81,40 @@ Stream<QList<CalendarModel>> CalendarDataService::calendarsStream() const {
 
 Stream<QList<EventModel>>
 CalendarDataService::eventsStream(std::function<void(int)> onUnreadable) const {
+    return userEvents(Query{}, std::move(onUnreadable));
+}
+
+Stream<QList<EventModel>> CalendarDataService::eventsStream(QDate first, QDate last,
+                                                            std::function<void(int)> onUnreadable) const {
+    // Led by the last day: events of the years before the range are never visited.
+    Query query;
+    query.ranges = {
+        {EventModel::endDayField, Query::Comparison::GreaterOrEqual, first.toJulianDay()},
+        {EventModel::startDayField, Query::Comparison::LessOrEqual, last.toJulianDay()}};
+    return userEvents(std::move(query), std::move(onUnreadable));
+}
+
+Stream<QList<EventModel>>
+CalendarDataService::upcomingEventsStream(QDate from, int limit,
+                                          std::function<void(int)> onUnreadable) const {
+    Query query;
+    query.ranges = {
+        {EventModel::startDayField, Query::Comparison::GreaterOrEqual, from.toJulianDay()}};
+    query.orderBy = EventModel::startDayField;
+    query.limit = limit;
+    return userEvents(std::move(query), std::move(onUnreadable));
+}
+
+Stream<QList<EventModel>>
+CalendarDataService::userEvents(Query query, std::function<void(int)> onUnreadable) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         return Stream<QList<EventModel>>::single({});
-    return database()
-        .listen(Query{EventModel::collection, eventsOwnerField, *userId})
-        .map([onUnreadable = std::move(onUnreadable)](const QList<DocumentSnapshot>& result) {
+    query.collection = EventModel::collection;
+    query.field = eventsOwnerField;
+    query.value = *userId;
+    return database().listen(std::move(query)).map(
+        [onUnreadable = std::move(onUnreadable)](const QList<DocumentSnapshot>& result) {
             int unreadable = 0;
             QList<EventModel> events = readableEvents(result, unreadable);
             if (onUnreadable)

@@ -4,6 +4,7 @@
 #include <app/models/event_model.h>
 #include <app/utils/stream.h>
 
+#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 class AuthService;
+struct Query;
 class DocumentDatabase;
 class PluginRegistry;
 
@@ -30,6 +32,13 @@ public:
     // event still shows; `onUnreadable` hears how many each result skipped.
     Stream<QList<CalendarModel>> calendarsStream() const;
     Stream<QList<EventModel>> eventsStream(std::function<void(int)> onUnreadable = {}) const;
+    // The user's events that touch a day from `first` to `last`, however early they begin or
+    // late they end.
+    Stream<QList<EventModel>> eventsStream(QDate first, QDate last,
+                                           std::function<void(int)> onUnreadable = {}) const;
+    // The user's events that begin on `from` or later, earliest first, at most `limit`.
+    Stream<QList<EventModel>> upcomingEventsStream(QDate from, int limit,
+                                                   std::function<void(int)> onUnreadable = {}) const;
 
     // Creates a new document (the record's own id is ignored) and gives its id.
     QCoro::Task<QString> createCalendar(CalendarModel calendar);
@@ -48,6 +57,8 @@ public:
 private:
     DocumentDatabase& database() const;
     QString requireUserId() const;
+    // The user's events that meet `query`'s ranges (its owner condition is filled in here).
+    Stream<QList<EventModel>> userEvents(Query query, std::function<void(int)> onUnreadable) const;
     // Writes a calendar or an event to its collection, for the signed-in user only.
     template <typename Record> QCoro::Task<QString> addRecord(Record record);
     template <typename Record> QCoro::Task<> updateRecord(QString id, Record record);

@@ -106,6 +106,9 @@ void DesktopYearCalendar::rebuild() {
     const bool rowsChange = m_inputs.weekStartsOnMonday != m_settings.weekStartsOnMonday();
     m_inputs.weekStartsOnMonday = m_settings.weekStartsOnMonday();
     m_inputs.colors = EventColors(m_calendars.calendars());
+    // The store holds the events of the loaded months (and more around them) only.
+    if (!m_months.isEmpty())
+        m_events.setShownDays(m_months.first().firstDay(), m_months.last().lastDay());
     // Only the loaded months are indexed: a long event costs only the days shown.
     m_inputs.eventsByDate =
         m_months.isEmpty() ? EventsByDate()

@@ -64,6 +64,8 @@ private slots:
     void pendingServerTimeReadsAsNone();
     void eventToMapKeyOrder();
     void eventRoundTrip();
+    void eventDayNumbers_data();
+    void eventDayNumbers();
     void timestampsKeepMicroseconds_data();
     void timestampsKeepMicroseconds();
     void orderKeepsSixtyFourBits();
@@ -189,10 +191,10 @@ void TestRecords::pendingServerTimeReadsAsNone() {
 
 void TestRecords::eventToMapKeyOrder() {
     EventModel event = EventModel::fromMap(eventDocument(), "e");
-    QCOMPARE(
-        event.toMap().keys(),
-        QStringList({"userId", "title", "calendarId", "emoji", "shared", "categoryColor",
-                     "sharedWithUserIds", "sharedWithEmails", "dateStart", "dateEnd", "todos"}));
+    QCOMPARE(event.toMap().keys(),
+             QStringList({"userId", "title", "calendarId", "emoji", "shared", "categoryColor",
+                          "sharedWithUserIds", "sharedWithEmails", "dateStart", "dateEnd", "todos",
+                          "startDay", "endDay"}));
     QCOMPARE(event.toMap().value("dateStart").toMap().keys(),
              QStringList({"date", "month", "year"}));
 
@@ -223,6 +225,40 @@ void TestRecords::eventRoundTrip() {
     const EventModel back = EventModel::fromDocument(DocumentSnapshot{"e9", event.toMap()});
     event.id = "e9";
     QCOMPARE(back, event);
+}
+
+void TestRecords::eventDayNumbers_data() {
+    QTest::addColumn<DateProps>("start");
+    QTest::addColumn<DateProps>("end");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::newRow("one day") << DateProps{5, 2, 2025} << DateProps{5, 2, 2025} << QDate(2025, 3, 5)
+                             << QDate(2025, 3, 5);
+    QTest::newRow("over new year") << DateProps{30, 11, 2025} << DateProps{2, 0, 2026}
+                                   << QDate(2025, 12, 30) << QDate(2026, 1, 2);
+    QTest::newRow("rolled over") << DateProps{0, 12, 2025} << DateProps{32, 0, 2026}
+                                 << QDate(2025, 12, 31) << QDate(2026, 2, 1);
+    QTest::newRow("year 0") << DateProps{1, 0, 0} << DateProps{1, 0, 1} << QDate(-1, 1, 1)
+                            << QDate(1, 1, 1);
+}
+
+void TestRecords::eventDayNumbers() {
+    QFETCH(DateProps, start);
+    QFETCH(DateProps, end);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    EventModel event;
+    event.dateStart = start;
+    event.dateEnd = end;
+    ValueMap map = event.toMap();
+    QCOMPARE(map.value("startDay"), Value(first.toJulianDay()));
+    QCOMPARE(map.value("endDay"), Value(last.toJulianDay()));
+    // Reading keeps to the dates, whatever the numbers say.
+    map.insert("startDay", 0);
+    map.insert("endDay", "not a number");
+    const EventModel back = EventModel::fromMap(map, "e");
+    QCOMPARE(back.startDay(), first);
+    QCOMPARE(back.endDay(), last);
 }
 
 void TestRecords::timestampsKeepMicroseconds_data() {

@@ -5,16 +5,20 @@
 #include <tests/support/test_support.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <SQLiteCpp/Database.h>
+#include <algorithm>
 #include <limits>
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(Value)
+Q_DECLARE_METATYPE(Query)
 
 namespace {
 
@@ -507,6 +511,181 @@ private slots:
                  qPrintable(plan.join(" | ")));
     }
 
+    // Documents "d0".."d9" of user u1 (and the same days for u2) with day = 10 * n and a name
+    // "n<n>"; asked for with equality on the user plus the row's conditions.
+    void rangeQueries_data() {
+        using C = Query::Comparison;
+        QTest::addColumn<QList<Query::Range>>("ranges");
+        QTest::addColumn<QString>("orderBy");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("expected");
+        const QString day = QStringLiteral("day");
+        QTest::newRow("less") << QList<Query::Range>{{day, C::Less, 30}} << QString() << false << 0
+                              << QStringList{"d0", "d1", "d2"};
+        QTest::newRow("less or equal")
+            << QList<Query::Range>{{day, C::LessOrEqual, 30}} << QString() << false << 0
+            << QStringList{"d0", "d1", "d2", "d3"};
+        QTest::newRow("greater") << QList<Query::Range>{{day, C::Greater, 70}} << QString() << false
+                                 << 0 << QStringList{"d8", "d9"};
+        QTest::newRow("between") << QList<Query::Range>{{day, C::GreaterOrEqual, 40},
+                                                        {day, C::Less, 60}}
+                                 << QString() << false << 0 << QStringList{"d4", "d5"};
+        QTest::newRow("ordered and limited") << QList<Query::Range>{{day, C::GreaterOrEqual, 25}}
+                                             << day << false << 3 << QStringList{"d3", "d4", "d5"};
+        QTest::newRow("descending") << QList<Query::Range>{{day, C::Less, 50}} << day << true << 2
+                                    << QStringList{"d4", "d3"};
+        // A field of several types orders by type: strings after numbers.
+        QTest::newRow("order without a range")
+            << QList<Query::Range>{} << day << false << 2 << QStringList{"d0", "d1"};
+        QTest::newRow("descending by type")
+            << QList<Query::Range>{} << day << true << 2 << QStringList{"text", "d9"};
+        QTest::newRow("two fields")
+            << QList<Query::Range>{{day, C::LessOrEqual, 60}, {"name", C::Greater, "n3"}}
+            << QString() << false << 0 << QStringList{"d4", "d5", "d6"};
+        QTest::newRow("strings are not numbers") << QList<Query::Range>{{day, C::Greater, "0"}}
+                                                 << QString() << false << 0 << QStringList{"text"};
+        QTest::newRow("missing field fails") << QList<Query::Range>{{"none", C::Greater, 0}}
+                                             << QString() << false << 0 << QStringList{};
+    }
+    void rangeQueries() {
+        QFETCH(QList<Query::Range>, ranges);
+        QFETCH(QString, orderBy);
+        QFETCH(bool, descending);
+        QFETCH(int, limit);
+        QFETCH(QStringList, expected);
+        QHash<QString, QString> names;
+        // Added out of order, so that an order comes from the query and not from the file.
+        for (int n : {5, 2, 9, 0, 7, 3, 8, 1, 6, 4}) {
+            for (const char* user : {"u2", "u1"}) {
+                const QString id =
+                    add(QStringLiteral("events"),
+                        {{"userId", user}, {"day", 10 * n}, {"name", "n" + QString::number(n)}});
+                if (QByteArray(user) == "u1")
+                    names.insert(id, QStringLiteral("d%1").arg(n));
+            }
+        }
+        names.insert(
+            add(QStringLiteral("events"), {{"userId", "u1"}, {"day", "10"}, {"name", "a"}}),
+            QStringLiteral("text"));
+        const Query query{QStringLiteral("events"),
+                          QStringLiteral("userId"),
+                          "u1",
+                          ranges,
+                          orderBy,
+                          descending,
+                          limit};
+        QStringList found;
+        for (const DocumentSnapshot& document : TestSupport::await(db().get(query)))
+            found.append(names.value(document.id, document.id));
+        if (orderBy.isEmpty())
+            found.sort(); // no order asked for
+        QCOMPARE(found, expected);
+
+        // A live list of the same query gives the same documents.
+        Recorder recorder;
+        recorder.listen(db(), query);
+        QVERIFY(recorder.waitForResults(1));
+        QCOMPARE(recorder.results[0].size(), expected.size());
+    }
+
+    void rangeQueryUsesTheIndex_data() {
+        using C = Query::Comparison;
+        QTest::addColumn<Query>("query");
+        // The year view's window: every event that touches a range of days.
+        QTest::newRow("overlapping days") << Query{
+            "events",
+            "userId",
+            "u1",
+            {{"endDay", C::GreaterOrEqual, 2460000}, {"startDay", C::LessOrEqual, 2460400}}};
+        // The Timeline: the next events from today, earliest first.
+        QTest::newRow("upcoming") << Query{
+            "events",   "userId", "u1", {{"startDay", C::GreaterOrEqual, 2460000}},
+            "startDay", false,    20};
+        QTest::newRow("latest first") << Query{
+            "events", "userId", "u1", {{"startDay", C::Less, 2460000}}, "startDay", true, 5};
+    }
+    void rangeQueryUsesTheIndex() {
+        QFETCH(Query, query);
+        for (int i = 0; i < 50; ++i)
+            add(QStringLiteral("events"), {{"userId", QStringLiteral("u%1").arg(i % 5)},
+                                           {"startDay", 2459990 + i},
+                                           {"endDay", 2459990 + 2 * i}});
+        m_db.reset();
+        SqliteDocumentStore store(path());
+        const QStringList plan = store.queryPlan(query);
+        const QString shown = plan.join(" | ");
+        QVERIFY(!plan.isEmpty());
+        // Every table is searched, none scanned, and the order comes from the index.
+        for (const QString& step : plan)
+            QVERIFY2(step.startsWith(QStringLiteral("SEARCH")), qPrintable(shown));
+        QVERIFY2(plan.first().contains(QStringLiteral("INDEX fields_by_value")) &&
+                     (plan.first().contains(QStringLiteral("value>")) ||
+                      plan.first().contains(QStringLiteral("value<"))),
+                 qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("TEMP B-TREE")), qPrintable(shown));
+    }
+
+    void invalidRangesAreRefused_data() {
+        using C = Query::Comparison;
+        QTest::addColumn<Query>("query");
+        QTest::newRow("timestamp range")
+            << Query{"events", "userId", "u1", {{"at", C::Less, Timestamp{1, 0}}}};
+        QTest::newRow("boolean range") << Query{"events", "userId", "u1", {{"on", C::Less, true}}};
+        QTest::newRow("unnamed field") << Query{"events", "userId", "u1", {{"", C::Less, 1}}};
+        QTest::newRow("negative limit") << Query{"events", "userId", "u1", {}, "day", false, -1};
+    }
+    void invalidRangesAreRefused() {
+        QFETCH(Query, query);
+        QCOMPARE(errorCode([&] { TestSupport::await(db().get(query)); }),
+                 QStringLiteral("invalid-argument"));
+    }
+
+    void eventsStoredWithoutDayNumbersGetThem() {
+        const ValueMap event{{"userId", "u1"},
+                             {"title", "Old"},
+                             {"dateStart", ValueMap{{"date", 30}, {"month", 11}, {"year", 2025}}},
+                             {"dateEnd", ValueMap{{"date", 2}, {"month", 0}, {"year", 2026}}}};
+        const QString old = add(QStringLiteral("events"), event);
+        ValueMap damaged = event;
+        damaged.insert("dateStart", "not a date");
+        const QString odd = add(QStringLiteral("events"), damaged);
+        const QString other = add(QStringLiteral("things"), event);
+        m_db.reset();
+        {
+            // The file as the previous version left it.
+            SQLite::Database raw(path().toStdString(), SQLite::OPEN_READWRITE);
+            raw.exec("DELETE FROM fields WHERE field IN ('startDay', 'endDay')");
+            QCOMPARE(raw.execAndGet("SELECT count(*) FROM documents WHERE "
+                                    "json_type(data, '$.startDay') IS NOT NULL")
+                         .getInt(),
+                     0);
+            raw.exec("PRAGMA user_version = 1");
+        }
+        m_db = std::make_unique<SqliteDocumentDatabase>(path());
+        const Documents found =
+            TestSupport::await(db().get({"events",
+                                         "userId",
+                                         "u1",
+                                         {{"startDay", Query::Comparison::GreaterOrEqual,
+                                           QDate(2025, 12, 30).toJulianDay()}}}));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].id, old);
+        ValueMap expected = event;
+        expected.insert("startDay", QDate(2025, 12, 30).toJulianDay());
+        expected.insert("endDay", QDate(2026, 1, 2).toJulianDay());
+        QCOMPARE(found[0].data, expected);
+        // Only events with dates are changed.
+        for (const auto& [collection, unchanged] :
+             {std::pair{"events", odd}, std::pair{"things", other}}) {
+            const QString id = unchanged;
+            const Documents same = get(collection, "title", "Old");
+            QVERIFY(std::any_of(same.begin(), same.end(), [&](const DocumentSnapshot& d) {
+                return d.id == id && !d.data.contains("startDay");
+            }));
+        }
+    }
+
     void fileIsPrivate() {
         add(QStringLiteral("events"), {{"userId", "u1"}});
         for (const QString& file : {path(), path() + QStringLiteral("-wal")}) {
@@ -516,7 +695,7 @@ private slots:
         }
         SQLite::Database raw(path().toStdString());
         QCOMPARE(raw.execAndGet("PRAGMA journal_mode").getString(), std::string("wal"));
-        QCOMPARE(raw.execAndGet("PRAGMA user_version").getInt(), 1);
+        QCOMPARE(raw.execAndGet("PRAGMA user_version").getInt(), 2);
     }
 
     void damagedFileIsRefusedUntouched_data() {

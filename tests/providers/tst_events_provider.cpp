@@ -1,5 +1,7 @@
 #include <app/providers/events_provider.h>
+#include <app/services/calendar_data_service.h>
 #include <app/services/document_database.h>
+#include <app/utils/clock.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/failure_text.h>
 #include <tests/support/log_capture.h>
@@ -11,6 +13,7 @@
 #include <SQLiteCpp/Statement.h>
 
 Q_DECLARE_METATYPE(Value)
+#include <algorithm>
 
 using TestSupport::await;
 using TestSupport::failureText;
@@ -25,6 +28,14 @@ EventModel eventNamed(const QString& userId, const QString& title, const QString
     event.calendarId = calendarId;
     event.dateStart = {10, 6, 2025};
     event.dateEnd = {12, 6, 2025};
+    return event;
+}
+
+EventModel eventOn(const QString& userId, const QString& title, QDate first, QDate last,
+                   const QString& calendarId = "general") {
+    EventModel event = eventNamed(userId, title, calendarId);
+    event.dateStart = DateProps::fromDateTime(first);
+    event.dateEnd = DateProps::fromDateTime(last);
     return event;
 }
 
@@ -72,6 +83,12 @@ private slots:
     void unreadableEventsAreSkippedAndCounted();
     void secondListenLeavesOneSubscription();
     void clearStopsListeningAndForgetsTheSelection();
+    void shownDaysHoldTheEventsThatTouchThem_data();
+    void shownDaysHoldTheEventsThatTouchThem();
+    void movingTheShownDaysBringsEventsInAndOut();
+    void changeOutsideTheHeldDaysDeliversNothing();
+    void upcomingEventsOfTheSelectionAreHeldBeyondTheDays();
+    void deletingACalendarRemovesEventsOutsideTheHeldDays();
 
 private:
     // The selection rules need no user; the rest do.
@@ -94,6 +111,7 @@ void TestEventsProvider::init() {
 void TestEventsProvider::cleanup() {
     m_store.reset();
     m_backend.reset();
+    Clock::reset();
 }
 
 QString TestEventsProvider::addStored(const EventModel& event) {
@@ -298,6 +316,122 @@ void TestEventsProvider::clearStopsListeningAndForgetsTheSelection() {
     QCOMPARE(m_backend->database().activeListens(), 0);
     m_store->toggleCalendarSelection("general"); // unset again: toggling selects nothing
     QCOMPARE(m_store->selectedCalendarIds(), QStringList{});
+}
+
+// Today is 15 June 2025; the year view has loaded 2025 (the store holds those days), and later
+// events come from the Timeline's list.
+void TestEventsProvider::shownDaysHoldTheEventsThatTouchThem_data() {
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("inside") << QDate(2025, 3, 1) << QDate(2025, 3, 2) << true;
+    QTest::newRow("from long before to long after")
+        << QDate(1990, 1, 1) << QDate(2040, 12, 31) << true;
+    QTest::newRow("ends on the first held day") << QDate(2020, 1, 1) << QDate(2025, 1, 1) << true;
+    QTest::newRow("ends the day before") << QDate(2020, 1, 1) << QDate(2024, 12, 31) << false;
+    QTest::newRow("years before") << QDate(2010, 5, 1) << QDate(2010, 5, 3) << false;
+    QTest::newRow("upcoming, after the held days")
+        << QDate(2030, 1, 1) << QDate(2030, 1, 1) << true;
+}
+
+void TestEventsProvider::shownDaysHoldTheEventsThatTouchThem() {
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(bool, held);
+    TestSupport::fixClock(2025, 6, 15);
+    signUp();
+    addStored(eventOn(m_user, "Asked", first, last));
+    addStored(eventOn(m_user, "Witness", QDate(2025, 1, 1), QDate(2025, 1, 1)));
+    m_store->setShownDays(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Witness"); }));
+    QCOMPARE(titles(m_store->events()).contains("Asked"), held);
+    QCOMPARE(m_store->heldDays(),
+             std::make_optional(std::pair(QDate(2025, 1, 1), QDate(2025, 12, 31))));
+}
+
+void TestEventsProvider::movingTheShownDaysBringsEventsInAndOut() {
+    TestSupport::fixClock(2025, 6, 15);
+    signUp();
+    addStored(eventOn(m_user, "Old", QDate(2010, 5, 1), QDate(2010, 5, 3)));
+    addStored(eventOn(m_user, "Spring", QDate(2025, 3, 1), QDate(2025, 3, 1)));
+    m_store->setShownDays(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] { return titles(m_store->events()) == QStringList{"Spring"}; }));
+
+    // Days inside those held already move nothing; a move reaches three months ahead.
+    m_store->setShownDays(QDate(2025, 4, 1), QDate(2025, 9, 30));
+    QCOMPARE(m_store->heldDays(),
+             std::make_optional(std::pair(QDate(2025, 1, 1), QDate(2025, 12, 31))));
+    m_store->setShownDays(QDate(2025, 1, 1), QDate(2026, 3, 31));
+    QCOMPARE(m_store->heldDays(),
+             std::make_optional(std::pair(QDate(2025, 1, 1), QDate(2026, 6, 30))));
+
+    m_store->setShownDays(QDate(2010, 1, 1), QDate(2025, 12, 31));
+    QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Old"); }));
+    QVERIFY(titles(m_store->events()).contains("Spring"));
+
+    m_store->setShownDays(QDate(2012, 1, 1), QDate(2012, 12, 31));
+    QVERIFY(waitUntil([&] { return m_store->events().isEmpty(); }));
+}
+
+void TestEventsProvider::changeOutsideTheHeldDaysDeliversNothing() {
+    TestSupport::fixClock(2025, 6, 15);
+    signUp();
+    m_store->setShownDays(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    QSignalSpy changed(m_store.get(), &EventsProvider::changed);
+    m_store->listenToEvents();
+    QCOMPARE(m_backend->database().activeListens(), 2);      // the held days and the Timeline's
+    QVERIFY(waitUntil([&] { return changed.size() == 3; })); // at once, then both first results
+    changed.clear();
+
+    const QString old = addStored(eventOn(m_user, "Old", QDate(2010, 5, 1), QDate(2010, 5, 3)));
+    QCOMPARE(failureText(m_backend->storage().update("events", old, {{"title", "Older"}})),
+             QString());
+    // Deliveries come in the order of the writes: the next one shows that the two before it
+    // brought nothing.
+    addStored(eventOn(m_user, "Spring", QDate(2025, 3, 1), QDate(2025, 3, 1)));
+    QVERIFY(waitUntil([&] { return !m_store->events().isEmpty(); }));
+    QCOMPARE(titles(m_store->events()), QStringList{"Spring"});
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestEventsProvider::upcomingEventsOfTheSelectionAreHeldBeyondTheDays() {
+    TestSupport::fixClock(2025, 6, 15);
+    signUp();
+    // Far after the held days: 30 events of a hidden calendar come before the shown ones.
+    for (int i = 0; i < 30; ++i)
+        addStored(eventOn(m_user, QString("Hidden %1").arg(i), QDate(2030, 1, 1).addDays(i),
+                          QDate(2030, 1, 1).addDays(i), "hidden"));
+    for (int i = 0; i < 25; ++i)
+        addStored(eventOn(m_user, QString("Shown %1").arg(i), QDate(2031, 1, 1).addDays(i),
+                          QDate(2031, 1, 1).addDays(i), "shown"));
+    m_store->setSelectedCalendars({"shown"});
+    m_store->setShownDays(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    m_store->listenToEvents();
+    const auto shownCount = [&] {
+        return std::count_if(m_store->events().begin(), m_store->events().end(),
+                             [](const EventModel& e) { return e.calendarId == "shown"; });
+    };
+    QVERIFY(waitUntil([&] { return shownCount() >= EventsProvider::upcomingShown; }));
+    // The earliest of them, never a gap.
+    for (int i = 0; i < EventsProvider::upcomingShown; ++i)
+        QVERIFY(titles(m_store->events()).contains(QString("Shown %1").arg(i)));
+}
+
+void TestEventsProvider::deletingACalendarRemovesEventsOutsideTheHeldDays() {
+    TestSupport::fixClock(2025, 6, 15);
+    signUp();
+    addStored(eventOn(m_user, "Old trip", QDate(2010, 5, 1), QDate(2010, 5, 3), "trip"));
+    addStored(eventOn(m_user, "Trip", QDate(2025, 3, 1), QDate(2025, 3, 1), "trip"));
+    m_store->setShownDays(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] { return m_store->events().size() == 1; }));
+
+    CalendarDataService service(m_backend->registry());
+    QCOMPARE(failureText(service.deleteCalendar("trip")), QString());
+    QVERIFY(waitUntil([&] { return m_store->events().isEmpty(); }));
+    QVERIFY(await(m_backend->storage().get(Query{"events", "calendarId", "trip"})).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestEventsProvider)
