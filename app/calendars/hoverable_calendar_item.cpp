@@ -2,10 +2,12 @@
 
 #include <app/utils/theme.h>
 #include <app/ui/chooser_icons.h>
+#include <app/ui/focus_ring.h>
 #include <app/emoji/emoji_glyph_cache.h>
 #include <app/ui/panel_icons.h>
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -23,6 +25,7 @@ HoverableCalendarItem::HoverableCalendarItem(Inputs inputs, QWidget* parent)
     , m_inputs(std::move(inputs)) {
     setFixedHeight(Style::height);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void HoverableCalendarItem::setInputs(Inputs inputs) {
@@ -102,6 +105,8 @@ void HoverableCalendarItem::paintEvent(QPaintEvent*) {
         PanelIcons::paintPencil(painter, icon, QColor::fromRgba(Style::pencilColor));
     }
     paintBadge(painter);
+    if (hasFocus())
+        FocusRing::paint(painter, rect(), Style::radius);
 }
 
 void HoverableCalendarItem::paintTick(QPainter& painter) {
@@ -146,6 +151,18 @@ void HoverableCalendarItem::enterEvent(QEnterEvent* event) {
 void HoverableCalendarItem::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setHovered(false);
+}
+
+void HoverableCalendarItem::keyPressEvent(QKeyEvent* event) {
+    // Space toggles like a click on the row, Enter edits like a click on the pencil.
+    const bool toggle = event->key() == Qt::Key_Space;
+    const bool edit = event->key() == Qt::Key_Return && m_inputs.onEdit;
+    if (!toggle && !edit) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (std::function<void()> action = toggle ? m_inputs.onTap : m_inputs.onEdit)
+        QTimer::singleShot(0, this, std::move(action));
 }
 
 void HoverableCalendarItem::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <app/utils/theme.h>
 #include <app/ui/chooser_icons.h>
+#include <app/ui/painted_items_accessible.h>
 #include <app/emoji/emoji_glyph_cache.h>
 
 #include <QKeyEvent>
@@ -130,4 +131,5 @@ void CalendarMenu::setHovered(int row) {
     update(rowRect(m_hovered));
     update(rowRect(row));
     m_hovered = row;
+    PaintedItemsAccessible::announceFocus(this, row);
 }

@@ -1,0 +1,61 @@
+#include "calendar_item_accessible.h"
+
+#include <app/calendars/hoverable_calendar_item.h>
+
+CalendarItemAccessible::CalendarItemAccessible(HoverableCalendarItem* item)
+    : QAccessibleWidget(item, QAccessible::CheckBox) {}
+
+HoverableCalendarItem* CalendarItemAccessible::item() const {
+    return static_cast<HoverableCalendarItem*>(widget());
+}
+
+QString CalendarItemAccessible::text(QAccessible::Text t) const {
+    if (t != QAccessible::Name)
+        return QAccessibleWidget::text(t);
+    return item()->inputs().emoji + QLatin1Char(' ') + item()->inputs().name;
+}
+
+QAccessible::State CalendarItemAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = item()->inputs().isSelected;
+    return state;
+}
+
+QStringList CalendarItemAccessible::actionNames() const {
+    QStringList names{toggleAction()};
+    if (item()->inputs().onEdit)
+        names += editAction;
+    return names;
+}
+
+void CalendarItemAccessible::doAction(const QString& actionName) {
+    // Queued like a click: the action may rebuild the panel and delete this row.
+    const auto& inputs = item()->inputs();
+    std::function<void()> action = actionName == toggleAction() ? inputs.onTap
+                                   : actionName == editAction   ? inputs.onEdit
+                                                                : nullptr;
+    if (action)
+        QMetaObject::invokeMethod(item(), std::move(action), Qt::QueuedConnection);
+}
+
+QStringList CalendarItemAccessible::keyBindingsForAction(const QString& actionName) const {
+    const auto& shortcut = item()->inputs().shortcutLabel;
+    if (actionName == toggleAction() && shortcut)
+        return {*shortcut};
+    return {};
+}
+
+namespace {
+
+QAccessibleInterface* calendarsFactory(const QString&, QObject* object) {
+    if (auto* item = qobject_cast<HoverableCalendarItem*>(object))
+        return new CalendarItemAccessible(item);
+    return nullptr;
+}
+
+} // namespace
+
+void CalendarsAccessibility::install() {
+    QAccessible::installFactory(calendarsFactory);
+}

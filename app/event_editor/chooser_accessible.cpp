@@ -1,0 +1,132 @@
+#include "chooser_accessible.h"
+
+#include <app/event_editor/calendar_button.h>
+#include <app/event_editor/calendar_menu.h>
+#include <app/event_editor/color_button.h>
+#include <app/event_editor/color_palette_popup.h>
+
+// Chooser buttons --------------------------------------------------------------------------
+
+ChooserButtonAccessible::ChooserButtonAccessible(ChooserButton* button)
+    : QAccessibleWidget(button, QAccessible::Button) {}
+
+QString ChooserButtonAccessible::text(QAccessible::Text t) const {
+    if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
+        return QAccessibleWidget::text(t);
+    if (auto* calendar = qobject_cast<CalendarButton*>(widget())) {
+        const auto shown = calendar->selectedCalendar();
+        return shown ? QStringLiteral("Calendar: %1 %2").arg(shown->emoji, shown->name)
+                     : QStringLiteral("Calendar");
+    }
+    if (auto* color = qobject_cast<ColorButton*>(widget()))
+        return QStringLiteral("Color: %1").arg(color->selectedColor());
+    return QAccessibleWidget::text(t);
+}
+
+QAccessible::State ChooserButtonAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.expandable = true;
+    state.hasPopup = true;
+    if (auto* calendar = qobject_cast<CalendarButton*>(widget()))
+        state.expanded = calendar->menu() != nullptr;
+    else if (auto* color = qobject_cast<ColorButton*>(widget()))
+        state.expanded = color->isPickerOpen();
+    state.collapsed = !state.expanded;
+    return state;
+}
+
+QStringList ChooserButtonAccessible::actionNames() const {
+    return {pressAction(), showMenuAction()};
+}
+
+void ChooserButtonAccessible::doAction(const QString& actionName) {
+    if (actionName == pressAction() || actionName == showMenuAction())
+        emit static_cast<ChooserButton*>(widget())->clicked();
+}
+
+// Calendar menu ------------------------------------------------------------------------------
+
+CalendarMenuAccessible::CalendarMenuAccessible(CalendarMenu* menu)
+    : PaintedItemsAccessible(menu, QAccessible::PopupMenu, QStringLiteral("Calendars")) {}
+
+CalendarMenu* CalendarMenuAccessible::menu() const {
+    return static_cast<CalendarMenu*>(widget());
+}
+
+int CalendarMenuAccessible::itemCount() const {
+    return int(menu()->calendars().size());
+}
+
+QString CalendarMenuAccessible::itemText(int item, QAccessible::Text text) const {
+    if (text != QAccessible::Name)
+        return {};
+    const CalendarModel& calendar = menu()->calendars().at(item);
+    return calendar.emoji + QLatin1Char(' ') + calendar.name;
+}
+
+QRect CalendarMenuAccessible::itemRect(int item) const {
+    return menu()->rowRect(item);
+}
+
+void CalendarMenuAccessible::addItemState(int item, QAccessible::State& state) const {
+    state.checkable = true;
+    state.checked = menu()->isChecked(item);
+}
+
+int CalendarMenuAccessible::focusedItem() const {
+    return menu()->hoveredRow();
+}
+
+void CalendarMenuAccessible::doItemAction(int item, const QString&) {
+    emit menu()->chosen(menu()->calendars().at(item).id);
+}
+
+// Colour palette -----------------------------------------------------------------------------
+
+ColorPaletteAccessible::ColorPaletteAccessible(ColorPalettePopup* palette)
+    : PaintedItemsAccessible(palette, QAccessible::List, QStringLiteral("Colors")) {}
+
+ColorPalettePopup* ColorPaletteAccessible::palette() const {
+    return static_cast<ColorPalettePopup*>(widget());
+}
+
+int ColorPaletteAccessible::itemCount() const {
+    return int(palette()->colors().size());
+}
+
+QString ColorPaletteAccessible::itemText(int item, QAccessible::Text text) const {
+    return text == QAccessible::Name ? palette()->colors().at(item) : QString();
+}
+
+QRect ColorPaletteAccessible::itemRect(int item) const {
+    return ColorPalettePopup::swatchRect(item);
+}
+
+void ColorPaletteAccessible::addItemState(int item, QAccessible::State& state) const {
+    state.checkable = true;
+    state.checked = palette()->isMarked(item);
+}
+
+void ColorPaletteAccessible::doItemAction(int item, const QString&) {
+    emit palette()->chosen(palette()->colors().at(item));
+}
+
+// Registration -------------------------------------------------------------------------------
+
+namespace {
+
+QAccessibleInterface* eventEditorFactory(const QString&, QObject* object) {
+    if (auto* button = qobject_cast<ChooserButton*>(object))
+        return new ChooserButtonAccessible(button);
+    if (auto* menu = qobject_cast<CalendarMenu*>(object))
+        return new CalendarMenuAccessible(menu);
+    if (auto* palette = qobject_cast<ColorPalettePopup*>(object))
+        return new ColorPaletteAccessible(palette);
+    return nullptr;
+}
+
+} // namespace
+
+void EventEditorAccessibility::install() {
+    QAccessible::installFactory(eventEditorFactory);
+}
