@@ -4,6 +4,8 @@
 #include <app/event_editor/calendar_menu.h>
 #include <app/event_editor/color_button.h>
 #include <app/event_editor/color_palette_popup.h>
+#include <app/event_editor/compact_date_range_picker.h>
+#include <app/utils/date_format.h>
 
 // Chooser buttons --------------------------------------------------------------------------
 
@@ -20,6 +22,13 @@ QString ChooserButtonAccessible::text(QAccessible::Text t) const {
     }
     if (auto* color = qobject_cast<ColorButton*>(widget()))
         return QStringLiteral("Color: %1").arg(color->selectedColor());
+    if (auto* dates = qobject_cast<CompactDateRangePicker*>(widget())) {
+        const QString pattern = QStringLiteral("EEEE, d MMMM yyyy");
+        const QString first = formatDate(dates->startDate(), pattern);
+        if (dates->startDate() == dates->endDate())
+            return QStringLiteral("Date: %1").arg(first);
+        return QStringLiteral("Dates: %1 to %2").arg(first, formatDate(dates->endDate(), pattern));
+    }
     return QAccessibleWidget::text(t);
 }
 
@@ -31,6 +40,8 @@ QAccessible::State ChooserButtonAccessible::state() const {
         state.expanded = calendar->menu() != nullptr;
     else if (auto* color = qobject_cast<ColorButton*>(widget()))
         state.expanded = color->isPickerOpen();
+    else if (auto* dates = qobject_cast<CompactDateRangePicker*>(widget()))
+        state.expanded = dates->isPickerOpen();
     state.collapsed = !state.expanded;
     return state;
 }

@@ -7,7 +7,8 @@ class ChooserButton;
 class ColorPalettePopup;
 
 // The event editor's choosers as assistive tools see them. A chooser is a button that says
-// what it chooses and what it shows ("Calendar: 🏠 Primary", "Color: #6f97b8") and whether
+// what it chooses and what it shows ("Calendar: 🏠 Primary", "Color: #6f97b8",
+// "Date: Tuesday, 15 December 2026") and whether
 // its popup is open; pressing it opens or closes the popup.
 class ChooserButtonAccessible : public QAccessibleWidget {
 public:

@@ -111,9 +111,24 @@ def nodes(root, showing_only=True):
 def find(root, what, predicate, timeout=20, showing_only=True):
     """The first node that satisfies `predicate`, waiting for it to appear."""
     def search():
-        pump()
         return next((n for n in nodes(root, showing_only) if predicate(n)), None)
-    return wait_for(what, search, timeout)
+    return wait_for(what, lambda: walking(search), timeout)
+
+
+def walking(read):
+    """read()'s answer, or None when the tree changed under it (an object went away); the
+    callers' waits then read again."""
+    pump()
+    try:
+        return read()
+    except GLib.GError:
+        return None
+
+
+def walk_settled(what, read, timeout=20):
+    """read()'s answer from a walk that no change of the tree interrupted."""
+    value = wait_for(what, lambda: walking(lambda: (read(),)), timeout)
+    return value[0]
 
 
 def named(role_name, text, exact=True):

@@ -16,7 +16,7 @@ import traceback
 
 from lumera_atspi import (BUTTON_ROLES, AccessibilityBus, AccessibleLumera, FocusEvents,
                           ancestors, center, describe, dump, find, is_showing, name, named, nodes,
-                          role)
+                          role, walk_settled)
 from lumera_x11 import Failure, XServer
 
 EMAIL = "grace@example.com"
@@ -78,8 +78,9 @@ def sign_up(run):
     run.click(run.button("the e-mail button", lambda n: n == "Continue with Email"))
     run.click(run.button("the sign-up link", lambda n: n.endswith("Sign Up")))
     run.button("sign-up mode", lambda n: n == "Create Account")
-    fields = sorted((n for n in nodes(run.ui) if role(n) in ("text", "password text")),
-                    key=lambda n: center(n)[1])
+    fields = walk_settled("the text fields", lambda: sorted(
+        (n for n in nodes(run.ui) if role(n) in ("text", "password text") and is_showing(n)),
+        key=lambda n: center(n)[1]))
     if len(fields) < 2:
         raise Failure(f"expected the e-mail and password fields, found {len(fields)}")
     run.click(fields[0])
@@ -159,9 +160,11 @@ def create_by_keyboard(run, today):
         raise Failure(f"stored titles {titles}")
 
 
-def unnamed_buttons(run):
-    return [describe(n) + f" in {describe(n.parent)}" for n in nodes(run.ui)
-            if role(n) in BUTTON_ROLES and not name(n).strip()]
+def buttons(run):
+    """Every showing button of the window, as (description, name)."""
+    return walk_settled("a walk of the tree", lambda: [
+        (describe(n) + f" in {describe(n.parent)}", name(n)) for n in nodes(run.ui)
+        if role(n) in BUTTON_ROLES and is_showing(n)])
 
 
 def open_event_dialog(run):
@@ -188,30 +191,31 @@ def open_calendar_dialog(run):
 
 def check_every_button_is_named(run):
     """A walk of the tree on the calendar screen and in each dialog and popup."""
-    cases = [("calendar screen", lambda: None, 0),
+    cases = [("calendar screen", lambda run: None, 0),
              ("event dialog", open_event_dialog, 1),
              ("calendar menu", open_calendar_menu, 2),
              ("colour palette", open_color_palette, 2),
              ("calendar dialog", open_calendar_dialog, 1)]
     for what, open_it, layers in cases:
         run.app.focus()
-        open_it()
-        missing = unnamed_buttons(run)
+        open_it(run)
+        found = buttons(run)
+        missing = [where for where, text in found if not text.strip()]
         if missing:
             raise Failure(f"buttons without a name in the {what}: {missing}")
-        count = sum(1 for n in nodes(run.ui) if role(n) in BUTTON_ROLES)
-        print(f"  {what}: {count} buttons, all named")
+        print(f"  {what}: {len(found)} buttons, all named")
         for _ in range(layers):
             run.x.key("Escape")
         find(run.ui, "the calendar screen again",
              lambda n: role(n) == "table cell" and ", today" in name(n)
              and not any(role(up) == "dialog" for up in ancestors(n)))
-        if any(role(n) in ("dialog", "popup menu") and is_showing(n) for n in nodes(run.ui)):
+        if walk_settled("a walk of the tree", lambda: any(
+                role(n) in ("dialog", "popup menu") and is_showing(n) for n in nodes(run.ui))):
             raise Failure(f"the {what} did not close")
 
 
 def save_tree(run):
-    lines = dump(run.ui)
+    lines = walk_settled("a dump of the tree", lambda: dump(run.ui))
     path = os.path.join(run.out_dir, "accessibility_tree.txt")
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
