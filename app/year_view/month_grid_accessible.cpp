@@ -205,8 +205,8 @@ DesktopYearCalendar* YearCalendarAccessible::view() const {
 QAccessibleInterface* YearCalendarAccessible::focusChild() const {
     const QDate day = view()->focusedDate();
     if (DesktopMonthGrid* grid = view()->gridFor(MonthData::of(day)))
-        if (auto* items = dynamic_cast<PaintedItemsAccessible*>(
-                QAccessible::queryAccessibleInterface(grid)))
+        if (auto* items =
+                dynamic_cast<PaintedItemsAccessible*>(QAccessible::queryAccessibleInterface(grid)))
             return items->item(day.day() - 1);
     return QAccessibleWidget::focusChild();
 }

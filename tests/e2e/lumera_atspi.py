@@ -156,8 +156,9 @@ def describe(node):
 
 
 def dump(root, max_children=6, keep=("today", "event")):
-    """The showing tree as indented lines of roles and names. Long lists of children are
-    trimmed to their first few and those whose names hold a word of `keep`."""
+    """The showing tree as indented lines of roles and names. Long lists of days are trimmed
+    to their first few and those whose names hold a word of `keep`; a month's labels and
+    bands are all kept."""
     lines = []
 
     def visit(node, depth):
@@ -165,7 +166,8 @@ def dump(root, max_children=6, keep=("today", "event")):
         shown = [node[i] for i in range(node.childCount)]
         shown = [c for c in shown if c is not None and is_showing(c)]
         kept = [c for i, c in enumerate(shown)
-                if i < max_children or any(word in name(c) for word in keep)]
+                if i < max_children or role(c) != "table cell"
+                or any(word in name(c) for word in keep)]
         for child in kept:
             visit(child, depth + 1)
         if len(shown) > len(kept):

@@ -24,10 +24,10 @@ struct Grid {
     explicit Grid(bool mondayFirst = false) {
         const MonthData month{2025, 3};
         inputs.weekStartsOnMonday = mondayFirst;
-        inputs.eventsByDate = EventsByDate(
-            {makeEvent("Team offsite", QDate(2025, 3, 15)),
-             makeEvent("Conference", QDate(2025, 3, 14), QDate(2025, 3, 17))},
-            {"work"}, month.firstDay(), month.lastDay());
+        inputs.eventsByDate =
+            EventsByDate({makeEvent("Team offsite", QDate(2025, 3, 15)),
+                          makeEvent("Conference", QDate(2025, 3, 14), QDate(2025, 3, 17))},
+                         {"work"}, month.firstDay(), month.lastDay());
         inputs.colors = EventColors({makeCalendar("work", "#6f97b8")});
         grid = new DesktopMonthGrid(month, inputs, &window);
         const int width = 7 * 60;
@@ -125,9 +125,10 @@ private slots:
             QStringLiteral("Conference, Friday, 14 March 2025 to Monday, 17 March 2025"));
         QVERIFY(band);
         QCOMPARE(band->role(), QAccessible::StaticText);
-        const QRect from14To17 =
-            grid.grid->gridLayout().cellRect(14).united(grid.grid->gridLayout().cellRect(15))
-                .toAlignedRect();
+        const QRect from14To17 = grid.grid->gridLayout()
+                                     .cellRect(14)
+                                     .united(grid.grid->gridLayout().cellRect(15))
+                                     .toAlignedRect();
         QVERIFY(band->rect().contains(from14To17.translated(grid.grid->mapToGlobal(QPoint()))));
 
         QSignalSpy events(grid.grid, &DesktopMonthGrid::eventTapped);
