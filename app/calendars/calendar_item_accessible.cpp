@@ -1,6 +1,7 @@
 #include "calendar_item_accessible.h"
 
 #include <app/calendars/hoverable_calendar_item.h>
+#include <app/ui/accessible_factory.h>
 
 CalendarItemAccessible::CalendarItemAccessible(HoverableCalendarItem* item)
     : QAccessibleWidget(item, QAccessible::CheckBox) {}
@@ -46,16 +47,6 @@ QStringList CalendarItemAccessible::keyBindingsForAction(const QString& actionNa
     return {};
 }
 
-namespace {
-
-QAccessibleInterface* calendarsFactory(const QString&, QObject* object) {
-    if (auto* item = qobject_cast<HoverableCalendarItem*>(object))
-        return new CalendarItemAccessible(item);
-    return nullptr;
-}
-
-} // namespace
-
 void CalendarsAccessibility::install() {
-    QAccessible::installFactory(calendarsFactory);
+    installAccessibleFactory<HoverableCalendarItem, CalendarItemAccessible>();
 }

@@ -2,6 +2,7 @@
 
 #include <app/emoji/emoji_catalog.h>
 #include <app/emoji/emoji_grid_view.h>
+#include <app/ui/accessible_factory.h>
 
 EmojiGridAccessible::EmojiGridAccessible(EmojiGridView* grid)
     : PaintedItemsAccessible(grid, QAccessible::List, QStringLiteral("Emoji")) {}
@@ -43,16 +44,6 @@ void EmojiGridAccessible::doItemAction(int item, const QString&) {
     emit grid()->emojiClicked(grid()->gridLayout().emojiAt(layoutItem(item)));
 }
 
-namespace {
-
-QAccessibleInterface* emojiFactory(const QString&, QObject* object) {
-    if (auto* grid = qobject_cast<EmojiGridView*>(object))
-        return new EmojiGridAccessible(grid);
-    return nullptr;
-}
-
-} // namespace
-
 void EmojiAccessibility::install() {
-    QAccessible::installFactory(emojiFactory);
+    installAccessibleFactory<EmojiGridView, EmojiGridAccessible>();
 }

@@ -5,6 +5,7 @@
 #include <app/event_editor/color_button.h>
 #include <app/event_editor/color_palette_popup.h>
 #include <app/event_editor/compact_date_range_picker.h>
+#include <app/ui/accessible_factory.h>
 #include <app/utils/date_format.h>
 
 // Chooser buttons --------------------------------------------------------------------------
@@ -118,26 +119,18 @@ void ColorPaletteAccessible::addItemState(int item, QAccessible::State& state) c
     state.checked = palette()->isMarked(item);
 }
 
+int ColorPaletteAccessible::focusedItem() const {
+    return palette()->hoveredSwatch();
+}
+
 void ColorPaletteAccessible::doItemAction(int item, const QString&) {
     emit palette()->chosen(palette()->colors().at(item));
 }
 
 // Registration -------------------------------------------------------------------------------
 
-namespace {
-
-QAccessibleInterface* eventEditorFactory(const QString&, QObject* object) {
-    if (auto* button = qobject_cast<ChooserButton*>(object))
-        return new ChooserButtonAccessible(button);
-    if (auto* menu = qobject_cast<CalendarMenu*>(object))
-        return new CalendarMenuAccessible(menu);
-    if (auto* palette = qobject_cast<ColorPalettePopup*>(object))
-        return new ColorPaletteAccessible(palette);
-    return nullptr;
-}
-
-} // namespace
-
 void EventEditorAccessibility::install() {
-    QAccessible::installFactory(eventEditorFactory);
+    installAccessibleFactory<ChooserButton, ChooserButtonAccessible>();
+    installAccessibleFactory<CalendarMenu, CalendarMenuAccessible>();
+    installAccessibleFactory<ColorPalettePopup, ColorPaletteAccessible>();
 }

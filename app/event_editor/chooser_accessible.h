@@ -48,6 +48,7 @@ public:
     QString itemText(int item, QAccessible::Text text) const override;
     QRect itemRect(int item) const override;
     void addItemState(int item, QAccessible::State& state) const override;
+    int focusedItem() const override;
     void doItemAction(int item, const QString& action) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <app/timeline/events_sidebar.h>
 #include <app/timeline/timeline_card_list.h>
+#include <app/ui/accessible_factory.h>
 
 TimelineCardsAccessible::TimelineCardsAccessible(TimelineCardList* list)
     : PaintedItemsAccessible(list, QAccessible::List, EventsSidebar::title) {}
@@ -33,22 +34,16 @@ QRect TimelineCardsAccessible::itemRect(int item) const {
     return list()->entries().isEmpty() ? list()->rect() : list()->cardRect(item);
 }
 
+int TimelineCardsAccessible::focusedItem() const {
+    return list()->focusedCard();
+}
+
 void TimelineCardsAccessible::doItemAction(int item, const QString&) {
     const auto& entries = list()->entries();
     if (item < entries.size())
         emit list()->cardClicked(entries.at(item).event);
 }
 
-namespace {
-
-QAccessibleInterface* timelineFactory(const QString&, QObject* object) {
-    if (auto* list = qobject_cast<TimelineCardList*>(object))
-        return new TimelineCardsAccessible(list);
-    return nullptr;
-}
-
-} // namespace
-
 void TimelineAccessibility::install() {
-    QAccessible::installFactory(timelineFactory);
+    installAccessibleFactory<TimelineCardList, TimelineCardsAccessible>();
 }

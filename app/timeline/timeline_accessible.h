@@ -14,6 +14,7 @@ public:
     QAccessible::Role itemRole(int item) const override;
     QString itemText(int item, QAccessible::Text text) const override;
     QRect itemRect(int item) const override;
+    int focusedItem() const override;
     void doItemAction(int item, const QString& action) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "dialog_accessible.h"
 
+#include <app/ui/accessible_factory.h>
 #include <app/ui/alert_card.h>
 #include <app/ui/confirm_dialog.h>
 #include <app/ui/editor_card.h>
@@ -18,17 +19,8 @@ QString DialogAccessible::text(QAccessible::Text t) const {
     return {};
 }
 
-namespace {
-
-QAccessibleInterface* dialogFactory(const QString&, QObject* object) {
-    if (qobject_cast<EditorCard*>(object) || qobject_cast<AlertCard*>(object) ||
-        qobject_cast<ConfirmDialog*>(object))
-        return new DialogAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
-} // namespace
-
 void UiAccessibility::install() {
-    QAccessible::installFactory(dialogFactory);
+    installAccessibleFactory<EditorCard, DialogAccessible>();
+    installAccessibleFactory<AlertCard, DialogAccessible>();
+    installAccessibleFactory<ConfirmDialog, DialogAccessible>();
 }

@@ -1,5 +1,6 @@
 #include "month_grid_accessible.h"
 
+#include <app/ui/accessible_factory.h>
 #include <app/utils/date_format.h>
 #include <app/year_view/day_cell.h>
 #include <app/year_view/event_label_overlay.h>
@@ -233,20 +234,9 @@ void YearCalendarAccessible::announceChanges() {
 
 // Registration -------------------------------------------------------------------------------
 
-namespace {
-
-QAccessibleInterface* yearViewFactory(const QString&, QObject* object) {
-    if (auto* grid = qobject_cast<DesktopMonthGrid*>(object))
-        return new MonthGridAccessible(grid);
-    if (auto* view = qobject_cast<DesktopYearCalendar*>(object))
-        return new YearCalendarAccessible(view);
-    return nullptr;
-}
-
-} // namespace
-
 void YearViewAccessibility::install() {
-    QAccessible::installFactory(yearViewFactory);
+    installAccessibleFactory<DesktopMonthGrid, MonthGridAccessible>();
+    installAccessibleFactory<DesktopYearCalendar, YearCalendarAccessible>();
 }
 
 void YearViewAccessibility::announceChanges(DesktopYearCalendar& view) {

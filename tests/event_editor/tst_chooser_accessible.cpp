@@ -123,6 +123,44 @@ private slots:
         QTRY_COMPARE(changed.size(), 1);
         QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("#6f97b8"));
     }
+
+    void paletteIsWorkedByKeyboard_data() {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("chosen"); // empty: closed without a choice
+        QTest::newRow("right from the chosen swatch")
+            << "#c2" << QList<int>{Qt::Key_Right, Qt::Key_Return} << "#c3";
+        QTest::newRow("down a row") << "#c0" << QList<int>{Qt::Key_Down, Qt::Key_Space} << "#c5";
+        QTest::newRow("left stops at the first")
+            << "#c0" << QList<int>{Qt::Key_Left, Qt::Key_Left, Qt::Key_Return} << "#c0";
+        QTest::newRow("escape closes") << "#c1" << QList<int>{Qt::Key_Right, Qt::Key_Escape} << "";
+    }
+    void paletteIsWorkedByKeyboard() {
+        QFETCH(QString, selected);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, chosen);
+        ChooserWindow window;
+        auto* button = window.place(new ColorButton, QRect(200, 20, 80, 40));
+        button->setColors({"#c0", "#c1", "#c2", "#c3", "#c4", "#c5"});
+        button->setSelectedColor(selected);
+        QVERIFY(window.exposed());
+        QApplication::setActiveWindow(&window.root());
+        QVERIFY(QTest::qWaitForWindowActive(&window.root()));
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Down);
+        QVERIFY(button->isPickerOpen());
+        QVERIFY(button->popup()->hasFocus());
+
+        QSignalSpy changed(button, &ColorButton::changed);
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY(!button->isPickerOpen());
+        QCOMPARE(changed.size(), chosen.isEmpty() ? 0 : 1);
+        if (!chosen.isEmpty())
+            QCOMPARE(changed.at(0).at(0).toString(), chosen);
+        // The focus goes back to the chooser it came from.
+        QTRY_VERIFY(button->hasFocus());
+    }
 };
 
 QTEST_MAIN(TestChooserAccessible)
