@@ -121,7 +121,7 @@ def walking(read):
     pump()
     try:
         return read()
-    except GLib.GError:
+    except (GLib.GError, IndexError):  # IndexError: fewer children than a moment before
         return None
 
 
