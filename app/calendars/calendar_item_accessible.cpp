@@ -24,7 +24,8 @@ QAccessible::State CalendarItemAccessible::state() const {
 }
 
 QStringList CalendarItemAccessible::actionNames() const {
-    QStringList names{toggleAction()};
+    // After Qt's own (moving the focus here), which assistive tools rely on.
+    QStringList names = QAccessibleWidget::actionNames() << toggleAction();
     if (item()->inputs().onEdit)
         names += editAction;
     return names;
@@ -38,6 +39,8 @@ void CalendarItemAccessible::doAction(const QString& actionName) {
                                                                 : nullptr;
     if (action)
         QMetaObject::invokeMethod(item(), std::move(action), Qt::QueuedConnection);
+    else
+        QAccessibleWidget::doAction(actionName);
 }
 
 QStringList CalendarItemAccessible::keyBindingsForAction(const QString& actionName) const {
@@ -49,4 +52,13 @@ QStringList CalendarItemAccessible::keyBindingsForAction(const QString& actionNa
 
 void CalendarsAccessibility::install() {
     installAccessibleFactory<HoverableCalendarItem, CalendarItemAccessible>();
+}
+
+void CalendarsAccessibility::announceChecked(HoverableCalendarItem& item) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(&item, changed);
+    QAccessible::updateAccessibility(&event);
 }

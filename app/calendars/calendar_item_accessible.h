@@ -25,4 +25,6 @@ private:
 
 namespace CalendarsAccessibility {
 void install();
+// The row's calendar was shown or hidden: tell assistive tools its check box changed.
+void announceChecked(HoverableCalendarItem& item);
 } // namespace CalendarsAccessibility

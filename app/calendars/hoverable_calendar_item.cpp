@@ -1,5 +1,6 @@
 #include "hoverable_calendar_item.h"
 
+#include <app/calendars/calendar_item_accessible.h>
 #include <app/utils/theme.h>
 #include <app/ui/chooser_icons.h>
 #include <app/ui/focus_ring.h>
@@ -29,8 +30,11 @@ HoverableCalendarItem::HoverableCalendarItem(Inputs inputs, QWidget* parent)
 }
 
 void HoverableCalendarItem::setInputs(Inputs inputs) {
+    const bool checkedChanged = inputs.isSelected != m_inputs.isSelected;
     m_inputs = std::move(inputs);
     update();
+    if (checkedChanged)
+        CalendarsAccessibility::announceChecked(*this);
 }
 
 QSize HoverableCalendarItem::sizeHint() const {

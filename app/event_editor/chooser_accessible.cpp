@@ -48,12 +48,15 @@ QAccessible::State ChooserButtonAccessible::state() const {
 }
 
 QStringList ChooserButtonAccessible::actionNames() const {
-    return {pressAction(), showMenuAction()};
+    // After Qt's own (moving the focus here), which assistive tools rely on.
+    return QAccessibleWidget::actionNames() << pressAction() << showMenuAction();
 }
 
 void ChooserButtonAccessible::doAction(const QString& actionName) {
     if (actionName == pressAction() || actionName == showMenuAction())
         emit static_cast<ChooserButton*>(widget())->clicked();
+    else
+        QAccessibleWidget::doAction(actionName);
 }
 
 // Calendar menu ------------------------------------------------------------------------------

@@ -176,15 +176,18 @@ def dump(root, max_children=6, keep=("today", "event")):
     return lines
 
 
-class FocusEvents:
-    """Records every object that gains the keyboard focus, as the bus reports it."""
+class StateEvents:
+    """Records every object that gains a state (the keyboard focus by default) or, with
+    `gained` false, loses it, as the bus reports it."""
 
-    def __init__(self):
+    def __init__(self, state="focused", gained=True):
         self.seen = []
-        pyatspi.Registry.registerEventListener(self._on_event, "object:state-changed:focused")
+        self.kind = "object:state-changed:" + state
+        self.gained = gained
+        pyatspi.Registry.registerEventListener(self._on_event, self.kind)
 
     def _on_event(self, event):
-        if not event.detail1:
+        if bool(event.detail1) != self.gained:
             return
         try:
             self.seen.append((role(event.source), name(event.source), event.source))
@@ -197,11 +200,11 @@ class FocusEvents:
         return len(self.seen)
 
     def wait(self, what, since, predicate, timeout=20):
-        """The first focus gained after `since` that satisfies predicate(role, name, node)."""
+        """The first change after `since` that satisfies predicate(role, name, node)."""
         def arrived():
             pump()
             return next((e for e in self.seen[since:] if predicate(*e)), None)
         return wait_for(what, arrived, timeout)
 
     def close(self):
-        pyatspi.Registry.deregisterEventListener(self._on_event, "object:state-changed:focused")
+        pyatspi.Registry.deregisterEventListener(self._on_event, self.kind)

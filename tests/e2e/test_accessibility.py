@@ -14,7 +14,7 @@ import sys
 import tempfile
 import traceback
 
-from lumera_atspi import (BUTTON_ROLES, AccessibilityBus, AccessibleLumera, FocusEvents,
+from lumera_atspi import (BUTTON_ROLES, AccessibilityBus, AccessibleLumera, StateEvents,
                           ancestors, center, describe, dump, find, is_showing, name, named, nodes,
                           role, walk_settled)
 from lumera_x11 import Failure, XServer
@@ -39,7 +39,9 @@ class Run:
         self.app = AccessibleLumera(self.x, program, self.data_dir,
                                     os.path.join(self.work, "lumera.log"))
         self.ui = self.bus.application(self.app.process.pid)
-        self.focus = FocusEvents()
+        self.focus = StateEvents()
+        self.unchecked = StateEvents("checked", gained=False)
+        self.checked = StateEvents("checked")
 
     def click(self, node):
         self.app.check_alive()
@@ -50,7 +52,8 @@ class Run:
                     timeout)
 
     def close(self):
-        self.focus.close()
+        for events in (self.focus, self.unchecked, self.checked):
+            events.close()
         self.app.kill()
         self.x.close()
         self.bus.close()
@@ -160,6 +163,31 @@ def create_by_keyboard(run, today):
         raise Failure(f"stored titles {titles}")
 
 
+def toggle_calendar_by_keyboard(run, today):
+    """Space on the focused Work row hides its events and again shows them; each change of
+    the check box is announced, and the sample's day reads accordingly."""
+    row = find(run.ui, "the Work row", named("check box", "💼 Work"))
+    since = run.focus.mark()
+    row.queryComponent().grabFocus()
+    run.focus.wait("the focus on the Work row", since,
+                   lambda r, n, _: r == "check box" and n == "💼 Work")
+    offsite = full_date(today + datetime.timedelta(days=12))
+    for changes, shown in ((run.unchecked, False), (run.checked, True)):
+        since = changes.mark()
+        run.x.key("space")
+        changes.wait(f"the Work row {'checked' if shown else 'unchecked'}", since,
+                     lambda r, n, _: r == "check box" and n == "💼 Work")
+        expected = offsite + (", 1 event: Team offsite" if shown else "")
+        cell = find(run.ui, f"the sample's day reading {expected!r}",
+                    lambda n: role(n) == "table cell" and name(n) == expected)
+        print(f"  Space -> Work {'checked' if shown else 'unchecked'}: {describe(cell)}")
+    # The keys go back to the year view.
+    since = run.focus.mark()
+    find(run.ui, "the year view", named("panel", "Year calendar")).queryComponent().grabFocus()
+    run.focus.wait("the focus back in the year view", since,
+                   lambda r, n, _: (r, n) == ("panel", "Year calendar") or r == "table cell")
+
+
 def buttons(run):
     """Every showing button of the window, as (description, name)."""
     return walk_settled("a walk of the tree", lambda: [
@@ -238,6 +266,8 @@ def main():
         print("a new event by keyboard alone")
         create_by_keyboard(run, today)
         save_tree(run)
+        print("a calendar row by keyboard")
+        toggle_calendar_by_keyboard(run, today)
         print("every button has a name")
         check_every_button_is_named(run)
     except Exception:
