@@ -1,3 +1,4 @@
+#include "accessibility_setup.h"
 #include "main_window.h"
 #include "restore_command.h"
 #include "single_instance.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     instance.listen();
 
     Theme::apply(app);
+    setupAccessibility();
     PluginRegistry registry;
     Backend backend(dataDir, registry);
     auto* root = new MyApp(registry);

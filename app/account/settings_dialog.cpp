@@ -143,6 +143,7 @@ QWidget* SettingsDialog::buildTitleRow() {
     m_closeButton->setFixedSize(36, 36);
     m_closeButton->setCursor(Qt::PointingHandCursor);
     m_closeButton->setToolTip(QStringLiteral("Close"));
+    m_closeButton->setAccessibleName(m_closeButton->toolTip());
     m_closeButton->setStyleSheet(
         QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
                        "QPushButton:hover { background: rgba(27,27,33,0.08); }"));

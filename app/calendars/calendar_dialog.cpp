@@ -154,6 +154,7 @@ QWidget* DesktopCalendarDialog::buildHeader() {
                     Theme::font(Style::titleSize, QFont::Medium), Theme::onSurface, header);
     m_close = new IconButton(PanelIcons::paintClose, 32, 18, header);
     m_close->setToolTip(QStringLiteral("Close"));
+    m_close->setAccessibleName(m_close->toolTip());
     connect(m_close, &QAbstractButton::clicked, this, [this] { closeDialog(); });
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     row->addWidget(m_close, 0, Qt::AlignVCenter);

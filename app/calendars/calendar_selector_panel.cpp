@@ -93,6 +93,7 @@ QWidget* CalendarSelectorPanel::buildHeaderRow() {
     m_add->setFill(QColor::fromRgba(Style::addColor));
     m_add->setIconColors(Qt::white, Qt::white);
     m_add->setToolTip(QStringLiteral("New calendar"));
+    m_add->setAccessibleName(m_add->toolTip());
     connect(m_add, &QAbstractButton::clicked, this, [this] { showCalendarForm(std::nullopt); });
     row->addWidget(label, 1, Qt::AlignVCenter);
     row->addWidget(m_add, 0, Qt::AlignVCenter);

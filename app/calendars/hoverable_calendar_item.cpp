@@ -1,5 +1,7 @@
 #include "hoverable_calendar_item.h"
 
+#include <app/calendars/calendar_item_accessible.h>
+#include <app/ui/focus_ring.h>
 #include <app/emoji/emoji_glyph_cache.h>
 #include <app/ui/chooser_icons.h>
 #include <app/ui/panel_icons.h>
@@ -7,6 +9,7 @@
 #include <app/utils/theme.h>
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -24,11 +27,15 @@ HoverableCalendarItem::HoverableCalendarItem(Inputs inputs, QWidget* parent)
     , m_inputs(std::move(inputs)) {
     setFixedHeight(Style::height);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void HoverableCalendarItem::setInputs(Inputs inputs) {
+    const bool checkedChanged = inputs.isSelected != m_inputs.isSelected;
     m_inputs = std::move(inputs);
     update();
+    if (checkedChanged)
+        CalendarsAccessibility::announceChecked(*this);
 }
 
 QSize HoverableCalendarItem::sizeHint() const {
@@ -103,6 +110,8 @@ void HoverableCalendarItem::paintEvent(QPaintEvent*) {
         PanelIcons::paintPencil(painter, icon, QColor::fromRgba(Style::pencilColor));
     }
     paintBadge(painter);
+    if (hasFocus())
+        FocusRing::paint(painter, rect(), Style::radius);
 }
 
 void HoverableCalendarItem::paintTick(QPainter& painter) {
@@ -147,6 +156,18 @@ void HoverableCalendarItem::enterEvent(QEnterEvent* event) {
 void HoverableCalendarItem::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setHovered(false);
+}
+
+void HoverableCalendarItem::keyPressEvent(QKeyEvent* event) {
+    // Space toggles like a click on the row, Enter edits like a click on the pencil.
+    const bool toggle = event->key() == Qt::Key_Space;
+    const bool edit = event->key() == Qt::Key_Return && m_inputs.onEdit;
+    if (!toggle && !edit) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (std::function<void()> action = toggle ? m_inputs.onTap : m_inputs.onEdit)
+        QTimer::singleShot(0, this, std::move(action));
 }
 
 void HoverableCalendarItem::mousePressEvent(QMouseEvent* event) {

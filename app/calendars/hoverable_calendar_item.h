@@ -7,8 +7,9 @@
 
 // One row of the calendar selector panel: a tick box in the calendar's colour, the emoji
 // and the name, a pencil while hovered (when the row can be edited) and a key badge. A tap
-// on the pencil edits; a tap anywhere else toggles. Its only state is the hover; only the
-// parts that depend on it are redrawn when it changes.
+// on the pencil edits; a tap anywhere else toggles. Tab reaches it (with a focus ring); Space
+// toggles and Enter edits. Its only state is the hover; only the parts that depend on it are
+// redrawn when it changes.
 class HoverableCalendarItem : public QWidget {
     Q_OBJECT
 public:
@@ -75,6 +76,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setHovered(bool hovered);

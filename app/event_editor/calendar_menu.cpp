@@ -1,5 +1,6 @@
 #include "calendar_menu.h"
 
+#include <app/ui/painted_items_accessible.h>
 #include <app/emoji/emoji_glyph_cache.h>
 #include <app/ui/chooser_icons.h>
 #include <app/utils/text_elision.h>
@@ -131,4 +132,5 @@ void CalendarMenu::setHovered(int row) {
     update(rowRect(m_hovered));
     update(rowRect(row));
     m_hovered = row;
+    PaintedItemsAccessible::announceFocus(this, row);
 }

@@ -37,6 +37,8 @@ public:
     bool isChecked(int row) const;
     QRect rowRect(int row) const;
     int rowAt(QPoint point) const;
+    // The row the pointer or the arrow keys are on, or noRow.
+    int hoveredRow() const { return m_hovered; }
 
     QSize sizeHint() const override;
 

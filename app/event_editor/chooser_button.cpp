@@ -2,15 +2,17 @@
 
 #include <app/utils/theme.h>
 #include <app/ui/chooser_icons.h>
+#include <app/ui/focus_ring.h>
 #include <app/ui/overlay_host.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 ChooserButton::ChooserButton(QWidget* parent)
     : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -40,6 +42,8 @@ void ChooserButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor::fromRgba(Theme::outlineVariant), 1));
     painter.setBrush(QColor::fromRgba(fill));
     painter.drawRoundedRect(box, Style::radius, Style::radius);
+    if (hasFocus())
+        FocusRing::paint(painter, rect(), Style::radius);
 
     const QRect chevron(width() - Style::padding - Style::chevronSize,
                         (height() - Style::chevronSize) / 2, Style::chevronSize,
@@ -76,6 +80,15 @@ void ChooserButton::mouseReleaseEvent(QMouseEvent* event) {
     update();
     if (rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+void ChooserButton::keyPressEvent(QKeyEvent* event) {
+    // Space or the down arrow opens the popup; other keys go on to the dialog.
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Down) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ChooserButton::setHovered(bool hovered) {

@@ -3,8 +3,9 @@
 #include <QWidget>
 
 // The light box with a grey border shared by the editor choosers: content at the left, an
-// up-and-down chevron at the right, a hand pointer and a hover tint. It takes no keyboard
-// focus, so keys keep going to the dialog that hosts it. Subclasses paint the content.
+// up-and-down chevron at the right, a hand pointer and a hover tint. Tab reaches it (with a
+// focus ring) and Space or the down arrow opens it; a click does not take the focus, so
+// keys keep going to the dialog that hosts it. Subclasses paint the content.
 class OverlayHost;
 
 class ChooserButton : public QWidget {
@@ -41,6 +42,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setHovered(bool hovered);

@@ -98,8 +98,10 @@ void ColorButton::togglePicker() {
         // Last, since the host may rebuild or drop this button when it takes the colour.
         emit changed(color);
     });
+    connect(m_popup, &ColorPalettePopup::dismissed, this, &ColorButton::closePicker);
     m_route = host->showPopup(m_popup, button.topLeft() +
                                            QPoint(-popupShiftLeft, button.height() + popupGap));
+    m_popup->setFocus(Qt::PopupFocusReason);
 }
 
 void ColorButton::closePicker() {

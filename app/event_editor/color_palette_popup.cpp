@@ -3,7 +3,9 @@
 #include <app/utils/theme.h>
 #include <app/ui/chooser_icons.h>
 #include <app/event_editor/color_button.h>
+#include <app/ui/painted_items_accessible.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,6 +15,7 @@ ColorPalettePopup::ColorPalettePopup(QStringList colors, QString selectedColor, 
     , m_colors(std::move(colors))
     , m_selectedColor(std::move(selectedColor)) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     resize(sizeHint());
 }
 
@@ -97,4 +100,39 @@ void ColorPalettePopup::setHovered(int index) {
         update(swatchRect(index));
     m_hovered = index;
     setCursor(index == noSwatch ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    PaintedItemsAccessible::announceFocus(this, index);
+}
+
+void ColorPalettePopup::keyPressEvent(QKeyEvent* event) {
+    // The arrows move the hover mark from the chosen swatch, Enter or Space takes it.
+    const int count = int(m_colors.size());
+    const int from = m_hovered != noSwatch ? m_hovered : int(m_colors.indexOf(m_selectedColor));
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -Style::perRow;
+        break;
+    case Qt::Key_Down:
+        step = Style::perRow;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_hovered != noSwatch)
+            emit chosen(m_colors[m_hovered]);
+        return;
+    case Qt::Key_Escape:
+        emit dismissed();
+        return;
+    default:
+        return; // keys the palette does not use do not act on the dialog below
+    }
+    if (count > 0)
+        setHovered(from < 0 ? 0 : qBound(0, from + step, count - 1));
 }

@@ -6,7 +6,8 @@
 
 // The palette under the colour button: one round swatch per colour in rows that wrap, the
 // swatch whose text equals the selected colour (exact text) ringed and checked. Swatches
-// are painted and hit-tested in this one widget.
+// are painted and hit-tested in this one widget. It takes the keyboard focus while open:
+// arrows move the hover mark, Enter or Space chooses, Escape closes without a choice.
 class ColorPalettePopup : public PopupCard {
     Q_OBJECT
 public:
@@ -27,17 +28,21 @@ public:
     bool isMarked(int index) const;
     static QRect swatchRect(int index);
     int swatchAt(QPoint point) const;
+    // The swatch under the pointer or reached with the arrows, or noSwatch.
+    int hoveredSwatch() const { return m_hovered; }
 
     QSize sizeHint() const override;
 
 signals:
     void chosen(const QString& color);
+    void dismissed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void paintSwatch(QPainter& painter, int index);

@@ -74,6 +74,7 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
     if (m_event)
         m_selectedCalendarId = m_event->calendarId;
     setObjectName(QStringLiteral("DesktopEventDialog"));
+    setAccessibleName(m_event ? QStringLiteral("Edit event") : QStringLiteral("New event"));
     // The dialog is given the keyboard focus when it opens, so its keys apply, but a click
     // on the card or a chooser never takes it from the title field.
     setFocusPolicy(Qt::NoFocus);
@@ -138,6 +139,7 @@ QWidget* DesktopEventDialog::buildTitleRow() {
     m_title->setText(storedTitle);
     m_title->setObjectName(QStringLiteral("eventTitle"));
     m_title->setPlaceholderText(QStringLiteral("Event title..."));
+    m_title->setAccessibleName(QStringLiteral("Event title"));
     m_title->setFrame(false);
     m_title->setFont(Theme::font(Style::titleFontSize, QFont::Medium));
     m_title->setStyleSheet(QStringLiteral("QLineEdit, QLineEdit:focus { border: none;"

@@ -48,6 +48,7 @@ DialogCloseButton::DialogCloseButton(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Close"));
+    setAccessibleName(toolTip());
 }
 
 void DialogCloseButton::paintEvent(QPaintEvent*) {

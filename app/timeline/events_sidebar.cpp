@@ -32,6 +32,7 @@ EventsSidebar::EventsSidebar(StoreScope& stores, EventTap onEventTap, std::funct
     m_close->setIconColors(QColor::fromRgba(Style::closeColor),
                            QColor::fromRgba(Style::closeHoverColor));
     m_close->setToolTip(QStringLiteral("Hide"));
+    m_close->setAccessibleName(QStringLiteral("Hide Timeline"));
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_onClose)
             m_onClose();

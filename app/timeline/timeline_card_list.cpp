@@ -1,14 +1,18 @@
 #include "timeline_card_list.h"
 
 #include <app/emoji/emoji_glyph_cache.h>
+#include <app/ui/focus_ring.h>
+#include <app/ui/painted_items_accessible.h>
 #include <app/ui/panel_icons.h>
 #include <app/utils/text_elision.h>
 #include <app/utils/theme.h>
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 namespace {
 
@@ -30,12 +34,16 @@ int textWidth(const QRect& card) {
 TimelineCardList::TimelineCardList(QWidget* parent)
     : QWidget(parent) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TimelineCardList::setEntries(QList<TimelineEntry> entries) {
     m_entries = std::move(entries);
     m_hovered = noCard;
     m_pressed = noCard;
+    // The ring stays at its place in the list, on whatever card is there now.
+    m_focused = m_entries.isEmpty() ? noCard : qMin(m_focused, int(m_entries.size()) - 1);
+    setFocusPolicy(m_entries.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
     setMinimumHeight(contentHeight());
     elideTitles();
     unsetCursor();
@@ -139,6 +147,8 @@ void TimelineCardList::paintCard(QPainter& painter, int index) {
     painter.drawText(
         QRect(textLeft(cardBox), top + dateLineTop, textWidth(cardBox), dateLineHeight),
         Qt::AlignLeft | Qt::AlignVCenter, entry.dateLine);
+    if (index == m_focused && hasFocus())
+        FocusRing::paint(painter, card, Style::radius);
 }
 
 void TimelineCardList::paintEmpty(QPainter& painter) {
@@ -193,4 +203,56 @@ void TimelineCardList::mouseReleaseEvent(QMouseEvent* event) {
         cardAt(event->position().toPoint()) != pressed)
         return;
     emit cardClicked(m_entries[pressed].event);
+}
+
+void TimelineCardList::keyPressEvent(QKeyEvent* event) {
+    const int count = int(m_entries.size());
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setFocusedCard(qMax(0, m_focused - 1));
+        break;
+    case Qt::Key_Down:
+        setFocusedCard(qMin(count - 1, m_focused + 1));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_focused != noCard)
+            emit cardClicked(m_entries[m_focused].event);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TimelineCardList::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (m_focused == noCard && !m_entries.isEmpty())
+        setFocusedCard(0);
+    else
+        update(cardRect(m_focused).adjusted(-2, -2, 2, 4));
+}
+
+void TimelineCardList::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update(cardRect(m_focused).adjusted(-2, -2, 2, 4));
+}
+
+void TimelineCardList::setFocusedCard(int index) {
+    if (index == m_focused || index < 0)
+        return;
+    update(cardRect(m_focused).adjusted(-2, -2, 2, 4));
+    m_focused = index;
+    const QRect card = cardRect(m_focused);
+    update(card.adjusted(-2, -2, 2, 4));
+    // The list scrolls inside the panel: bring the ringed card into view.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureVisible(card.center().x(), card.center().y(), 0,
+                                card.height() / 2 + Style::margin);
+            break;
+        }
+    PaintedItemsAccessible::announceFocus(this, m_focused);
 }

@@ -7,6 +7,8 @@
 
 // The Timeline's cards, painted and hit-tested in this one widget (20 cards at most), or,
 // without cards, the empty state centred in the visible area. Reports a click on a card.
+// Tab reaches the cards: the arrow keys move a focus ring between them and Enter or Space
+// opens the ringed one.
 class TimelineCardList : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +49,8 @@ public:
     QRect cardRect(int index) const;
     int cardAt(QPoint point) const;
     int hoveredCard() const { return m_hovered; }
+    // The card the keyboard is on (ringed while the list has the focus), or noCard.
+    int focusedCard() const { return m_focused; }
     // The height all cards need.
     int contentHeight() const;
 
@@ -60,15 +64,20 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void paintCard(QPainter& painter, int index);
     void paintEmpty(QPainter& painter);
     void elideTitles();
     void setHovered(int index);
+    void setFocusedCard(int index);
 
     QList<TimelineEntry> m_entries;
     QList<QString> m_elidedTitles; // laid out once per width, not on every paint
     int m_hovered = noCard;
     int m_pressed = noCard;
+    int m_focused = noCard;
 };

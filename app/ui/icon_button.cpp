@@ -1,5 +1,7 @@
 #include "icon_button.h"
 
+#include <app/ui/focus_ring.h>
+
 #include <QPainter>
 
 IconButton::IconButton(IconPainter icon, int size, int iconSize, QWidget* parent)
@@ -11,7 +13,8 @@ IconButton::IconButton(IconPainter icon, int size, int iconSize, QWidget* parent
     , m_hoveredIconColor(0xFF424242) {
     setFixedSize(size, size);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab and pressed with Space; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void IconButton::setIconColors(const QColor& normal, const QColor& hovered) {
@@ -35,6 +38,8 @@ void IconButton::paintEvent(QPaintEvent*) {
     QRectF box(0, 0, m_iconSize, m_iconSize);
     box.moveCenter(circle.center());
     m_icon(painter, box, m_hovered ? m_hoveredIconColor : m_iconColor);
+    if (hasFocus())
+        FocusRing::paint(painter, circle, circle.width() / 2);
 }
 
 void IconButton::enterEvent(QEnterEvent* event) {

@@ -4,8 +4,9 @@
 #include <QColor>
 #include <functional>
 
-// A round button that shows one painted icon, with a hand pointer and a hover tint. It takes
-// no keyboard focus, so keys stay with the panel or dialog that hosts it.
+// A round button that shows one painted icon, with a hand pointer and a hover tint. Tab
+// reaches it (with a focus ring) and Space presses it; a click does not take the focus, so
+// keys stay with the panel or dialog that hosts it.
 class IconButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include <app/utils/clock.h>
 #include <app/utils/theme.h>
 #include <app/year_view/month_grid.h>
+#include <app/year_view/month_grid_accessible.h>
 #include <app/year_view/selection_hint_bar.h>
 #include <app/year_view/today_button.h>
 #include <app/year_view/year_months_column.h>
@@ -133,6 +134,7 @@ void DesktopYearCalendar::refreshSelection() {
     if (m_selection.isSelecting())
         m_hintBar->setDays(m_inputs.shownDates);
     placeOverlays();
+    YearViewAccessibility::announceChanges(*this);
 }
 
 void DesktopYearCalendar::placeOverlays() {
