@@ -161,19 +161,23 @@ void SqliteDocumentStore::add(const QString& collection, const QString& id, cons
     requireName(collection, "collection name");
     requireName(id, "document id");
     const ValueMap stored = stampedNow(data);
-    const QByteArray json = DocumentCodec::encode(stored);
     guarded([&] {
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
-        {
-            StatementUse use(m_insertDocument);
-            bindText(m_insertDocument, 1, collection);
-            bindText(m_insertDocument, 2, id);
-            bindText(m_insertDocument, 3, json);
-            m_insertDocument.exec();
-        }
-        writeFields(m_db.getLastInsertRowid(), collection, stored, false);
+        insertDocument(collection, id, stored);
         transaction.commit();
     });
+}
+
+void SqliteDocumentStore::insertDocument(const QString& collection, const QString& id,
+                                         const ValueMap& stored) {
+    {
+        StatementUse use(m_insertDocument);
+        bindText(m_insertDocument, 1, collection);
+        bindText(m_insertDocument, 2, id);
+        bindText(m_insertDocument, 3, DocumentCodec::encode(stored));
+        m_insertDocument.exec();
+    }
+    writeFields(m_db.getLastInsertRowid(), collection, stored, false);
 }
 
 void SqliteDocumentStore::update(const QString& collection, const QString& id,
@@ -228,10 +232,22 @@ void SqliteDocumentStore::commit(const WriteBatch& batch) {
         requireName(deletion.id, "document id");
         idsByCollection[deletion.collection].append(deletion.id);
     }
+    QList<ValueMap> stored;
+    for (const WriteBatch::Set& set : batch.sets()) {
+        requireName(set.collection, "collection name");
+        requireName(set.id, "document id");
+        stored.append(stampedNow(set.data));
+    }
     guarded([&] {
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
         for (const auto& [collection, ids] : idsByCollection)
             deleteDocuments(collection, ids);
+        // A set replaces the whole document: the old one goes with its index entries.
+        for (qsizetype i = 0; i < batch.sets().size(); ++i) {
+            const WriteBatch::Set& set = batch.sets().at(i);
+            deleteDocuments(set.collection, {set.id});
+            insertDocument(set.collection, set.id, stored.at(i));
+        }
         transaction.commit();
     });
 }

@@ -51,6 +51,8 @@ public:
 private:
     template <typename F> auto guarded(F run);
     void bindQuery(SQLite::Statement& statement, const Query& query);
+    // Inside a transaction: a new row for the document and its index entries.
+    void insertDocument(const QString& collection, const QString& id, const ValueMap& stored);
     void writeFields(qint64 doc, const QString& collection, const ValueMap& values, bool replacing);
     void deleteDocuments(const QString& collection, const QStringList& ids);
     using Visit = std::function<void(QByteArrayView id, QByteArrayView json)>;

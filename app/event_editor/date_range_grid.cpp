@@ -27,6 +27,7 @@ DateRangeGrid::DateRangeGrid(const DateRangeSelection& selection, QColor accent,
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
+    connect(&Clock::instance(), &Clock::dayChanged, this, qOverload<>(&QWidget::update));
 }
 
 void DateRangeGrid::refresh() {

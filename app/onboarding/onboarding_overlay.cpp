@@ -1,8 +1,9 @@
 #include "onboarding_overlay.h"
 
+#include "onboarding_choices.h"
 #include <app/ui/busy_spinner.h>
 #include <app/ui/cross_fade_switcher.h>
-#include "onboarding_choices.h"
+#include <app/ui/modal_focus.h>
 
 #include <app/providers/store_scope.h>
 #include <app/models/calendar_model.h>
@@ -174,6 +175,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+    // A chip grows while it is chosen: the rows follow it.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            arrange(width(), true);
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
 
 private:
     int arrange(int width, bool place) const {
@@ -617,6 +626,10 @@ void OnboardingOverlay::placeCard() {
 // Nothing beneath the overlay may react while it is shown: it swallows keys and clicks.
 void OnboardingOverlay::keyPressEvent(QKeyEvent* event) {
     event->accept();
+}
+
+bool OnboardingOverlay::focusNextPrevChild(bool next) {
+    return ModalFocus::moveWithin(this, next);
 }
 
 void OnboardingOverlay::mousePressEvent(QMouseEvent* event) {

@@ -1,19 +1,20 @@
 #include "calendar_screen.h"
 
-#include <app/providers/store_scope.h>
+#include <app/calendars/calendar_selector_panel.h>
+#include <app/event_editor/event_dialog.h>
+#include <app/onboarding/onboarding_overlay.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
+#include <app/providers/store_scope.h>
+#include <app/timeline/collapsed_sidebar.h>
+#include <app/timeline/events_sidebar.h>
+#include <app/ui/cross_fade_switcher.h>
+#include <app/ui/held_key_filter.h>
+#include <app/ui/overlay_host.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
-#include <app/calendars/calendar_selector_panel.h>
-#include <app/timeline/collapsed_sidebar.h>
-#include <app/ui/cross_fade_switcher.h>
-#include <app/event_editor/event_dialog.h>
 #include <app/year_view/year_calendar.h>
-#include <app/timeline/events_sidebar.h>
-#include <app/onboarding/onboarding_overlay.h>
-#include <app/ui/overlay_host.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +25,8 @@ CalendarScreen::CalendarScreen(StoreScope& stores, QWidget* parent)
     setObjectName(QStringLiteral("CalendarScreen"));
     // The year view holds the keyboard; keys it leaves reach this screen.
     setFocusPolicy(Qt::NoFocus);
+    // Keys held over the other parts of the page toggle a calendar once, too.
+    new HeldKeyFilter(this);
     buildDesktopLayout();
     checkOnboarding();
 }
@@ -128,6 +131,9 @@ void CalendarScreen::setShowOnboarding(bool show) {
 void CalendarScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateSidebarVisibility();
+    // The year view takes the focus when first shown; the guide above it keeps it.
+    if (m_onboarding)
+        m_onboarding->setFocus(Qt::OtherFocusReason);
     if (m_listenersStarted)
         return;
     m_listenersStarted = true;

@@ -26,6 +26,7 @@ CollapsedSidebar::CollapsedSidebar(EventsProvider& events, QWidget* parent)
     setFixedWidth(stripWidth);
     setCursor(Qt::PointingHandCursor);
     connect(&m_events, &EventsProvider::changed, this, qOverload<>(&QWidget::update));
+    connect(&Clock::instance(), &Clock::dayChanged, this, qOverload<>(&QWidget::update));
 }
 
 QList<EventModel> CollapsedSidebar::upcomingEvents(const QList<EventModel>& events,

@@ -1,7 +1,10 @@
 #include "overlay_host.h"
 
+#include "modal_focus.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <qcoro/qcorosignal.h>
@@ -58,6 +61,17 @@ void OverlayRoute::mousePressEvent(QMouseEvent* event) {
 }
 
 void OverlayRoute::resizeEvent(QResizeEvent*) { placeContent(); }
+
+bool OverlayRoute::focusNextPrevChild(bool next) {
+    return ModalFocus::moveWithin(this, next);
+}
+
+void OverlayRoute::keyPressEvent(QKeyEvent* event) {
+    // Keys the content left unhandled end here: the screen beneath must not act on them.
+    event->accept();
+    if (event->key() == Qt::Key_Escape && m_dismissible)
+        close();
+}
 
 void OverlayRoute::placeContent() {
     if (!m_content)
@@ -136,12 +150,22 @@ OverlayRoute* OverlayHost::top() const {
     return open.isEmpty() ? nullptr : open.last();
 }
 
+void OverlayHost::closeAll() {
+    const QList<OverlayRoute*> open = routes();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        (*it)->close();
+}
+
 OverlayRoute* OverlayHost::push(OverlayRoute* route) {
     connect(route, &OverlayRoute::closed, this, [this, route] { routeClosed(route); });
     route->show();
     route->raise();
     show();
     raise();
+    // The keyboard goes with the top layer; its content may then focus a child of its own.
+    const QWidget* focus = QApplication::focusWidget();
+    if (route->content() && !(focus && route->isAncestorOf(focus)))
+        route->content()->setFocus(Qt::PopupFocusReason);
     return route;
 }
 

@@ -190,3 +190,12 @@ def write_png(path, width, height, filtered_rgb):
            + chunk(b"IEND", b""))
     with open(path, "wb") as f:
         f.write(png)
+
+
+def hold_key(x, key, seconds):
+    """Holds a key down with real X input for `seconds`, so that the X server repeats it."""
+    x.xdotool("keydown", key)
+    try:
+        time.sleep(seconds)
+    finally:
+        x.xdotool("keyup", key)
