@@ -128,6 +128,14 @@ bool inside(const QWidget* layer, const QWidget* widget) {
     return widget && (widget == layer || layer->isAncestorOf(widget));
 }
 
+// Opens the layer and gives it once it holds the keyboard; nullptr if it never does.
+QWidget* openHolding(App& app, Layer layer) {
+    QWidget* top = app.open(layer);
+    if (!top || !waitUntil([top] { return inside(top, QApplication::focusWidget()); }))
+        return nullptr;
+    return top;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Layer)
@@ -167,9 +175,8 @@ void TestModalLayers::tabGoesRoundInsideTheLayer_data() {
 void TestModalLayers::tabGoesRoundInsideTheLayer() {
     QFETCH(Layer, layer);
     App app(layer == Layer::FirstRun);
-    QWidget* top = app.open(layer);
+    QWidget* top = openHolding(app, layer);
     QVERIFY(top);
-    QVERIFY(waitUntil([top] { return inside(top, QApplication::focusWidget()); }));
 
     // Every widget of the layer that Tab can reach is reached, in both directions, and
     // nothing outside it ever is.
@@ -201,9 +208,8 @@ void TestModalLayers::screenKeysDoNothingUnderTheLayer_data() {
 void TestModalLayers::screenKeysDoNothingUnderTheLayer() {
     QFETCH(Layer, layer);
     App app(layer == Layer::FirstRun);
-    QWidget* top = app.open(layer);
+    QWidget* top = openHolding(app, layer);
     QVERIFY(top);
-    QVERIFY(waitUntil([top] { return inside(top, QApplication::focusWidget()); }));
     const QStringList selection = app.stores().events().selectedCalendarIds();
     DesktopYearCalendar* year = app.screen()->yearCalendar();
     const QDate focused = year->focusedDate();
