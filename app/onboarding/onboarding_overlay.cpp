@@ -1,9 +1,9 @@
 #include "onboarding_overlay.h"
 
-#include "onboarding_choices.h"
 #include <app/ui/busy_spinner.h>
 #include <app/ui/cross_fade_switcher.h>
 #include <app/ui/modal_focus.h>
+#include "onboarding_choices.h"
 
 #include <app/providers/store_scope.h>
 #include <app/models/calendar_model.h>

@@ -1,20 +1,20 @@
 #include "calendar_screen.h"
 
-#include <app/calendars/calendar_selector_panel.h>
-#include <app/event_editor/event_dialog.h>
-#include <app/onboarding/onboarding_overlay.h>
+#include <app/providers/store_scope.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
-#include <app/providers/store_scope.h>
-#include <app/timeline/collapsed_sidebar.h>
-#include <app/timeline/events_sidebar.h>
-#include <app/ui/cross_fade_switcher.h>
-#include <app/ui/held_key_filter.h>
-#include <app/ui/overlay_host.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
+#include <app/calendars/calendar_selector_panel.h>
+#include <app/timeline/collapsed_sidebar.h>
+#include <app/ui/cross_fade_switcher.h>
+#include <app/event_editor/event_dialog.h>
 #include <app/year_view/year_calendar.h>
+#include <app/timeline/events_sidebar.h>
+#include <app/onboarding/onboarding_overlay.h>
+#include <app/ui/held_key_filter.h>
+#include <app/ui/overlay_host.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
