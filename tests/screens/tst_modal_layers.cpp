@@ -12,6 +12,7 @@
 #include <app/event_editor/calendar_button.h>
 #include <app/event_editor/event_dialog.h>
 #include <app/main.h>
+#include <app/onboarding/first_run_setup.h>
 #include <app/onboarding/onboarding_overlay.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
@@ -50,8 +51,11 @@ struct App {
 
     explicit App(bool firstRun) {
         backend.signUp(QStringLiteral("ada@example.com"));
-        if (!firstRun)
-            TestSupport::await(OnboardingOverlay::markComplete(backend.registry()));
+        if (!firstRun) {
+            StoreScope before(backend.registry());
+            QVERIFY(waitUntil([&before] { return before.auth().user().has_value(); }));
+            TestSupport::await(FirstRunSetup::markComplete(before));
+        }
         app = std::make_unique<MyApp>(backend.registry());
         app->resize(1200, 800);
         app->show();

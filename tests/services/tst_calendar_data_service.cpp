@@ -114,8 +114,8 @@ void TestCalendarDataService::noUserStreamsDeliverOneEmptyListThenEnd() {
     QVERIFY(!m_service->currentUserId());
     Collected<QList<CalendarModel>> calendars;
     Collected<QList<EventModel>> events;
-    auto a = collect(m_service->getCalendarsStream(), calendars);
-    auto b = collect(m_service->getEventsStream(), events);
+    auto a = collect(m_service->calendarsStream(), calendars);
+    auto b = collect(m_service->eventsStream(), events);
     QVERIFY(calendars.lists.isEmpty()); // never inside listen()
     QVERIFY(TestSupport::waitUntil([&] { return calendars.ended && events.ended; }));
     QCOMPARE(calendars.lists.size(), 1);
@@ -135,8 +135,8 @@ void TestCalendarDataService::streamsDeliverOnlyTheUsersRecords() {
 
     Collected<QList<CalendarModel>> calendars;
     Collected<QList<EventModel>> events;
-    auto a = collect(m_service->getCalendarsStream(), calendars);
-    auto b = collect(m_service->getEventsStream(), events);
+    auto a = collect(m_service->calendarsStream(), calendars);
+    auto b = collect(m_service->eventsStream(), events);
     QVERIFY(TestSupport::waitUntil(
         [&] { return !calendars.lists.isEmpty() && !events.lists.isEmpty(); }));
     QVERIFY(calendars.lists.last().isEmpty());
@@ -162,7 +162,7 @@ void TestCalendarDataService::streamsDeliverOnlyTheUsersRecords() {
 void TestCalendarDataService::badDocumentMakesTheResultAnErrorAndTheStreamGoesOn() {
     const QString me = m_backend->signUp("me@example.com");
     Collected<QList<CalendarModel>> calendars;
-    auto subscription = collect(m_service->getCalendarsStream(), calendars);
+    auto subscription = collect(m_service->calendarsStream(), calendars);
     QVERIFY(TestSupport::waitUntil([&] { return calendars.lists.size() == 1; }));
 
     const QString bad = await(m_backend->storage().add(
