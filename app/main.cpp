@@ -2,17 +2,17 @@
 
 #include <app/providers/store_scope.h>
 
+#include <app/account/browser_sign_in_dialog.h>
+#include <app/auth/auth_screen.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
-#include <app/auth/auth_screen.h>
 #include <app/screens/calendar_screen.h>
 #include <app/services/google_sign_in.h>
 #include <app/services/plugin_registry.h>
-#include <app/utils/theme.h>
-#include <app/account/browser_sign_in_dialog.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/theme.h>
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -2,10 +2,10 @@
 
 #include "main_window.h"
 
-#include <app/main.h>
-#include <app/providers/store_scope.h>
-#include <app/providers/events_provider.h>
 #include <app/auth/auth_screen.h>
+#include <app/main.h>
+#include <app/providers/events_provider.h>
+#include <app/providers/store_scope.h>
 #include <app/screens/calendar_screen.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>

@@ -1,10 +1,10 @@
 #include "date_range_grid.h"
 
+#include <app/event_editor/date_range_selection.h>
+#include <app/ui/chooser_icons.h>
 #include <app/utils/clock.h>
 #include <app/utils/date_format.h>
 #include <app/utils/theme.h>
-#include <app/ui/chooser_icons.h>
-#include <app/event_editor/date_range_selection.h>
 
 #include <QCursor>
 #include <QMouseEvent>

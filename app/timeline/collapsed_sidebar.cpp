@@ -1,9 +1,9 @@
 #include "collapsed_sidebar.h"
 
+#include <app/emoji/emoji_glyph_cache.h>
 #include <app/providers/events_provider.h>
 #include <app/utils/clock.h>
 #include <app/utils/theme.h>
-#include <app/emoji/emoji_glyph_cache.h>
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -60,7 +60,9 @@ void OverlayRoute::mousePressEvent(QMouseEvent* event) {
         close();
 }
 
-void OverlayRoute::resizeEvent(QResizeEvent*) { placeContent(); }
+void OverlayRoute::resizeEvent(QResizeEvent*) {
+    placeContent();
+}
 
 bool OverlayRoute::focusNextPrevChild(bool next) {
     return ModalFocus::moveWithin(this, next);
@@ -107,7 +109,7 @@ OverlayHost* OverlayHost::of(const QWidget* widget) {
         return nullptr;
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (auto* host = w->findChild<OverlayHost*>(QStringLiteral("OverlayHost"),
-                                                     Qt::FindDirectChildrenOnly))
+                                                    Qt::FindDirectChildrenOnly))
             return host;
         if (auto* host = qobject_cast<const OverlayHost*>(w))
             return const_cast<OverlayHost*>(host);

@@ -38,8 +38,7 @@ protected:
 private:
     friend class OverlayHost;
     enum class Placement { Centered, At, Exact };
-    OverlayRoute(QWidget* content, QColor barrier, Placement placement, QPoint at,
-                 QWidget* parent);
+    OverlayRoute(QWidget* content, QColor barrier, Placement placement, QPoint at, QWidget* parent);
     void placeContent();
 
     QPointer<QWidget> m_content;

@@ -15,9 +15,13 @@ constexpr qint64 longestWaitMs = 60 * 60 * 1000;
 constexpr qint64 afterMidnightMs = 50;
 } // namespace
 
-QDateTime Clock::now() { return QDateTime::fromMSecsSinceEpoch(nowMicros() / 1000); }
+QDateTime Clock::now() {
+    return QDateTime::fromMSecsSinceEpoch(nowMicros() / 1000);
+}
 
-QDate Clock::today() { return now().date(); }
+QDate Clock::today() {
+    return now().date();
+}
 
 qint64 Clock::nowMicros() {
     if (fixedMicros)
@@ -46,7 +50,9 @@ void Clock::reset() {
         theInstance->checkDay();
 }
 
-bool Clock::isFixed() { return fixedMicros.has_value(); }
+bool Clock::isFixed() {
+    return fixedMicros.has_value();
+}
 
 Clock& Clock::instance() {
     if (!theInstance)
