@@ -72,6 +72,10 @@ void AuthWrapper::rebuild() {
     const bool signedIn = m_stores.auth().user().has_value();
     if (m_screen && signedIn == m_signedIn)
         return; // the screen itself follows the store; only a sign-in change swaps it
+    // Dialogs, menus and alerts of the signed-in screen go with it.
+    if (m_screen && m_signedIn)
+        if (OverlayHost* host = OverlayHost::of(this))
+            host->closeAll();
     m_signedIn = signedIn;
     if (m_screen)
         m_screen->deleteLater();

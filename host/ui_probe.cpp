@@ -2,10 +2,10 @@
 
 #include "main_window.h"
 
-#include <app/main.h>
-#include <app/providers/store_scope.h>
-#include <app/providers/events_provider.h>
 #include <app/auth/auth_screen.h>
+#include <app/main.h>
+#include <app/providers/events_provider.h>
+#include <app/providers/store_scope.h>
 #include <app/screens/calendar_screen.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
@@ -66,7 +66,7 @@ QJsonArray controlsOf(const QWidget* root) {
 }
 
 // The days and labels of the month grids inside the year view's viewport.
-void addYearView(const DesktopYearCalendar& year, QJsonObject& out) {
+void addYearView(DesktopYearCalendar& year, QJsonObject& out) {
     const QWidget* viewport = year.scrollArea()->viewport();
     const QRect visible = globalRect(viewport, viewport->rect());
     QJsonObject days;
@@ -90,6 +90,9 @@ void addYearView(const DesktopYearCalendar& year, QJsonObject& out) {
     }
     out.insert("days", days);
     out.insert("labels", labels);
+    // The day with the focus ring; empty while none is drawn.
+    out.insert("focusedDate",
+               year.showFocus() ? year.focusedDate().toString(Qt::ISODate) : QString());
 }
 
 template <class T> T* ancestor(QWidget* widget) {
@@ -195,6 +198,8 @@ QJsonObject UiProbe::snapshot() const {
             qobject_cast<CalendarScreen*>(wrapper ? wrapper->currentScreen() : nullptr)) {
         out.insert("events", int(m_app->stores()->events().events().size()));
         out.insert("onboarding", screen->showOnboarding());
+        out.insert("selectedCalendars",
+                   QJsonArray::fromStringList(m_app->stores()->events().selectedCalendarIds()));
         if (DesktopYearCalendar* year = screen->yearCalendar())
             addYearView(*year, out);
     }

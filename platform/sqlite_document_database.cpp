@@ -233,6 +233,8 @@ QCoro::Task<> SqliteDocumentDatabase::commit(WriteBatch batch) {
     QSet<QString> collections;
     for (const WriteBatch::Delete& deletion : batch.deletes())
         collections.insert(deletion.collection);
+    for (const WriteBatch::Set& set : batch.sets())
+        collections.insert(set.collection);
     return write(std::move(collections),
                  [batch = std::move(batch)](SqliteDocumentStore& store) { store.commit(batch); });
 }

@@ -309,7 +309,11 @@ void SqliteDocumentStore::addAll(const QString& collection,
 void SqliteDocumentStore::insert(const QString& collection, const QString& id,
                                  const ValueMap& data) {
     requireName(id, "document id");
-    const ValueMap stored = stampedNow(data);
+    insertDocument(collection, id, stampedNow(data));
+}
+
+void SqliteDocumentStore::insertDocument(const QString& collection, const QString& id,
+                                         const ValueMap& stored) {
     {
         StatementUse use(m_insertDocument);
         bindText(m_insertDocument, 1, collection);
@@ -372,10 +376,22 @@ void SqliteDocumentStore::commit(const WriteBatch& batch) {
         requireName(deletion.id, "document id");
         idsByCollection[deletion.collection].append(deletion.id);
     }
+    QList<ValueMap> stored;
+    for (const WriteBatch::Set& set : batch.sets()) {
+        requireName(set.collection, "collection name");
+        requireName(set.id, "document id");
+        stored.append(stampedNow(set.data));
+    }
     guarded([&] {
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
         for (const auto& [collection, ids] : idsByCollection)
             deleteDocuments(collection, ids);
+        // A set replaces the whole document: the old one goes with its index entries.
+        for (qsizetype i = 0; i < batch.sets().size(); ++i) {
+            const WriteBatch::Set& set = batch.sets().at(i);
+            deleteDocuments(set.collection, {set.id});
+            insertDocument(set.collection, set.id, stored.at(i));
+        }
         transaction.commit();
     });
 }

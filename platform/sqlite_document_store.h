@@ -67,6 +67,8 @@ private:
                                const std::vector<Parameter>& parameters);
     SQLite::Statement& prepared(const Query& query);
     void insert(const QString& collection, const QString& id, const ValueMap& data);
+    // Inside a transaction: a new row for the document and its index entries.
+    void insertDocument(const QString& collection, const QString& id, const ValueMap& stored);
     void writeFields(qint64 doc, const QString& collection, const ValueMap& values, bool replacing);
     void deleteDocuments(const QString& collection, const QStringList& ids);
     using Visit = std::function<void(QByteArrayView id, QByteArrayView json)>;

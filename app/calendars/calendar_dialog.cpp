@@ -306,9 +306,11 @@ QCoro::Task<> DesktopCalendarDialog::deleteCalendar() {
     QPointer<CalendarsProvider> calendars(&m_stores.calendars());
     QPointer<EventsProvider> events(&m_stores.events());
     std::exception_ptr error;
+    WriteBatch restore;
+    const bool wasShown = events->selectedCalendarIds().contains(id);
     try {
         auto remove = calendars->deleteCalendar(id);
-        co_await remove;
+        restore = co_await remove;
         // The gone calendar leaves the selection, also when the dialog was closed meanwhile:
         // "Show All" compares counts.
         if (events) {
@@ -321,10 +323,21 @@ QCoro::Task<> DesktopCalendarDialog::deleteCalendar() {
     }
     if (!self || !isOpen())
         co_return;
-    if (error)
+    if (error) {
         showErrorSnackBar(this, QStringLiteral("Error deleting calendar: ") + errorText(error));
-    else
-        closeDialog();
+        co_return;
+    }
+    // "Undo" puts back the calendar with its events, shown again if it was shown.
+    auto undo = [calendars, events, restore, id, wasShown]() -> QCoro::Task<> {
+        if (!calendars)
+            co_return;
+        auto put = calendars->restoreDeleted(restore);
+        co_await put;
+        if (events && wasShown)
+            events->ensureCalendarSelected(id);
+    };
+    showUndoSnackBar(this, QStringLiteral("Calendar deleted"), undo);
+    closeDialog();
 }
 
 CalendarModel DesktopCalendarDialog::buildRecord(const QString& ownerId,

@@ -1,10 +1,10 @@
 #include "date_range_grid.h"
 
+#include <app/event_editor/date_range_selection.h>
+#include <app/ui/chooser_icons.h>
 #include <app/utils/clock.h>
 #include <app/utils/date_format.h>
 #include <app/utils/theme.h>
-#include <app/ui/chooser_icons.h>
-#include <app/event_editor/date_range_selection.h>
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -27,6 +27,7 @@ DateRangeGrid::DateRangeGrid(const DateRangeSelection& selection, QColor accent,
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
+    connect(&Clock::instance(), &Clock::dayChanged, this, qOverload<>(&QWidget::update));
 }
 
 void DateRangeGrid::refresh() {

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -101,6 +102,8 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
     });
     connect(&m_stores.calendars(), &CalendarsProvider::changed, this,
             &DesktopEventDialog::refreshCalendars);
+    // "Tomorrow" becomes "Today" at midnight.
+    connect(&Clock::instance(), &Clock::dayChanged, this, &DesktopEventDialog::refresh);
     bindKeys();
     refreshCalendars();
     refresh();
@@ -312,7 +315,8 @@ void DesktopEventDialog::onFieldChanged() {
 }
 
 QCoro::Task<> DesktopEventDialog::saveEvent(bool closeAfter) {
-    if (m_isSaving)
+    // A new event is written once: a second request while it is written is dropped.
+    if (m_isSaving && isNew())
         co_return;
     const QString title = m_title->text().trimmed();
     if (title.isEmpty()) {
@@ -335,8 +339,19 @@ QCoro::Task<> DesktopEventDialog::saveEvent(bool closeAfter) {
         co_return;
     }
 
-    setSaving(true);
     const EventModel record = buildRecord(user->uid, title, *calendarId);
+    if (m_isSaving) {
+        // A request that changes nothing is dropped, as before. A change is written when the
+        // running save ends, even if the dialog is gone by then.
+        if (record == m_lastRequested)
+            co_return;
+        *m_pendingSave = record;
+        m_lastRequested = record;
+        m_closeAfterSave = m_closeAfterSave || closeAfter;
+        co_return;
+    }
+    m_lastRequested = record;
+    setSaving(true);
     QPointer self(this);
     QPointer<EventsProvider> events(&m_stores.events());
     std::exception_ptr error;
@@ -350,9 +365,9 @@ QCoro::Task<> DesktopEventDialog::saveEvent(bool closeAfter) {
             if (self && isOpen())
                 closeDialog(m_selectedStartDate);
         } else {
-            auto update = events->updateEvent(m_event->id, record);
+            auto update = writeUpdates(events, m_event->id, record, m_pendingSave);
             co_await update;
-            if (self && isOpen() && closeAfter) {
+            if (self && isOpen() && (closeAfter || m_closeAfterSave)) {
                 closeDialog();
             } else if (self && isOpen()) {
                 setShowSaved(true);
@@ -362,11 +377,26 @@ QCoro::Task<> DesktopEventDialog::saveEvent(bool closeAfter) {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self || !isOpen())
+    if (!self)
+        co_return;
+    m_closeAfterSave = false;
+    if (!isOpen())
         co_return;
     if (error)
         showErrorSnackBar(this, QStringLiteral("Error saving event: ") + errorText(error));
     setSaving(false);
+}
+
+QCoro::Task<> DesktopEventDialog::writeUpdates(QPointer<EventsProvider> events, QString id,
+                                               EventModel record, PendingSave pending) {
+    // Owns what it needs: the dialog may close, and go, while a write runs.
+    for (;;) {
+        auto update = events->updateEvent(id, record);
+        co_await update;
+        if (!events || !pending->has_value())
+            co_return;
+        record = std::exchange(*pending, std::nullopt).value();
+    }
 }
 
 QCoro::Task<> DesktopEventDialog::deleteEvent() {
@@ -379,19 +409,28 @@ QCoro::Task<> DesktopEventDialog::deleteEvent() {
     const bool confirmed = co_await ask;
     if (!self || !confirmed)
         co_return;
+    QPointer<EventsProvider> events(&m_stores.events());
     std::exception_ptr error;
+    WriteBatch restore;
     try {
-        auto remove = m_stores.events().deleteEvent(m_event->id);
-        co_await remove;
+        auto remove = events->deleteEvent(m_event->id);
+        restore = co_await remove;
     } catch (...) {
         error = std::current_exception();
     }
     if (!self || !isOpen())
         co_return;
-    if (error)
+    if (error) {
         showErrorSnackBar(this, QStringLiteral("Error deleting event: ") + errorText(error));
-    else
-        closeDialog();
+        co_return;
+    }
+    showUndoSnackBar(this, QStringLiteral("Event deleted"), [events, restore]() -> QCoro::Task<> {
+        if (!events)
+            co_return;
+        auto put = events->restoreDeleted(restore);
+        co_await put;
+    });
+    closeDialog();
 }
 
 void DesktopEventDialog::onClosed() {

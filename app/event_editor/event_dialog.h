@@ -7,8 +7,10 @@
 #include <app/utils/theme.h>
 
 #include <QDate>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +19,7 @@ class CompactDateRangePicker;
 class DialogChip;
 class DialogCloseButton;
 class EmojiPickerPopup;
+class EventsProvider;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -80,7 +83,8 @@ public:
     void setDefaultCalendar();
     // After a change of emoji, colour, calendar or dates: saves an existing event.
     void onFieldChanged();
-    // Validates, then creates or updates; at most one runs at a time.
+    // Validates, then creates or updates; at most one runs at a time. A change asked for
+    // while an update runs is written when it ends, also when the dialog has closed.
     QCoro::Task<> saveEvent(bool closeAfter = false);
     // Asks, then deletes the existing event.
     QCoro::Task<> deleteEvent();
@@ -130,6 +134,11 @@ private:
     void setShowSaved(bool show);
     EventModel buildRecord(const QString& userId, const QString& title,
                            const QString& calendarId) const;
+    // The newest state asked for while a save ran, shared with that save.
+    using PendingSave = std::shared_ptr<std::optional<EventModel>>;
+    // Updates the event, then each state that arrived meanwhile, until none is left.
+    static QCoro::Task<> writeUpdates(QPointer<EventsProvider> events, QString id,
+                                      EventModel record, PendingSave pending);
 
     StoreScope& m_stores;
     const std::optional<EventModel> m_event;
@@ -140,6 +149,9 @@ private:
     QString m_selectedColor;
     std::optional<QString> m_selectedCalendarId;
     bool m_isSaving = false;
+    PendingSave m_pendingSave = std::make_shared<std::optional<EventModel>>();
+    EventModel m_lastRequested; // the state the running save ends with
+    bool m_closeAfterSave = false;
     bool m_showTitleError = false;
     bool m_showSaved = false;
     bool m_firstFrameDone = false;

@@ -1,12 +1,13 @@
 #include "onboarding_choices.h"
 
-#include <app/utils/theme.h>
 #include <app/emoji/emoji_glyph_cache.h>
+#include <app/utils/theme.h>
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <cmath>
 
 namespace {
 
@@ -40,10 +41,8 @@ AnimatedChoice::AnimatedChoice(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     m_animation->setDuration(animationMs);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_progress = value.toReal();
-        update();
-    });
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setProgress(value.toReal()); });
 }
 
 void AnimatedChoice::setChosen(bool chosen) {
@@ -56,7 +55,14 @@ void AnimatedChoice::setChosen(bool chosen) {
     if (isVisible())
         m_animation->start();
     else
-        m_progress = chosen ? 1.0 : 0.0;
+        setProgress(chosen ? 1.0 : 0.0);
+    update();
+}
+
+void AnimatedChoice::setProgress(qreal progress) {
+    m_progress = progress;
+    // A choice whose size follows its look asks its parent to place it again.
+    updateGeometry();
     update();
 }
 
@@ -99,11 +105,15 @@ TemplateChip::TemplateChip(const QString& emoji, const QString& name, QColor col
 }
 
 QSize TemplateChip::sizeHint() const {
-    // Wide enough for the chosen look (semi-bold name and tick), so chips never jump.
-    const QFontMetrics name(Theme::font(14, QFont::DemiBold));
-    const int width = ChipStyle::padding * 2 + ChipStyle::emojiSize + 4 + ChipStyle::emojiGap +
-                      name.horizontalAdvance(text()) + ChipStyle::tickGap + ChipStyle::tickSize;
-    return {width, ChipStyle::height};
+    // As wide as its look: the tick's room opens and closes with the change, so a chip grows
+    // smoothly instead of jumping, and an unchosen one keeps no empty space.
+    const int lead = ChipStyle::padding * 2 + ChipStyle::emojiSize + 4 + ChipStyle::emojiGap;
+    const int unchosen =
+        lead + QFontMetrics(Theme::font(14, QFont::Medium)).horizontalAdvance(text());
+    const int chosen = lead +
+                       QFontMetrics(Theme::font(14, QFont::DemiBold)).horizontalAdvance(text()) +
+                       ChipStyle::tickGap + ChipStyle::tickSize;
+    return {int(std::ceil(unchosen + (chosen - unchosen) * progress())), ChipStyle::height};
 }
 
 void TemplateChip::paintEvent(QPaintEvent*) {

@@ -21,6 +21,8 @@ protected:
     static QColor blend(const QColor& from, const QColor& to, qreal t);
 
 private:
+    void setProgress(qreal progress);
+
     bool m_chosen = false;
     qreal m_progress = 0;
     QVariantAnimation* m_animation;

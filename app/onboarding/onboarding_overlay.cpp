@@ -4,6 +4,7 @@
 #include <app/onboarding/onboarding_steps.h>
 #include <app/onboarding/onboarding_style.h>
 #include <app/ui/cross_fade_switcher.h>
+#include <app/ui/modal_focus.h>
 #include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
 #include <app/utils/theme.h>
@@ -180,6 +181,10 @@ void OnboardingOverlay::placeCard() {
 // Nothing beneath the overlay may react while it is shown: it swallows keys and clicks.
 void OnboardingOverlay::keyPressEvent(QKeyEvent* event) {
     event->accept();
+}
+
+bool OnboardingOverlay::focusNextPrevChild(bool next) {
+    return ModalFocus::moveWithin(this, next);
 }
 
 void OnboardingOverlay::mousePressEvent(QMouseEvent* event) {

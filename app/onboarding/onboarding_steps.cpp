@@ -185,6 +185,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+    // A chip grows while it is chosen: the rows follow it.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            arrange(width(), true);
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
 
 private:
     int arrange(int width, bool place) const {

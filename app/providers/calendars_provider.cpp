@@ -53,8 +53,12 @@ QCoro::Task<> CalendarsProvider::updateCalendar(QString id, CalendarModel calend
     return m_service.updateCalendar(std::move(id), std::move(calendar));
 }
 
-QCoro::Task<> CalendarsProvider::deleteCalendar(QString id) {
+QCoro::Task<WriteBatch> CalendarsProvider::deleteCalendar(QString id) {
     return m_service.deleteCalendar(std::move(id));
+}
+
+QCoro::Task<> CalendarsProvider::restoreDeleted(WriteBatch restore) {
+    return m_service.restoreDeleted(std::move(restore));
 }
 
 void CalendarsProvider::clear() {

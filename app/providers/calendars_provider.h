@@ -24,8 +24,9 @@ public:
     void listenToCalendars();
     QCoro::Task<QString> createCalendar(CalendarModel calendar);
     QCoro::Task<> updateCalendar(QString id, CalendarModel calendar);
-    // The calendar's events go with it.
-    QCoro::Task<> deleteCalendar(QString id);
+    // The calendar's events go with it. Gives what puts both back (restoreDeleted).
+    QCoro::Task<WriteBatch> deleteCalendar(QString id);
+    QCoro::Task<> restoreDeleted(WriteBatch restore);
     // Stops listening and empties the list (sign-out, account deletion).
     void clear();
 

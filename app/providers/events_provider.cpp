@@ -131,8 +131,12 @@ QCoro::Task<> EventsProvider::updateEvent(QString id, EventModel event) {
     return m_service.updateEvent(std::move(id), std::move(event));
 }
 
-QCoro::Task<> EventsProvider::deleteEvent(QString id) {
+QCoro::Task<WriteBatch> EventsProvider::deleteEvent(QString id) {
     return m_service.deleteEvent(std::move(id));
+}
+
+QCoro::Task<> EventsProvider::restoreDeleted(WriteBatch restore) {
+    return m_service.restoreDeleted(std::move(restore));
 }
 
 void EventsProvider::toggleCalendarSelection(const QString& calendarId) {

@@ -51,7 +51,9 @@ public:
 
     QCoro::Task<QString> createEvent(EventModel event);
     QCoro::Task<> updateEvent(QString id, EventModel event);
-    QCoro::Task<> deleteEvent(QString id);
+    // Gives what puts the event back (restoreDeleted), for an "Undo".
+    QCoro::Task<WriteBatch> deleteEvent(QString id);
+    QCoro::Task<> restoreDeleted(WriteBatch restore);
 
     // Removes a selected id or appends an unselected one; no change while unset.
     void toggleCalendarSelection(const QString& calendarId);

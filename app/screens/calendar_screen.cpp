@@ -10,6 +10,7 @@
 #include <app/timeline/collapsed_sidebar.h>
 #include <app/timeline/events_sidebar.h>
 #include <app/ui/cross_fade_switcher.h>
+#include <app/ui/held_key_filter.h>
 #include <app/ui/overlay_host.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
@@ -26,6 +27,8 @@ CalendarScreen::CalendarScreen(StoreScope& stores, QWidget* parent)
     setObjectName(QStringLiteral("CalendarScreen"));
     // The year view holds the keyboard; keys it leaves reach this screen.
     setFocusPolicy(Qt::NoFocus);
+    // Keys held over the other parts of the page toggle a calendar once, too.
+    new HeldKeyFilter(this);
     buildDesktopLayout();
     connect(&m_stores.events(), &EventsProvider::unreadableCountChanged, this,
             &CalendarScreen::showUnreadableNotice);
@@ -139,6 +142,9 @@ void CalendarScreen::setShowOnboarding(bool show) {
 void CalendarScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateSidebarVisibility();
+    // The year view takes the focus when first shown; the guide above it keeps it.
+    if (m_onboarding)
+        m_onboarding->setFocus(Qt::OtherFocusReason);
     if (m_listenersStarted)
         return;
     m_listenersStarted = true;

@@ -148,21 +148,30 @@ QCoro::Task<> CalendarDataService::updateCalendar(QString id, CalendarModel cale
     return updateRecord(std::move(id), std::move(calendar));
 }
 
-QCoro::Task<> CalendarDataService::deleteCalendar(QString id) {
-    const Value owner(requireUserId());
+QCoro::Task<WriteBatch> CalendarDataService::deleteCalendar(QString id) {
+    const QString owner = requireUserId();
     DocumentDatabase& db = database();
     // Only this user's events go with the calendar: other accounts may use the same
     // calendar id (every user's primary calendar is "general").
-    auto query = db.get(Query{EventModel::collection, QStringLiteral("calendarId"), id});
-    const QList<DocumentSnapshot> events = co_await query;
+    auto eventsQuery = db.get(Query{EventModel::collection, QStringLiteral("calendarId"), id});
+    const QList<DocumentSnapshot> events = co_await eventsQuery;
+    auto calendarsQuery = db.get(Query{CalendarModel::collection, calendarsOwnerField, owner});
+    const QList<DocumentSnapshot> calendars = co_await calendarsQuery;
     WriteBatch batch;
+    WriteBatch restore;
     for (const DocumentSnapshot& event : events) {
-        if (event.data.value(eventsOwnerField) == owner)
+        if (event.data.value(eventsOwnerField) == Value(owner)) {
             batch.deleteDocument(EventModel::collection, event.id);
+            restore.setDocument(EventModel::collection, event.id, event.data);
+        }
     }
     batch.deleteDocument(CalendarModel::collection, id);
+    for (const DocumentSnapshot& calendar : calendars)
+        if (calendar.id == id)
+            restore.setDocument(CalendarModel::collection, id, calendar.data);
     auto commit = db.commit(std::move(batch));
     co_await commit;
+    co_return restore;
 }
 
 QCoro::Task<QString> CalendarDataService::createEvent(EventModel event) {
@@ -173,10 +182,25 @@ QCoro::Task<> CalendarDataService::updateEvent(QString id, EventModel event) {
     return updateRecord(std::move(id), std::move(event));
 }
 
-QCoro::Task<> CalendarDataService::deleteEvent(QString id) {
-    requireUserId();
-    auto remove = database().remove(EventModel::collection, id);
+QCoro::Task<WriteBatch> CalendarDataService::deleteEvent(QString id) {
+    const QString owner = requireUserId();
+    DocumentDatabase& db = database();
+    // The stored document as it is, every field and timestamp, to put back on "Undo".
+    auto query = db.get(Query{EventModel::collection, eventsOwnerField, owner});
+    const QList<DocumentSnapshot> events = co_await query;
+    WriteBatch restore;
+    for (const DocumentSnapshot& event : events)
+        if (event.id == id)
+            restore.setDocument(EventModel::collection, id, event.data);
+    auto remove = db.remove(EventModel::collection, id);
     co_await remove;
+    co_return restore;
+}
+
+QCoro::Task<> CalendarDataService::restoreDeleted(WriteBatch restore) {
+    requireUserId();
+    auto commit = database().commit(std::move(restore));
+    co_await commit;
 }
 
 QCoro::Task<> CalendarDataService::deleteAllUserData() {

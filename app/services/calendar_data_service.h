@@ -2,6 +2,7 @@
 
 #include <app/models/calendar_model.h>
 #include <app/models/event_model.h>
+#include <app/services/document_database.h>
 #include <app/utils/stream.h>
 
 #include <QDate>
@@ -43,12 +44,16 @@ public:
     // Creates a new document (the record's own id is ignored) and gives its id.
     QCoro::Task<QString> createCalendar(CalendarModel calendar);
     QCoro::Task<> updateCalendar(QString id, CalendarModel calendar);
-    // Deletes the calendar and this user's events of it, together in one batch.
-    QCoro::Task<> deleteCalendar(QString id);
+    // Deletes the calendar and this user's events of it, together in one batch. Gives the
+    // batch that puts back exactly what was deleted, for restoreDeleted.
+    QCoro::Task<WriteBatch> deleteCalendar(QString id);
 
     QCoro::Task<QString> createEvent(EventModel event);
     QCoro::Task<> updateEvent(QString id, EventModel event);
-    QCoro::Task<> deleteEvent(QString id);
+    // Gives the batch that puts the event back as it was stored, for restoreDeleted.
+    QCoro::Task<WriteBatch> deleteEvent(QString id);
+    // Commits a batch given by a delete ("Undo"), for the signed-in user only.
+    QCoro::Task<> restoreDeleted(WriteBatch restore);
 
     // The user's events in one batch, then the user's calendars in another; nothing
     // without a user.

@@ -32,20 +32,34 @@ struct Query {
     int limit = 0; // 0: no limit
 };
 
-// Deletes that take effect together when committed, or not at all.
+// Writes that take effect together when committed, or not at all: the deletes first, then
+// the sets.
 class WriteBatch {
 public:
     struct Delete {
         QString collection;
         QString id;
     };
+    // A document stored under the given id, replacing all of one that is there. Its
+    // server-timestamp markers become the time of the commit; timestamps stay as given.
+    struct Set {
+        QString collection;
+        QString id;
+        ValueMap data;
+    };
     void deleteDocument(const QString& collection, const QString& id) {
         m_deletes.append({collection, id});
     }
+    void setDocument(const QString& collection, const QString& id, ValueMap data) {
+        m_sets.append({collection, id, std::move(data)});
+    }
     const QList<Delete>& deletes() const { return m_deletes; }
+    const QList<Set>& sets() const { return m_sets; }
+    bool isEmpty() const { return m_deletes.isEmpty() && m_sets.isEmpty(); }
 
 private:
     QList<Delete> m_deletes;
+    QList<Set> m_sets;
 };
 
 // A document database of top-level collections. Every operation completes on the UI

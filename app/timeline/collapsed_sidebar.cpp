@@ -1,9 +1,9 @@
 #include "collapsed_sidebar.h"
 
+#include <app/emoji/emoji_glyph_cache.h>
 #include <app/providers/events_provider.h>
 #include <app/utils/clock.h>
 #include <app/utils/theme.h>
-#include <app/emoji/emoji_glyph_cache.h>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +26,7 @@ CollapsedSidebar::CollapsedSidebar(EventsProvider& events, QWidget* parent)
     setFixedWidth(stripWidth);
     setCursor(Qt::PointingHandCursor);
     connect(&m_events, &EventsProvider::changed, this, qOverload<>(&QWidget::update));
+    connect(&Clock::instance(), &Clock::dayChanged, this, qOverload<>(&QWidget::update));
 }
 
 QList<EventModel> CollapsedSidebar::upcomingEvents(const QList<EventModel>& events,

@@ -49,6 +49,7 @@ EventsSidebar::EventsSidebar(StoreScope& stores, EventTap onEventTap, std::funct
     });
 
     connect(&m_stores.events(), &EventsProvider::changed, this, &EventsSidebar::scheduleRefresh);
+    connect(&Clock::instance(), &Clock::dayChanged, this, &EventsSidebar::scheduleRefresh);
     connect(&m_stores.calendars(), &CalendarsProvider::changed, this,
             &EventsSidebar::scheduleRefresh);
     refresh();

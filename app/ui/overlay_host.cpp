@@ -1,7 +1,10 @@
 #include "overlay_host.h"
 
+#include "modal_focus.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <qcoro/qcorosignal.h>
@@ -57,7 +60,20 @@ void OverlayRoute::mousePressEvent(QMouseEvent* event) {
         close();
 }
 
-void OverlayRoute::resizeEvent(QResizeEvent*) { placeContent(); }
+void OverlayRoute::resizeEvent(QResizeEvent*) {
+    placeContent();
+}
+
+bool OverlayRoute::focusNextPrevChild(bool next) {
+    return ModalFocus::moveWithin(this, next);
+}
+
+void OverlayRoute::keyPressEvent(QKeyEvent* event) {
+    // Keys the content left unhandled end here: the screen beneath must not act on them.
+    event->accept();
+    if (event->key() == Qt::Key_Escape && m_dismissible)
+        close();
+}
 
 void OverlayRoute::placeContent() {
     if (!m_content)
@@ -93,7 +109,7 @@ OverlayHost* OverlayHost::of(const QWidget* widget) {
         return nullptr;
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (auto* host = w->findChild<OverlayHost*>(QStringLiteral("OverlayHost"),
-                                                     Qt::FindDirectChildrenOnly))
+                                                    Qt::FindDirectChildrenOnly))
             return host;
         if (auto* host = qobject_cast<const OverlayHost*>(w))
             return const_cast<OverlayHost*>(host);
@@ -136,12 +152,22 @@ OverlayRoute* OverlayHost::top() const {
     return open.isEmpty() ? nullptr : open.last();
 }
 
+void OverlayHost::closeAll() {
+    const QList<OverlayRoute*> open = routes();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        (*it)->close();
+}
+
 OverlayRoute* OverlayHost::push(OverlayRoute* route) {
     connect(route, &OverlayRoute::closed, this, [this, route] { routeClosed(route); });
     route->show();
     route->raise();
     show();
     raise();
+    // The keyboard goes with the top layer; its content may then focus a child of its own.
+    const QWidget* focus = QApplication::focusWidget();
+    if (route->content() && !(focus && route->isAncestorOf(focus)))
+        route->content()->setFocus(Qt::PopupFocusReason);
     return route;
 }
 

@@ -31,12 +31,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The route holds the keyboard: Tab stays inside, and no key reaches the screen below.
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class OverlayHost;
     enum class Placement { Centered, At, Exact };
-    OverlayRoute(QWidget* content, QColor barrier, Placement placement, QPoint at,
-                 QWidget* parent);
+    OverlayRoute(QWidget* content, QColor barrier, Placement placement, QPoint at, QWidget* parent);
     void placeContent();
 
     QPointer<QWidget> m_content;
@@ -71,6 +73,8 @@ public:
 
     QList<OverlayRoute*> routes() const;
     OverlayRoute* top() const;
+    // Closes every open route, the topmost first (when the screen they belong to goes).
+    void closeAll();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

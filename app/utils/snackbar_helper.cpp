@@ -1,6 +1,7 @@
 #include "snackbar_helper.h"
 
 #include "color_mapper.h"
+#include "errors.h"
 #include "theme.h"
 
 #include <QEvent>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,7 +18,8 @@ namespace {
 // A rounded card in the notice's colour with the leading view and the message in a row.
 class NoticeCard : public QWidget {
 public:
-    NoticeCard(const QString& message, const QColor& background, QWidget* leading, QWidget* parent)
+    NoticeCard(const QString& message, const QColor& background, QWidget* leading,
+               const NoticeQueue::Action& action, QWidget* parent)
         : QWidget(parent)
         , m_background(background) {
         setObjectName(QStringLiteral("Notice"));
@@ -35,8 +38,19 @@ public:
                    QColor::fromRgba(ColorMapper::contrastingTextColor(background.rgba())));
         m_label->setPalette(p);
         row->addWidget(m_label, 1);
+        if (!action.text.isEmpty()) {
+            m_action = new QPushButton(action.text, this);
+            m_action->setObjectName(QStringLiteral("NoticeAction"));
+            m_action->setFont(Theme::font(14, QFont::Bold));
+            m_action->setCursor(Qt::PointingHandCursor);
+            m_action->setFlat(true);
+            m_action->setStyleSheet(
+                QStringLiteral("QPushButton { color: #90caf9; border: none; padding: 2px 4px; }"));
+            row->addWidget(m_action, 0, Qt::AlignVCenter);
+        }
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
     }
+    QPushButton* actionButton() const { return m_action; }
     QString message() const { return m_label->text(); }
 
 protected:
@@ -51,6 +65,7 @@ protected:
 private:
     QColor m_background;
     QLabel* m_label;
+    QPushButton* m_action = nullptr;
 };
 
 } // namespace
@@ -64,6 +79,31 @@ void showAppSnackBar(QWidget* context, const QString& message, const QColor& bac
 void showErrorSnackBar(QWidget* context, const QString& message) {
     showAppSnackBar(context, message, QColor::fromRgba(NoticeQueue::errorBackground),
                     NoticeQueue::errorDurationMs);
+}
+
+namespace {
+
+QCoro::Task<> runUndo(QPointer<QWidget> window, std::function<QCoro::Task<>()> undo) {
+    try {
+        auto task = undo();
+        co_await task;
+    } catch (const std::exception& e) {
+        if (window)
+            showErrorSnackBar(window, QStringLiteral("Could not undo: ") + errorText(e));
+    }
+}
+
+} // namespace
+
+void showUndoSnackBar(QWidget* context, const QString& message,
+                      std::function<QCoro::Task<>()> undo) {
+    auto* queue = NoticeQueue::of(context);
+    if (!queue)
+        return;
+    QPointer<QWidget> window(context->window());
+    auto run = [window, undo = std::move(undo)] { runUndo(window, undo); };
+    queue->enqueue(message, QColor::fromRgba(NoticeQueue::undoBackground),
+                   NoticeQueue::undoDurationMs, nullptr, {QStringLiteral("Undo"), std::move(run)});
 }
 
 NoticeQueue* NoticeQueue::of(QWidget* context) {
@@ -80,12 +120,7 @@ NoticeQueue::NoticeQueue(QWidget* window)
     , m_window(window)
     , m_timer(new QTimer(this)) {
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        if (m_current)
-            m_current->deleteLater();
-        m_current = nullptr;
-        showNext();
-    });
+    connect(m_timer, &QTimer::timeout, this, &NoticeQueue::dismissCurrent);
     window->installEventFilter(this);
 }
 
@@ -97,10 +132,10 @@ NoticeQueue::~NoticeQueue() {
 }
 
 void NoticeQueue::enqueue(const QString& message, const QColor& background, int durationMs,
-                          QWidget* leading) {
+                          QWidget* leading, Action action) {
     if (leading)
         leading->hide();
-    m_pending.enqueue({message, background, durationMs, leading});
+    m_pending.enqueue({message, background, durationMs, leading, std::move(action)});
     if (!m_current)
         showNext();
 }
@@ -118,13 +153,33 @@ void NoticeQueue::showNext() {
     if (m_pending.isEmpty())
         return;
     Notice notice = m_pending.dequeue();
-    m_current = new NoticeCard(notice.message, notice.background, notice.leading, m_window);
+    auto* card =
+        new NoticeCard(notice.message, notice.background, notice.leading, notice.action, m_window);
+    m_current = card;
+    if (QPushButton* button = card->actionButton()) {
+        connect(button, &QPushButton::clicked, this, [this, run = notice.action.run] {
+            // Gone first, so that a second click cannot run it again.
+            m_timer->stop();
+            dismissCurrent();
+            if (run)
+                run();
+        });
+    }
     if (notice.leading)
         notice.leading->show();
     place();
     m_current->show();
     m_current->raise();
     m_timer->start(notice.durationMs);
+}
+
+void NoticeQueue::dismissCurrent() {
+    if (m_current) {
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    m_current = nullptr;
+    showNext();
 }
 
 void NoticeQueue::place() {

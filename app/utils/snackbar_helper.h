@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QQueue>
 #include <QString>
+#include <functional>
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QTimer;
@@ -16,6 +18,10 @@ void showAppSnackBar(QWidget* context, const QString& message, const QColor& bac
                      int durationMs, QWidget* leading = nullptr);
 // A red notice (0xFFE53935) for 3 seconds.
 void showErrorSnackBar(QWidget* context, const QString& message);
+// A dark notice with an "Undo" button for a few seconds; a click takes the notice away and
+// runs `undo` once. Its failure is shown as an error notice.
+void showUndoSnackBar(QWidget* context, const QString& message,
+                      std::function<QCoro::Task<>()> undo);
 
 // The notice queue of one window: one notice at a time, each for its own duration.
 class NoticeQueue : public QObject {
@@ -26,13 +32,21 @@ public:
     static constexpr int radius = 10;
     static constexpr QRgb errorBackground = 0xFFE53935;
     static constexpr int errorDurationMs = 3000;
+    static constexpr QRgb undoBackground = 0xFF323232;
+    static constexpr int undoDurationMs = 6000;
+
+    // A button at the notice's end, and what it does.
+    struct Action {
+        QString text;
+        std::function<void()> run;
+    };
 
     // The queue of the window that `context` is in, created on first use.
     static NoticeQueue* of(QWidget* context);
     ~NoticeQueue() override;
 
-    void enqueue(const QString& message, const QColor& background, int durationMs,
-                 QWidget* leading);
+    void enqueue(const QString& message, const QColor& background, int durationMs, QWidget* leading,
+                 Action action = {});
 
     // The notice on screen now (nullptr when none) and what is waiting.
     QWidget* current() const { return m_current; }
@@ -51,9 +65,11 @@ private:
         QColor background;
         int durationMs;
         QPointer<QWidget> leading;
+        Action action;
     };
     explicit NoticeQueue(QWidget* window);
     void showNext();
+    void dismissCurrent();
     void place();
 
     QWidget* m_window;

@@ -3,6 +3,7 @@
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
+#include <app/ui/held_key_filter.h>
 #include <app/utils/clock.h>
 #include <app/utils/theme.h>
 #include <app/year_view/month_grid.h>
@@ -35,6 +36,8 @@ DesktopYearCalendar::DesktopYearCalendar(EventsProvider& events, CalendarsProvid
     , m_todayButton(new TodayButton(this)) {
     setObjectName(QStringLiteral("DesktopYearCalendar"));
     setFocusPolicy(Qt::StrongFocus);
+    // Holding a key acts once: its repeats reach neither this view nor the screen.
+    new HeldKeyFilter(this);
 
     m_scrollArea->setObjectName(QStringLiteral("YearScrollArea"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
@@ -63,6 +66,7 @@ DesktopYearCalendar::DesktopYearCalendar(EventsProvider& events, CalendarsProvid
     connect(&m_events, &EventsProvider::changed, this, &DesktopYearCalendar::scheduleRebuild);
     connect(&m_calendars, &CalendarsProvider::changed, this, &DesktopYearCalendar::scheduleRebuild);
     connect(&m_settings, &SettingsProvider::changed, this, &DesktopYearCalendar::scheduleRebuild);
+    connect(&Clock::instance(), &Clock::dayChanged, this, &DesktopYearCalendar::onDayChanged);
 
     initializeMonths();
     rebuild();
@@ -94,6 +98,13 @@ int DesktopYearCalendar::columns() const {
 
 void DesktopYearCalendar::initializeMonths() {
     m_months = MonthData::twoYearsAround(todayDate());
+}
+
+void DesktopYearCalendar::onDayChanged() {
+    // An unmoved focus means "today"; today's circle and the greyed past days move on.
+    if (!m_showFocus)
+        m_focusedDate.reset();
+    scheduleRebuild();
 }
 
 // Building --------------------------------------------------------------------------------
@@ -178,18 +189,27 @@ void DesktopYearCalendar::relayoutKeepingTopMonth() {
     // far into it as before, instead of keeping a pixel offset that now means another month.
     QScrollBar* bar = m_scrollArea->verticalScrollBar();
     const int offset = bar->value();
-    const DesktopMonthGrid* top = nullptr;
+    // While nobody has scrolled since the last relayout, keep the month it kept: a row of
+    // another width may start earlier, and its first month would drift up on every change.
+    const std::optional<TopMonth> top =
+        m_topMonth && m_topMonth->offset == offset ? m_topMonth : topMonthAt(offset);
+    m_column->setMonths(m_months, m_year, columns(), m_scrollArea->viewport()->width());
+    const DesktopMonthGrid* grid = top ? gridFor(top->month) : nullptr;
+    if (!grid || offset <= 0) {
+        m_topMonth.reset();
+        return;
+    }
+    bar->setValue(grid->y() + qRound(top->into * grid->height()));
+    m_topMonth = TopMonth{top->month, top->into, bar->value()};
+}
+
+std::optional<DesktopYearCalendar::TopMonth> DesktopYearCalendar::topMonthAt(int offset) const {
     for (const MonthData& month : std::as_const(m_months)) {
         const DesktopMonthGrid* grid = gridFor(month);
-        if (grid && grid->geometry().bottom() >= offset) {
-            top = grid;
-            break;
-        }
+        if (grid && grid->geometry().bottom() >= offset)
+            return TopMonth{month, qreal(offset - grid->y()) / qMax(1, grid->height()), offset};
     }
-    const qreal into = top ? qreal(offset - top->y()) / qMax(1, top->height()) : 0;
-    m_column->setMonths(m_months, m_year, columns(), m_scrollArea->viewport()->width());
-    if (top && offset > 0)
-        bar->setValue(top->y() + qRound(into * top->height()));
+    return std::nullopt;
 }
 
 // Scrolling and the month list -------------------------------------------------------------
@@ -379,11 +399,6 @@ void DesktopYearCalendar::mousePressEvent(QMouseEvent* event) {
 // Keyboard ---------------------------------------------------------------------------------
 
 void DesktopYearCalendar::keyPressEvent(QKeyEvent* event) {
-    // Holding a key moves once: repeats are left to the screen, which ignores them too.
-    if (event->isAutoRepeat()) {
-        event->ignore();
-        return;
-    }
     switch (event->key()) {
     case Qt::Key_Escape:
         cancelSelection();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class CalendarsProvider;
 class DesktopMonthGrid;
@@ -71,9 +72,18 @@ protected:
 
 private:
     void initializeMonths();
+    void onDayChanged();
     void scheduleRebuild();
     void rebuild();
     void relayoutKeepingTopMonth();
+    // The month at the top of the viewport, how far into it the viewport starts, and the
+    // scroll offset that showed it.
+    struct TopMonth {
+        MonthData month;
+        qreal into = 0;
+        int offset = 0;
+    };
+    std::optional<TopMonth> topMonthAt(int offset) const;
     void refreshSelection();
     void placeOverlays();
     int columns() const;
@@ -118,6 +128,7 @@ private:
     std::optional<QDate> m_focusedDate; // today at its first use
     bool m_showFocus = false;
     bool m_showTodayButton = false;
+    std::optional<TopMonth> m_topMonth; // kept by the last relayout
     bool m_currentMonthBelow = false;
 
     MonthGridInputs m_inputs;

@@ -8,10 +8,12 @@
 #include <app/ui/icon_button.h>
 #include <app/utils/clock.h>
 #include <app/utils/color_mapper.h>
+#include <app/utils/snackbar_helper.h>
 #include <tests/support/controlled_database.h>
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -50,6 +52,7 @@ private slots:
     void saveFailureKeepsTheEntries();
     void deleteRemovesEventsAndSelection_data();
     void deleteRemovesEventsAndSelection();
+    void deleteOffersUndoOfTheCalendarAndItsEvents();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void deleteFailureKeepsTheSelection();
@@ -359,6 +362,45 @@ void TestDesktopCalendarDialog::deleteRemovesEventsAndSelection() {
     m_world->events().initializeCalendarSelection({"general"});
     QCOMPARE(m_world->events().selectedCalendarIds(),
              selectionRecorded ? QStringList({"general", home}) : QStringList());
+}
+
+void TestDesktopCalendarDialog::deleteOffersUndoOfTheCalendarAndItsEvents() {
+    const QString work = m_world->addCalendar("Work", 0);
+    const QString home = m_world->addCalendar("Home", 1);
+    const QDate day(2025, 3, 10);
+    m_world->addEvent("Standup", work, day, day);
+    m_world->addEvent("Review", work, day, day.addDays(2));
+    m_world->addEvent("Dinner", home, day, day);
+    m_world->events().setSelectedCalendars({"general", work, home});
+    const auto everything = [this] {
+        QMap<QString, ValueMap> stored;
+        for (const QString& collection : {CalendarModel::collection, EventModel::collection})
+            for (const DocumentSnapshot& document : m_world->stored(collection))
+                stored.insert(collection + "/" + document.id, document.data);
+        return stored;
+    };
+    const QMap<QString, ValueMap> before = everything();
+
+    DesktopCalendarDialog* dialog = open(calendarAt(work));
+    m_world->clickCentre(dialog->deleteLink());
+    QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
+    m_world->clickCentre(confirmation()->confirmButton());
+    QVERIFY(waitUntil([&] { return m_resultArrived; }));
+    QCOMPARE(everything().size(), before.size() - 3);
+
+    NoticeQueue* notices = NoticeQueue::of(&m_world->root());
+    QCOMPARE(notices->currentMessage(), QStringLiteral("Calendar deleted"));
+    auto* undo = notices->current()->findChild<QPushButton*>(QStringLiteral("NoticeAction"));
+    QVERIFY(undo);
+    m_world->clickCentre(undo);
+    QVERIFY(waitUntil([&] { return everything().size() == before.size(); }));
+    const QMap<QString, ValueMap> after = everything();
+    QCOMPARE(after.keys(), before.keys());
+    for (const QString& key : before.keys())
+        QVERIFY2(after.value(key) == before.value(key), qPrintable(key));
+    // Shown again, as it was before.
+    QVERIFY(m_world->events().selectedCalendarIds().contains(work));
+    QVERIFY(waitUntil([&] { return m_world->indexOfCalendar(work) >= 0; }));
 }
 
 void TestDesktopCalendarDialog::deleteAsksFirst_data() {

@@ -211,3 +211,12 @@ def run_checks(run, checks, failure_shot):
     finally:
         run.close()
     return 0
+
+
+def hold_key(x, key, seconds):
+    """Holds a key down with real X input for `seconds`, so that the X server repeats it."""
+    x.xdotool("keydown", key)
+    try:
+        time.sleep(seconds)
+    finally:
+        x.xdotool("keyup", key)

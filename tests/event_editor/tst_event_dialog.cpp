@@ -1,28 +1,29 @@
 #include <tests/support/chooser_window.h>
 
-#include <app/main.h>
-#include <app/providers/store_scope.h>
-#include <app/models/event_model.h>
-#include <app/providers/auth_provider.h>
-#include <app/providers/calendars_provider.h>
-#include <app/providers/events_provider.h>
-#include <app/screens/calendar_screen.h>
-#include <app/services/document_database.h>
-#include <app/utils/snackbar_helper.h>
+#include <app/emoji/emoji_grid_view.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
 #include <app/event_editor/calendar_button.h>
 #include <app/event_editor/calendar_menu.h>
 #include <app/event_editor/color_button.h>
 #include <app/event_editor/color_palette_popup.h>
 #include <app/event_editor/compact_date_range_picker.h>
-#include <app/ui/confirm_dialog.h>
 #include <app/event_editor/date_range_grid.h>
 #include <app/event_editor/date_range_popup.h>
 #include <app/event_editor/event_dialog.h>
-#include <app/year_view/year_calendar.h>
 #include <app/event_editor/event_dialog_parts.h>
-#include <app/emoji/emoji_grid_view.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
+#include <app/main.h>
+#include <app/models/event_model.h>
+#include <app/providers/auth_provider.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/providers/store_scope.h>
+#include <app/screens/calendar_screen.h>
+#include <app/services/document_database.h>
+#include <app/ui/confirm_dialog.h>
+#include <app/utils/clock.h>
+#include <app/utils/snackbar_helper.h>
+#include <app/year_view/year_calendar.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/controlled_database.h>
 #include <tests/support/test_support.h>
@@ -52,6 +53,7 @@ private slots:
     void cleanup();
 
     void headerFollowsTheRange();
+    void headerFollowsMidnight();
     void defaultCalendar_data();
     void defaultCalendar();
     void createWritesTheEventAndSelectsItsCalendar();
@@ -61,12 +63,14 @@ private slots:
     void refusedWithoutUserOrCalendar_data();
     void refusedWithoutUserOrCalendar();
     void editSavesEachChooserChangeOnce();
-    void changeDuringSlowSaveIsNotSavedByItself();
+    void changeDuringSlowSaveIsSavedWhenItEnds_data();
+    void changeDuringSlowSaveIsSavedWhenItEnds();
     void savedStaysAfterTheLatestSave();
     void saveFailureShowsTheError_data();
     void saveFailureShowsTheError();
     void storedColourNameIsKept();
     void deleteAsksFirst();
+    void deleteOffersUndo();
     void deleteFailureShowsTheError();
     void closingLosesTypedText_data();
     void closingLosesTypedText();
@@ -267,6 +271,15 @@ void TestDesktopEventDialog::headerFollowsTheRange() {
     QCOMPARE(m_database->adds() + m_database->updates(), 0);
     // Focus went into the title field after the first frame.
     QVERIFY(m_dialog->titleField()->hasFocus());
+}
+
+void TestDesktopEventDialog::headerFollowsMidnight() {
+    TestSupport::fixClock(2025, 3, 15, 23, 59);
+    startListening();
+    open(QDate(2025, 3, 16), QDate(2025, 3, 16));
+    QCOMPARE(m_dialog->daysUntilChip()->text(), QStringLiteral("Tomorrow"));
+    Clock::advance(2 * 60 * 1000);
+    QCOMPARE(m_dialog->daysUntilChip()->text(), QStringLiteral("Today"));
 }
 
 void TestDesktopEventDialog::defaultCalendar_data() {
@@ -474,7 +487,14 @@ void TestDesktopEventDialog::editSavesEachChooserChangeOnce() {
     QVERIFY(m_route && m_route->isOpen());
 }
 
-void TestDesktopEventDialog::changeDuringSlowSaveIsNotSavedByItself() {
+void TestDesktopEventDialog::changeDuringSlowSaveIsSavedWhenItEnds_data() {
+    QTest::addColumn<bool>("closeBeforeItEnds");
+    QTest::newRow("dialog stays open") << false;
+    QTest::newRow("dialog closed while saving") << true;
+}
+
+void TestDesktopEventDialog::changeDuringSlowSaveIsSavedWhenItEnds() {
+    QFETCH(bool, closeBeforeItEnds);
     const QString work = addCalendar(QStringLiteral("Work"), 0);
     startListening();
     QVERIFY(waitUntil([this] { return m_stores->calendars().calendars().size() == 2; }));
@@ -486,29 +506,30 @@ void TestDesktopEventDialog::changeDuringSlowSaveIsNotSavedByItself() {
     QVERIFY(waitUntil([this] { return m_database->waiting() == 1; }));
     QVERIFY(m_dialog->isSaving());
     QCOMPARE(m_dialog->saveStatus()->text(), QStringLiteral("Saving..."));
+    const QString emoji = m_dialog->selectedEmoji();
 
-    // Both dropped while a save is in flight; the dialog still shows them.
+    // Not written beside the running save, but after it, as one more update.
     chooseColor(QStringLiteral("#c8a5b3"));
     chooseCalendar(work);
-    QCOMPARE(m_dialog->selectedColor(), QStringLiteral("#c8a5b3"));
-    QCOMPARE(m_dialog->selectedCalendarId(), std::optional<QString>(work));
     QCOMPARE(m_database->updates(), 1);
+    if (closeBeforeItEnds) {
+        m_dialog->closeDialog();
+        QVERIFY(waitUntil([this] { return !m_dialog; }));
+    }
 
     m_database->holdWrites(false);
     m_database->release();
-    QVERIFY(saved(1));
-    EventModel stored = EventModel::fromDocument(*storedEvent(event.id));
-    QCOMPARE(stored.emoji, m_dialog->selectedEmoji());
-    QCOMPARE(stored.categoryColor, event.categoryColor);
-    QCOMPARE(stored.calendarId, QStringLiteral("general"));
-
-    // They are written with the next save.
-    chooseRange(QDate(2025, 3, 24), QDate(2025, 3, 24));
-    QVERIFY(saved(2));
-    stored = EventModel::fromDocument(*storedEvent(event.id));
+    QVERIFY(waitUntil([this] { return m_database->updates() == 2 && m_database->waiting() == 0; }));
+    QVERIFY(waitUntil([this, &event, &work] {
+        return EventModel::fromDocument(*storedEvent(event.id)).calendarId == work;
+    }));
+    const EventModel stored = EventModel::fromDocument(*storedEvent(event.id));
+    QCOMPARE(stored.emoji, emoji);
     QCOMPARE(stored.categoryColor, QStringLiteral("#c8a5b3"));
-    QCOMPARE(stored.calendarId, work);
-    QCOMPARE(stored.dateEnd, (DateProps{24, 2, 2025}));
+    if (!closeBeforeItEnds) {
+        QVERIFY(saved(2));
+        QCOMPARE(m_dialog->saveStatus()->text(), QStringLiteral("Saved"));
+    }
 }
 
 void TestDesktopEventDialog::savedStaysAfterTheLatestSave() {
@@ -615,6 +636,36 @@ void TestDesktopEventDialog::deleteAsksFirst() {
     QVERIFY(waitUntil([this] { return !m_route; }));
     QVERIFY(!storedEvent(event.id));
     QVERIFY(m_window->host().routes().isEmpty());
+}
+
+void TestDesktopEventDialog::deleteOffersUndo() {
+    startListening();
+    const EventModel event = addEvent(QStringLiteral("Birthday"));
+    const DocumentSnapshot before = *storedEvent(event.id);
+    open(event.startDay(), event.endDay(), event);
+    QTest::keyClick(m_dialog, Qt::Key_Delete);
+    auto* confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
+    QVERIFY(confirm);
+    m_window->clickCentre(confirm->confirmButton());
+    QVERIFY(waitUntil([this] { return !m_route; }));
+    QVERIFY(!storedEvent(event.id));
+
+    QCOMPARE(notice(), QStringLiteral("Event deleted"));
+    auto* undo = NoticeQueue::of(&m_window->root())
+                     ->current()
+                     ->findChild<QPushButton*>(QStringLiteral("NoticeAction"));
+    QVERIFY(undo);
+    QCOMPARE(undo->text(), QStringLiteral("Undo"));
+    m_window->clickCentre(undo);
+    QVERIFY(waitUntil([this, &event] { return storedEvent(event.id).has_value(); }));
+    QVERIFY(storedEvent(event.id)->data == before.data);
+    QVERIFY(!NoticeQueue::of(&m_window->root())->current());
+    // The live list has it again, under its old id.
+    QVERIFY(waitUntil([this, &event] {
+        const auto& events = m_stores->events().events();
+        return std::any_of(events.begin(), events.end(),
+                           [&event](const EventModel& shown) { return shown.id == event.id; });
+    }));
 }
 
 void TestDesktopEventDialog::deleteFailureShowsTheError() {

@@ -9,12 +9,14 @@
 #include <app/services/document_database.h>
 #include <app/ui/overlay_host.h>
 #include <app/utils/snackbar_helper.h>
+#include <app/utils/theme.h>
 #include <platform/settings_preference_store.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/controlled_database.h>
 #include <tests/support/test_support.h>
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +29,7 @@ private slots:
     void cleanup();
     void shouldShowFollowsTheFlagPerUserAndMachine();
     void stepsAndTheCalendarsHint();
+    void chipsAreAsWideAsWhatTheyShow();
     void workAloneOnMondayCreatesItsCalendarAndSamples();
     void templatesAreCreatedInTheOrderChosen();
     void failureKeepsWhatWasMadeAndRetryCreatesOnlyTheRest();
@@ -158,6 +161,33 @@ void TestOnboardingOverlay::stepsAndTheCalendarsHint() {
     m_overlay->previousStep();
     m_overlay->previousStep();
     QCOMPARE(m_overlay->currentStep(), 0);
+}
+
+// An unchosen chip keeps no room for the tick; choosing one widens it for the tick, and the
+// chips after it make way as it grows.
+void TestOnboardingOverlay::chipsAreAsWideAsWhatTheyShow() {
+    open();
+    click(QStringLiteral("GetStartedButton"));
+    click(QStringLiteral("ContinueButton"));
+    auto* work = m_overlay->findChild<QAbstractButton*>(QStringLiteral("chip-work"));
+    auto* personal = m_overlay->findChild<QAbstractButton*>(QStringLiteral("chip-personal"));
+    QVERIFY(work && personal);
+    QVERIFY(TestSupport::waitUntil([&] { return work->isVisible(); }));
+    const int gap = personal->x() - work->geometry().right();
+    const int unchosen = work->width();
+    // Padding, emoji, gap and the name, and nothing more.
+    const int content = 14 * 2 + 18 + 4 + 8 +
+                        QFontMetrics(Theme::font(14, QFont::Medium)).horizontalAdvance("Work");
+    QCOMPARE(unchosen, content);
+
+    click(QStringLiteral("chip-work"));
+    QVERIFY(TestSupport::waitUntil([&] { return work->width() >= unchosen + 6 + 16; }));
+    QCOMPARE(work->width(), work->sizeHint().width());
+    QCOMPARE(personal->x() - work->geometry().right(), gap);
+
+    click(QStringLiteral("chip-work"));
+    QVERIFY(TestSupport::waitUntil([&] { return work->width() == unchosen; }));
+    QCOMPARE(personal->x() - work->geometry().right(), gap);
 }
 
 void TestOnboardingOverlay::workAloneOnMondayCreatesItsCalendarAndSamples() {

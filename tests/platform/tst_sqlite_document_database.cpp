@@ -340,6 +340,56 @@ private slots:
         TestSupport::await(db().commit(WriteBatch())); // an empty batch commits too
     }
 
+    // A set puts a document under a given id: a new one, or a whole replacement of one that
+    // is there, in the same commit as deletes. The index follows: the replaced document's
+    // old values find nothing; stored timestamps stay as given, markers take the commit time.
+    void setDocumentCreatesOrReplacesUnderItsId() {
+        TestSupport::fixClock(2026, 3, 14, 9, 30);
+        const Timestamp stored = Timestamp::fromMicros(1'700'000'000'123'456);
+        const QString replaced =
+            add(QStringLiteral("events"), {{"calendarId", "old"}, {"title", "Before"}, {"n", 1}});
+        const QString deleted = add(QStringLiteral("events"), {{"calendarId", "c1"}});
+        Recorder recorder;
+        recorder.listen(db(), {QStringLiteral("events"), QStringLiteral("calendarId"), "c1"});
+        QVERIFY(recorder.waitForResults(1));
+
+        WriteBatch batch;
+        batch.deleteDocument(QStringLiteral("events"), deleted);
+        batch.setDocument(QStringLiteral("events"), QStringLiteral("kept-id"),
+                          {{"calendarId", "c1"},
+                           {"createdAt", stored},
+                           {"updatedAt", Value::serverTimestamp()},
+                           {"dateStart", ValueMap{{"date", 5}, {"month", 2}, {"year", 2026}}}});
+        batch.setDocument(QStringLiteral("events"), replaced,
+                          {{"calendarId", "c1"}, {"title", "After"}});
+        TestSupport::await(db().commit(batch));
+
+        const Documents found = get(QStringLiteral("events"), QStringLiteral("calendarId"), "c1");
+        QCOMPARE(found.size(), 2);
+        std::optional<DocumentSnapshot> created, replacement;
+        for (const DocumentSnapshot& document : found)
+            (document.id == replaced ? replacement : created) = document;
+        QVERIFY(created && replacement);
+        QCOMPARE(created->id, QStringLiteral("kept-id"));
+        QVERIFY(created->data.value(QStringLiteral("createdAt")) == Value(stored));
+        QVERIFY(created->data.value(QStringLiteral("updatedAt")) ==
+                Value(Timestamp::fromMicros(Clock::nowMicros())));
+        QCOMPARE(created->data.value(QStringLiteral("dateStart")).toMap().value("date").toInteger(),
+                 5);
+        // Replaced whole: no field of the old document is left, nor its index entries.
+        QVERIFY(replacement->data == (ValueMap{{"calendarId", "c1"}, {"title", "After"}}));
+        QVERIFY(get(QStringLiteral("events"), QStringLiteral("calendarId"), "old").isEmpty());
+        QVERIFY(get(QStringLiteral("events"), QStringLiteral("n"), 1).isEmpty());
+        QCOMPARE(get(QStringLiteral("events"), QStringLiteral("createdAt"), stored).size(), 1);
+        SQLite::Database raw(path().toStdString());
+        QCOMPARE(raw.execAndGet("SELECT count(*) FROM documents").getInt(), 2);
+        // The listen sees the commit as one change.
+        QVERIFY(recorder.waitForResults(2));
+        QStringList ids{replaced, QStringLiteral("kept-id")};
+        ids.sort();
+        QCOMPARE(recorder.lastIds(), ids);
+    }
+
     void listenDeliversCompleteResultsAfterOwnWrites() {
         Recorder recorder;
         recorder.listen(db(), {QStringLiteral("events"), QStringLiteral("calendarId"), "c1"});

@@ -11,8 +11,10 @@
 #include <app/services/preference_store.h>
 #include <app/timeline/collapsed_sidebar.h>
 #include <app/timeline/events_sidebar.h>
+#include <app/timeline/timeline_card_list.h>
 #include <app/ui/cross_fade_switcher.h>
 #include <app/utils/snackbar_helper.h>
+#include <app/utils/clock.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
 
@@ -69,6 +71,16 @@ struct Screen : StoresFixture {
     }
 };
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestCalendarScreen : public QObject {
@@ -89,6 +101,11 @@ private slots:
     void eventDialogRequests();
     void firstRunShowsTheGuideAboveThePage();
     void unreadableEventsAreToldInOneNotice();
+    void aHeldKeyActsOnce_data();
+    void aHeldKeyActsOnce();
+    void midnightMovesToday();
+    void resizeAcrossTheTimelineKeepsTheTopMonth_data();
+    void resizeAcrossTheTimelineKeepsTheTopMonth();
 };
 
 void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
@@ -338,6 +355,116 @@ void TestCalendarScreen::unreadableEventsAreToldInOneNotice() {
     QTRY_COMPARE(NoticeQueue::of(screen.screen)->currentMessage(),
                  QStringLiteral("1 event could not be read"));
     QCOMPARE(NoticeQueue::of(screen.screen)->pendingCount(), 0);
+}
+
+void TestCalendarScreen::aHeldKeyActsOnce_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("arrow, at the year view") << int(Qt::Key_Right);
+    QTest::newRow("digit, passed on to the screen") << int(Qt::Key_2);
+}
+
+// Whatever the platform's repeat flag says: presses with no release between them, and a
+// press at the very instant of its key's release, are the window system's repeats.
+void TestCalendarScreen::aHeldKeyActsOnce() {
+    QFETCH(int, key);
+    Screen screen(1);
+    screen.showAndWait();
+    screen.events().setSelectedCalendars(screen.calendarIds());
+    DesktopYearCalendar* year = screen.screen->yearCalendar();
+    QSignalSpy selectionChanges(&screen.events(), &EventsProvider::changed);
+    const QDate start = year->focusedDate();
+    const auto send = [&](QEvent::Type type, quint64 at) {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        event.setTimestamp(at);
+        QCoreApplication::sendEvent(year, &event);
+    };
+    const auto acted = [&] {
+        return key == Qt::Key_Right ? int(start.daysTo(year->focusedDate()))
+                                    : int(selectionChanges.size());
+    };
+
+    send(QEvent::KeyPress, 100); // held: no release between the presses
+    send(QEvent::KeyPress, 140);
+    send(QEvent::KeyPress, 180);
+    send(QEvent::KeyRelease, 200);
+    QCOMPARE(acted(), 1);
+    send(QEvent::KeyPress, 300); // held, repeated as a release and a press at one instant
+    send(QEvent::KeyRelease, 340);
+    send(QEvent::KeyPress, 340);
+    send(QEvent::KeyRelease, 400);
+    QCOMPARE(acted(), 2);
+    send(QEvent::KeyPress, 500); // pressed again
+    send(QEvent::KeyRelease, 560);
+    QCOMPARE(acted(), 3);
+}
+
+// The program runs for days: at midnight "today", the greyed past and the Timeline's day
+// texts move on by themselves, without anything else asking for a repaint.
+void TestCalendarScreen::midnightMovesToday() {
+    TestSupport::fixClock(2025, 3, 15, 23, 59);
+    Screen screen(1, {makeEvent("Dentist", QDate(2025, 3, 16))});
+    screen.showAndWait(1);
+    screen.events().setSelectedCalendars(screen.calendarIds());
+    DesktopYearCalendar* year = screen.screen->yearCalendar();
+    DesktopMonthGrid* march = year->gridFor({2025, 3});
+    auto* timeline = screen.screen->currentSidebar()->findChild<TimelineCardList*>();
+    QVERIFY(march && timeline);
+    QVERIFY(waitUntil([&] { return timeline->entries().size() == 1; }));
+    QVERIFY(!timeline->entries().first().beginsToday);
+    const QString tomorrowLine = timeline->entries().first().dateLine;
+    QCOMPARE(year->focusedDate(), QDate(2025, 3, 15));
+    QVERIFY(march->dayCell(15).isToday && !march->dayCell(15).isPast);
+    QVERIFY(waitUntil([&] { return march->isVisible() && !march->visibleRegion().isEmpty(); }));
+    PaintCounter painted(march);
+
+    Clock::advance(2 * 60 * 1000);
+    QVERIFY(waitUntil([&] { return painted.paints > 0; }));
+    QVERIFY(march->dayCell(16).isToday);
+    QVERIFY(march->dayCell(15).isPast);
+    QVERIFY(waitUntil([&] { return timeline->entries().first().beginsToday; }));
+    QVERIFY(timeline->entries().first().dateLine != tomorrowLine);
+    // An unmoved focus is today's.
+    QCOMPARE(year->focusedDate(), QDate(2025, 3, 16));
+}
+
+void TestCalendarScreen::resizeAcrossTheTimelineKeepsTheTopMonth_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::newRow("November") << QDate(2025, 11, 20);
+    QTest::newRow("March") << QDate(2025, 3, 15);
+}
+
+// The Timeline folds away below 950 pixels: the year view gets three columns instead of two
+// and back again. The month at the top stays the same, however often that happens.
+void TestCalendarScreen::resizeAcrossTheTimelineKeepsTheTopMonth() {
+    QFETCH(QDate, today);
+    TestSupport::fixClock(today.year(), today.month(), today.day());
+    Screen screen;
+    screen.showAndWait();
+    DesktopYearCalendar* year = screen.screen->yearCalendar();
+    QScrollBar* bar = year->scrollArea()->verticalScrollBar();
+    const auto topMonth = [&] {
+        for (const MonthData& month : year->months())
+            if (DesktopMonthGrid* grid = year->gridFor(month);
+                grid && grid->geometry().bottom() >= bar->value())
+                return month;
+        return MonthData{};
+    };
+    QTest::keyClick(year, Qt::Key_T);
+    QVERIFY(waitUntil([&] { return !year->isJumpingToToday() && bar->value() > 0; }));
+    QVERIFY(waitUntil([&] { return bar->value() == year->gridFor(MonthData::of(today))->y(); }));
+    const MonthData top = topMonth();
+
+    for (int round = 0; round < 2; ++round) {
+        for (int width : {949, 1200}) {
+            screen.window.resize(width, 800);
+            screen.screen->resize(width, 800);
+            QVERIFY(waitUntil([&] {
+                return year->width() == screen.screen->width() - 220 - (width >= 950 ? 240 : 0);
+            }));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(topMonth(), top);
+    }
 }
 
 QTEST_MAIN(TestCalendarScreen)

@@ -1,10 +1,12 @@
 #include <app/services/calendar_data_service.h>
 #include <app/services/document_database.h>
+#include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/failure_text.h>
 #include <tests/support/test_support.h>
 
+#include <QMap>
 #include <QTest>
 
 using TestSupport::await;
@@ -87,6 +89,8 @@ private slots:
     void deleteCalendarRemovesOnlyThisUsersEventsInOneBatch_data();
     void deleteCalendarRemovesOnlyThisUsersEventsInOneBatch();
     void deleteCalendarWithoutEventsCommitsOneDelete();
+    void undoPutsBackExactlyWhatWasDeleted_data();
+    void undoPutsBackExactlyWhatWasDeleted();
     void deleteAllUserDataDeletesEventsThenCalendars();
     void deleteAllUserDataWithoutUserWritesNothing();
 
@@ -103,6 +107,7 @@ void TestCalendarDataService::init() {
 void TestCalendarDataService::cleanup() {
     m_service.reset();
     m_backend.reset();
+    Clock::reset();
 }
 
 void TestCalendarDataService::noUserStreamsDeliverOneEmptyListThenEnd() {
@@ -299,6 +304,52 @@ void TestCalendarDataService::deleteCalendarWithoutEventsCommitsOneDelete() {
     QCOMPARE(m_backend->database().commits().size(), 1);
     QCOMPARE(m_backend->database().commits().first().deletes().size(), 1);
     QVERIFY(storedIds(m_backend->storage(), "calendars", "ownerId", me).isEmpty());
+}
+
+void TestCalendarDataService::undoPutsBackExactlyWhatWasDeleted_data() {
+    QTest::addColumn<bool>("calendar");
+    QTest::newRow("an event") << false;
+    QTest::newRow("a calendar with its events") << true;
+}
+
+// The same ids and every stored field, timestamps and fields the app does not know
+// included, even when the clock has moved on before the undo.
+void TestCalendarDataService::undoPutsBackExactlyWhatWasDeleted() {
+    QFETCH(bool, calendar);
+    TestSupport::fixClock(2025, 3, 15);
+    const QString me = m_backend->signUp("me@example.com");
+    const QString doomed = await(m_service->createCalendar(calendarNamed(me, "Doomed")));
+    ValueMap withExtra = eventIn(me, doomed, "One").toMap();
+    withExtra.insert("note", "kept by another version of the app");
+    withExtra.insert("updatedAt", Value::serverTimestamp());
+    const QString e1 = await(m_backend->storage().add("events", withExtra));
+    const QString e2 = await(m_service->createEvent(eventIn(me, doomed, "Two")));
+    const auto everything = [this, &me] {
+        QMap<QString, ValueMap> stored;
+        for (const QString& collection : {QStringLiteral("events"), QStringLiteral("calendars")})
+            for (const DocumentSnapshot& document : await(m_backend->storage().get(
+                     Query{collection, collection == "events" ? "userId" : "ownerId", me})))
+                stored.insert(collection + "/" + document.id, document.data);
+        return stored;
+    };
+    const QMap<QString, ValueMap> before = everything();
+    QCOMPARE(before.size(), 3);
+
+    const WriteBatch restore =
+        await(calendar ? m_service->deleteCalendar(doomed) : m_service->deleteEvent(e1));
+    QCOMPARE(everything().size(), calendar ? 0 : 2);
+    Clock::advance(3'600'000);
+    await(m_service->restoreDeleted(restore));
+    const QMap<QString, ValueMap> after = everything();
+    QCOMPARE(after.keys(), before.keys());
+    for (const QString& key : before.keys())
+        QVERIFY2(after.value(key) == before.value(key), qPrintable(key));
+    QCOMPARE(storedIds(m_backend->storage(), "events", "calendarId", doomed), sorted({e1, e2}));
+
+    // Without a user nothing is put back.
+    await(m_service->deleteEvent(e2));
+    m_backend->signOut();
+    QCOMPARE(failureText(m_service->restoreDeleted(restore)), QString("No user signed in"));
 }
 
 void TestCalendarDataService::deleteAllUserDataDeletesEventsThenCalendars() {
