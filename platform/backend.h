@@ -15,7 +15,9 @@ public:
     QString dataDir() const { return m_dataDir; }
 
 private:
+    void registerEmbedded(PluginRegistry& registry);
     QString m_dataDir;
+    QString m_server;
 };
 
 // The embedded backend: opens the data folder's files and registers the services with
@@ -29,11 +31,16 @@ public:
     static QString defaultDataDir();
 
     Backend(const QString& dataDir, PluginRegistry& registry, QObject* parent = nullptr);
+    // With a server connection string, the data lives on that PostgreSQL server.
+    Backend(const QString& dataDir, const QString& server, PluginRegistry& registry,
+            QObject* parent = nullptr);
 
     QString dataDir() const { return m_dataDir; }
     QString databasePath() const;
 
 private:
     void registerPlugins(PluginRegistry& registry);
+    void registerEmbedded(PluginRegistry& registry);
     QString m_dataDir;
+    QString m_server;
 };

@@ -109,13 +109,14 @@ CREATE POLICY own_documents ON lumera.documents
     USING (owner = (SELECT lumera.session_owner()))
     WITH CHECK (owner = (SELECT lumera.session_owner()));
 
--- {"$serverTimestamp":true} anywhere in a document becomes the transaction's time, in the
--- stored form of timestamps: {"$timestamp":[seconds,nanoseconds]}.
+-- The marker timestamp {"$timestamp":[-9223372036854775808,0]} (a time no program writes)
+-- anywhere in a document becomes the transaction's time, in the same stored form:
+-- {"$timestamp":[seconds,nanoseconds]}.
 CREATE FUNCTION lumera_private.stamped(value jsonb, stamp jsonb) RETURNS jsonb
 LANGUAGE sql IMMUTABLE SET search_path = pg_catalog AS $$
 SELECT CASE jsonb_typeof(value)
     WHEN 'object' THEN CASE
-        WHEN value = '{"$serverTimestamp":true}' THEN stamp
+        WHEN value = '{"$timestamp":[-9223372036854775808,0]}' THEN stamp
         ELSE (SELECT coalesce(jsonb_object_agg(e.key, lumera_private.stamped(e.value, stamp)),
                               '{}') FROM jsonb_each(value) e) END
     WHEN 'array' THEN (SELECT coalesce(jsonb_agg(lumera_private.stamped(e.value, stamp)
@@ -139,7 +140,7 @@ BEGIN
         NEW.created_at := OLD.created_at;
     END IF;
     NEW.updated_at := at;
-    IF strpos(NEW.data::text, '"$serverTimestamp"') > 0 THEN
+    IF strpos(NEW.data::text, '-9223372036854775808') > 0 THEN
         NEW.data := lumera_private.stamped(NEW.data, jsonb_build_object('$timestamp',
             jsonb_build_array(floor(extract(epoch FROM at))::bigint,
                               (extract(microseconds FROM at)::bigint % 1000000) * 1000)));
@@ -255,11 +256,18 @@ BEGIN
     account_id := a.id;
 END $$;
 
+CREATE FUNCTION lumera_private.valid_email(email text) RETURNS boolean
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog AS $$
+SELECT email ~ '^[^@[:space:]]+@[^@.[:space:]]+(\.[^@.[:space:]]+)+$' $$;
+
 CREATE FUNCTION lumera.sign_in(email text, password text) RETURNS lumera.sign_in
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
     checked record;
 BEGIN
+    IF NOT lumera_private.valid_email(email) THEN
+        RETURN lumera_private.failure('invalid-email');
+    END IF;
     checked := lumera_private.check_password(lumera_private.email_key(email), password);
     IF checked.code IS NOT NULL THEN
         RETURN lumera_private.failure(checked.code);
@@ -273,7 +281,7 @@ DECLARE
     key text := lumera_private.email_key(email);
     account_id text := encode(public.gen_random_bytes(21), 'base64');
 BEGIN
-    IF email !~ '^[^@[:space:]]+@[^@.[:space:]]+(\.[^@.[:space:]]+)+$' THEN
+    IF NOT lumera_private.valid_email(email) THEN
         RETURN lumera_private.failure('invalid-email');
     END IF;
     IF char_length(password) < 6 THEN
