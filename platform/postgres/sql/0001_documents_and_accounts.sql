@@ -306,10 +306,11 @@ DECLARE
     checked record;
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM lumera_private.accounts a
-                    WHERE a.id = me AND a.email_key = lumera_private.email_key(email)) THEN
+                    WHERE a.id = me AND a.email_key = lumera_private.email_key(reauthenticate.email)) THEN
         RETURN 'user-mismatch';
     END IF;
-    checked := lumera_private.check_password(lumera_private.email_key(email), password);
+    checked := lumera_private.check_password(lumera_private.email_key(reauthenticate.email),
+                                             password);
     RETURN checked.code;
 END $$;
 
