@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: bootstrap configure build run test screenshots bench clean
+.PHONY: bootstrap configure build run run-server test screenshots bench clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -16,6 +16,10 @@ build: configure
 
 run: build
 	@scripts/run $(BUILD)/host/lumera
+
+# Server mode on one machine: a private throwaway PostgreSQL cluster, removed on exit.
+run-server: build
+	@scripts/run-server $(BUILD)/host/lumera
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
