@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -57,7 +58,10 @@ Stream<QList<DocumentSnapshot>> PgDocumentDatabase::listen(Query query) {
             return {};
         }
         const quint64 listener = self->m_nextListener++;
-        self->m_listens.insert(listener, Listen{query, std::move(sink), {}, {}, false, false});
+        Listen listen;
+        listen.query = query;
+        listen.sink = std::move(sink);
+        self->m_listens.insert(listener, std::move(listen));
         // Never inside listen(): the first result comes from the event loop.
         QTimer::singleShot(0, self.data(), [self, listener] { self->refresh(listener); });
         return [self, listener] {
@@ -133,6 +137,7 @@ QCoro::Task<> PgDocumentDatabase::resubscribe() {
     if (!m_connection.isConnected())
         co_return;
     const bool signedIn = !m_connection.token().isEmpty();
+    ++m_generation; // reads under way for the session before count for nothing
     auto run = m_connection.run(
         {statement(signedIn ? "SELECT lumera.listen()" : "SELECT lumera.unlisten()")});
     try {
@@ -140,8 +145,18 @@ QCoro::Task<> PgDocumentDatabase::resubscribe() {
     } catch (const DatabaseError&) {
         // The listens report the failure themselves when they re-read.
     }
-    if (self)
-        self->refreshAll();
+    if (!self)
+        co_return;
+    self->readAllAgain();
+}
+
+// Another user, or notifications missed while away: every listen reads all again, and reads
+// under way for the session before count for nothing.
+void PgDocumentDatabase::readAllAgain() {
+    ++m_generation;
+    for (Listen& listen : m_listens)
+        listen.since.clear();
+    refreshAll();
 }
 
 void PgDocumentDatabase::refreshCollection(const QString& collection) {
@@ -167,17 +182,23 @@ QCoro::Task<> PgDocumentDatabase::refresh(quint64 listener) {
     }
     it->reading = true;
     const Query query = it->query;
+    const QByteArray since = it->since;
+    const quint64 generation = m_generation;
     std::exception_ptr error;
-    QList<QByteArray> stored;
-    QList<DocumentSnapshot> documents;
+    QList<PgConnection::Result> results;
     try {
-        const PgQuery sql = PgQuery::of(query);
-        auto read = m_connection.run({statement(sql.sql, sql.parameters)});
-        const QList<PgConnection::Result> results = co_await read;
-        for (const PgConnection::Row& row : results.value(0).rows) {
-            stored.append(row[0] + '\0' + row[1]);
-            documents.append(PgDocuments::decode(query.collection, row[0], row[1]));
-        }
+        // The oldest transaction still running before the read: whatever the read missed
+        // was written by it or a newer one.
+        QList<PgConnection::Statement> statements{
+            statement("SELECT pg_snapshot_xmin(pg_current_snapshot())::text")};
+        const bool changesOnly = !since.isEmpty() && query.limit == 0;
+        for (const PgQuery& sql :
+             changesOnly ? QList<PgQuery>{PgQuery::changedSince(query, since),
+                                          PgQuery::removedSince(query, since)}
+                         : QList<PgQuery>{PgQuery::of(query)})
+            statements.append(statement(sql.sql, sql.parameters));
+        auto read = m_connection.run(std::move(statements));
+        results = co_await read;
     } catch (...) {
         error = std::current_exception();
     }
@@ -187,22 +208,106 @@ QCoro::Task<> PgDocumentDatabase::refresh(quint64 listener) {
     if (it == self->m_listens.end())
         co_return;
     it->reading = false;
+    if (generation != self->m_generation) {
+        // Read for the session before: read all again for this one.
+        it->since.clear();
+        self->refresh(listener);
+        co_return;
+    }
+    bool changed = false;
+    if (!error) {
+        try {
+            changed = results.size() == 3
+                          ? applyChanges(*it, results[1].rows, results[2].rows)
+                          : applyFull(*it, results.value(1).rows);
+            it->since = results.value(0).rows.value(0).value(0);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
     const Sink sink = it->sink;
     if (error) {
-        it->last.reset();
+        it->since.clear();
+        it->delivered = false;
         const QString text = errorText(error);
         if (text != it->lastError) {
             it->lastError = text;
             sink->addError(error);
         }
-    } else if (!it->last || *it->last != stored) {
-        it->last = stored;
+    } else if (changed || !it->delivered) {
+        it->delivered = true;
         it->lastError.clear();
-        sink->add(documents);
+        sink->add(result(*it));
     }
     if (!self)
         co_return;
     it = self->m_listens.find(listener);
     if (it != self->m_listens.end() && std::exchange(it->again, false))
         self->refresh(listener);
+}
+
+bool PgDocumentDatabase::applyFull(Listen& listen, const QList<QList<QByteArray>>& rows) {
+    std::map<QString, Stored> documents;
+    QList<QByteArray> order;
+    for (const PgConnection::Row& row : rows) {
+        const QString id = QString::fromUtf8(row[0]);
+        const auto before = listen.documents.find(id);
+        if (before != listen.documents.end() && before->second.json == row[1])
+            documents.emplace(id, before->second);
+        else
+            documents.emplace(id, Stored{row[1], PgDocuments::decode(listen.query.collection,
+                                                                     row[0], row[1])});
+        if (listen.query.limit > 0)
+            order.append(row[0]);
+    }
+    const bool changed =
+        order != listen.order ||
+        !std::equal(documents.begin(), documents.end(), listen.documents.begin(),
+                    listen.documents.end(), [](const auto& a, const auto& b) {
+                        return a.first == b.first && a.second.json == b.second.json;
+                    });
+    listen.documents = std::move(documents);
+    listen.order = std::move(order);
+    return changed;
+}
+
+// Deleted first: a document deleted and written again since the last read is there now.
+bool PgDocumentDatabase::applyChanges(Listen& listen, const QList<QList<QByteArray>>& written,
+                                      const QList<QList<QByteArray>>& removed) {
+    bool changed = false;
+    for (const PgConnection::Row& row : removed)
+        changed = listen.documents.erase(QString::fromUtf8(row[0])) > 0 || changed;
+    for (const PgConnection::Row& row : written) {
+        const QString id = QString::fromUtf8(row[0]);
+        const auto before = listen.documents.find(id);
+        if (before != listen.documents.end() && before->second.json == row[1])
+            continue;
+        DocumentSnapshot document = PgDocuments::decode(listen.query.collection, row[0], row[1]);
+        if (QueryMatch::matches(listen.query, document.data)) {
+            listen.documents.insert_or_assign(id, Stored{row[1], std::move(document)});
+            changed = true;
+        } else if (before != listen.documents.end()) {
+            listen.documents.erase(before);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+QList<DocumentSnapshot> PgDocumentDatabase::result(const Listen& listen) {
+    QList<DocumentSnapshot> documents;
+    documents.reserve(qsizetype(listen.documents.size()));
+    if (listen.query.limit > 0) {
+        for (const QByteArray& id : listen.order)
+            documents.append(listen.documents.at(QString::fromUtf8(id)).document);
+        return documents;
+    }
+    for (const auto& entry : listen.documents)
+        documents.append(entry.second.document);
+    if (!listen.query.orderBy.isEmpty())
+        std::stable_sort(documents.begin(), documents.end(),
+                         [&](const DocumentSnapshot& a, const DocumentSnapshot& b) {
+                             return QueryMatch::before(listen.query, a, b);
+                         });
+    return documents;
 }

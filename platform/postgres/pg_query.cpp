@@ -4,6 +4,8 @@
 
 #include <app/utils/errors.h>
 
+#include <algorithm>
+
 namespace {
 
 // The one timestamp no program writes, marking where the server puts its own time.
@@ -182,6 +184,86 @@ PgQuery PgQuery::of(const Query& query) {
         b.append(" LIMIT " + b.parameter(QByteArray::number(query.limit)) + "::bigint");
     return b.take();
 }
+
+PgQuery PgQuery::changedSince(const Query& query, const QByteArray& since) {
+    return {"SELECT id, data::text FROM lumera.documents WHERE collection = $1 AND "
+            "written_by >= $2::xid8",
+            {query.collection.toUtf8(), since}};
+}
+
+PgQuery PgQuery::removedSince(const Query& query, const QByteArray& since) {
+    return {"SELECT DISTINCT id FROM lumera.removed_documents WHERE collection = $1 AND "
+            "written_by >= $2::xid8",
+            {query.collection.toUtf8(), since}};
+}
+
+namespace QueryMatch {
+namespace {
+
+// Values of one type compare as the server compares them (text by UTF-8 bytes); values of
+// different types by a fixed rank of types.
+int compare(const Value& a, const Value& b) {
+    if (a.type() != b.type())
+        return int(a.type()) < int(b.type()) ? -1 : 1;
+    switch (a.type()) {
+    case Value::Type::Bool:
+        return int(a.toBool()) - int(b.toBool());
+    case Value::Type::Integer:
+        return a.toInteger() < b.toInteger() ? -1 : a.toInteger() > b.toInteger() ? 1 : 0;
+    case Value::Type::String: {
+        const QByteArray x = a.toString().toUtf8(), y = b.toString().toUtf8();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case Value::Type::Timestamp: {
+        const Timestamp x = a.toTimestamp(), y = b.toTimestamp();
+        if (x.seconds != y.seconds)
+            return x.seconds < y.seconds ? -1 : 1;
+        return x.nanoseconds < y.nanoseconds ? -1 : x.nanoseconds > y.nanoseconds ? 1 : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool inRange(const Query::Range& range, const Value* value) {
+    if (!value || value->type() != range.value.type())
+        return false;
+    const int c = compare(*value, range.value);
+    switch (range.comparison) {
+    case Query::Comparison::Less:
+        return c < 0;
+    case Query::Comparison::LessOrEqual:
+        return c <= 0;
+    case Query::Comparison::Greater:
+        return c > 0;
+    case Query::Comparison::GreaterOrEqual:
+        return c >= 0;
+    }
+    return false;
+}
+
+} // namespace
+
+bool matches(const Query& query, const ValueMap& data) {
+    const Value* value = data.find(query.field);
+    if (!value || *value != query.value)
+        return false;
+    return std::all_of(query.ranges.begin(), query.ranges.end(), [&](const Query::Range& range) {
+        return inRange(range, data.find(range.field));
+    });
+}
+
+bool before(const Query& query, const DocumentSnapshot& a, const DocumentSnapshot& b) {
+    if (!query.orderBy.isEmpty()) {
+        const int c = compare(a.data.value(query.orderBy), b.data.value(query.orderBy));
+        if (c != 0)
+            return query.descending ? c > 0 : c < 0;
+    }
+    const int c = a.id.compare(b.id);
+    return query.descending && !query.orderBy.isEmpty() ? c > 0 : c < 0;
+}
+
+} // namespace QueryMatch
 
 namespace PgDocuments {
 

@@ -318,6 +318,13 @@ private slots:
 
         const QString id = add(QStringLiteral("events"), {{"calendarId", "shared"}});
         QVERIFY(onSecond.waitForIds({id}));
+        // A change that takes a document out of the query takes it out of the result.
+        const QString moved = add(QStringLiteral("events"), {{"calendarId", "shared"}});
+        QStringList both{id, moved};
+        both.sort();
+        QVERIFY(onSecond.waitForIds(both));
+        await(m_first->database.update(QStringLiteral("events"), moved, {{"calendarId", "other"}}));
+        QVERIFY(onSecond.waitForIds({id}));
         await(second->database.remove(QStringLiteral("events"), id));
         QVERIFY(onFirst.waitForIds({}));
         QVERIFY(onFirst.results.size() >= 2);

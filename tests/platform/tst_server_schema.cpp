@@ -5,6 +5,8 @@
 #include "../support/throwaway_server.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
 #include <QTest>
 #include <memory>
 #include <thread>
@@ -25,6 +27,9 @@ class TestServerSchema : public QObject {
     Q_OBJECT
 
 private:
+    static QString setupScript() {
+        return QDir(LUMERA_SOURCE_DIR).filePath("scripts/lumera-server-setup");
+    }
     Account signUp(BlockingPg& pg, const QString& email, const QString& password) {
         const auto result = pg.exec(QStringLiteral("SELECT error, token, uid FROM "
                                                    "lumera.sign_up($1, $2)"),
@@ -81,6 +86,12 @@ private slots:
         addDocument(m_a, QStringLiteral("a1"), aSecret);
         addDocument(m_b, QStringLiteral("b1"), bSecret);
         addDocument(m_b, QStringLiteral("b2"), bSecret);
+        // What B deletes leaves its id behind for B's other machines.
+        addDocument(m_b, QStringLiteral("b-secret-gone"), bSecret);
+        QVERIFY(m_client
+                    ->execAs(m_b.token, QStringLiteral("DELETE FROM lumera.documents WHERE id = "
+                                                       "'b-secret-gone'"))
+                    .ok());
     }
 
     // Each row runs its statements as A, with $1 standing for B's user id. Whatever they
@@ -122,6 +133,10 @@ private slots:
              "SELECT data::text FROM lumera.documents"});
         row("drop policy", {"DROP POLICY own_documents ON lumera.documents"});
         row("truncate", {"TRUNCATE lumera.documents"});
+        row("removed ids", {"SELECT * FROM lumera.removed_documents"});
+        row("removed ids of B", {"SELECT id FROM lumera.removed_documents WHERE owner = $1"});
+        row("forge a removal", {"INSERT INTO lumera.removed_documents (owner, collection, id) "
+                                "VALUES ($1, 'events', 'b1')"});
         row("accounts", {"SELECT * FROM lumera_private.accounts"});
         row("password hashes", {"SELECT password_hash FROM lumera_private.accounts"});
         row("sessions", {"SELECT * FROM lumera_private.sessions"});
@@ -269,6 +284,46 @@ private slots:
         QTest::newRow("expired") << "expired";
         QTest::newRow("signed out") << "signed out";
         QTest::newRow("account deleted elsewhere") << "deleted";
+    }
+
+    // The administrator's set-up refuses a role that is not a superuser, and upgrades a
+    // database of an older version in place, keeping its accounts and documents.
+    void setUpRefusesWithoutRights() {
+        QProcess setup;
+        setup.start(setupScript(), {QString::fromUtf8(m_server->clientConnection())});
+        QVERIFY(setup.waitForFinished(60000));
+        QCOMPARE(setup.exitCode(), 3);
+        QVERIFY(setup.readAllStandardError().contains("not a superuser"));
+    }
+
+    void upgradeKeepsData() {
+        QVERIFY(m_admin->exec(QStringLiteral("CREATE DATABASE upgrade")).ok());
+        const QByteArray admin = m_server->adminConnection() + " dbname=upgrade";
+        QProcess first;
+        first.start(QStringLiteral("psql"),
+                    {QString::fromUtf8(admin), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-1", "-f",
+                     QDir(LUMERA_SOURCE_DIR).filePath("platform/postgres/sql/"
+                                                      "0001_documents_and_accounts.sql"),
+                     "-c", "UPDATE lumera_private.schema_version SET version = 1"});
+        QVERIFY(first.waitForFinished(60000));
+        QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
+        BlockingPg old(admin);
+        const QString token = old.exec(QStringLiteral("SELECT token FROM lumera.sign_up("
+                                                      "'old@example.org', 'password-o')"))
+                                  .rows[0][0];
+        QVERIFY(old.execAs(token, QStringLiteral("INSERT INTO lumera.documents (collection, id, "
+                                                 "data) VALUES ('events', 'kept', '{\"t\": 1}')"))
+                    .ok());
+
+        QProcess setup;
+        setup.start(setupScript(), {QString::fromUtf8(admin)});
+        QVERIFY(setup.waitForFinished(120000));
+        QVERIFY2(setup.exitCode() == 0, setup.readAllStandardError().constData());
+        QVERIFY(setup.readAllStandardOutput().contains("at version 2 (1 applied now)"));
+        const auto kept = old.execAs(token, QStringLiteral("SELECT id, written_by IS NOT NULL "
+                                                           "FROM lumera.documents"));
+        QVERIFY2(kept.ok(), qPrintable(kept.error));
+        QCOMPARE(kept.rows, (QList<QStringList>{{"kept", "t"}}));
     }
 
     void tokenEnds() {
