@@ -174,6 +174,10 @@ int main(int argc, char** argv) {
                writeToViewBudgetMs);
         report("longest UI-thread stall during sign-up", signUpStall, stallBudgetMs);
         report("longest UI-thread stall during sign-in", signInStall, stallBudgetMs);
+        // The same wait with no sign-in in it: what the shared machine's scheduler alone costs.
+        const double idleStall = longestStall(
+            laptop.server.run({{"SELECT pg_sleep(0.25)", {}}}));
+        report("longest stall while idly awaiting the server", idleStall, stallBudgetMs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(errorText(e)));
         return 1;

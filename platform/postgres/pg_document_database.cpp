@@ -33,7 +33,7 @@ PgDocumentDatabase::PgDocumentDatabase(PgConnection& connection, QObject* parent
         else
             refreshCollection(collection);
     });
-    connect(&m_connection, &PgConnection::connected, this, [this] { resubscribe(); });
+    connect(&m_connection, &PgConnection::connected, this, [this] { listenAgain(); });
 }
 
 QCoro::Task<QList<DocumentSnapshot>> PgDocumentDatabase::get(Query query) {
@@ -136,27 +136,32 @@ QCoro::Task<> PgDocumentDatabase::resubscribe() {
     QPointer self(this);
     if (!m_connection.isConnected())
         co_return;
-    const bool signedIn = !m_connection.token().isEmpty();
     ++m_generation; // reads under way for the session before count for nothing
+    auto listen = listenAgain();
+    co_await listen;
+    if (!self)
+        co_return;
+    // Another user: every listen reads all again.
+    ++self->m_generation;
+    for (Listen& entry : self->m_listens)
+        entry.since.clear();
+    self->refreshAll();
+}
+
+// Connected (again): notifications sent while away are lost, so each listen reads what
+// changed since its last read (all of it when it has none) once the channel is open.
+QCoro::Task<> PgDocumentDatabase::listenAgain() {
+    QPointer self(this);
+    const bool signedIn = !m_connection.token().isEmpty();
     auto run = m_connection.run(
         {statement(signedIn ? "SELECT lumera.listen()" : "SELECT lumera.unlisten()")});
     try {
         co_await run;
     } catch (const DatabaseError&) {
-        // The listens report the failure themselves when they re-read.
+        // The listens report the failure themselves when they read.
     }
-    if (!self)
-        co_return;
-    self->readAllAgain();
-}
-
-// Another user, or notifications missed while away: every listen reads all again, and reads
-// under way for the session before count for nothing.
-void PgDocumentDatabase::readAllAgain() {
-    ++m_generation;
-    for (Listen& listen : m_listens)
-        listen.since.clear();
-    refreshAll();
+    if (self)
+        self->refreshAll();
 }
 
 void PgDocumentDatabase::refreshCollection(const QString& collection) {

@@ -13,7 +13,7 @@ class PgConnection;
 // their collection (on the user's own channel) and after this program's own writes; they
 // read only the documents written or deleted since their last read, so that a change costs
 // the same with ten or ten thousand documents (a listen with a limit reads its few again).
-// After a reconnect or a new sign-in each listen reads its whole result again.
+// After a reconnect each listen reads what changed while away; after a new sign-in, all.
 class PgDocumentDatabase : public DocumentDatabase {
     Q_OBJECT
 public:
@@ -26,8 +26,8 @@ public:
     QCoro::Task<> remove(QString collection, QString id) override;
     QCoro::Task<> commit(WriteBatch batch) override;
 
-    // Starts (or, signed out, stops) the notifications for the session's user and re-reads
-    // every listen; called when the session changes.
+    // Starts (or, signed out, stops) the notifications for the session's user and reads
+    // every listen anew; called when the session changes.
     QCoro::Task<> resubscribe();
 
 private:
@@ -59,7 +59,7 @@ private:
     static QList<DocumentSnapshot> result(const Listen& listen);
     void refreshCollection(const QString& collection);
     void refreshAll();
-    void readAllAgain();
+    QCoro::Task<> listenAgain();
 
     PgConnection& m_connection;
     QHash<quint64, Listen> m_listens;

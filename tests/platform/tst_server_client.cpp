@@ -345,12 +345,14 @@ private slots:
         onSecond.listen(second->database, equal("events", "calendarId", "again"));
         QVERIFY(onSecond.waitForIds({}));
         QSignalSpy lost(&second->server, &PgConnection::disconnected);
+        QSignalSpy firstLost(&m_first->server, &PgConnection::disconnected);
         QSignalSpy back(&second->server, &PgConnection::connected);
         const auto ended = m_admin->exec(QStringLiteral(
             "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
             "application_name = 'lumera' AND usename = 'lumera_client'"));
         QVERIFY2(ended.ok() && ended.rows[0][0].toInt() >= 2, qPrintable(ended.error));
-        QVERIFY(lost.wait(10000) || lost.size() > 0);
+        QVERIFY(TestSupport::waitUntil([&] { return !lost.isEmpty() && !firstLost.isEmpty(); },
+                                       10000));
         QVERIFY(TestSupport::waitUntil([&] { return m_first->server.isConnected(); }, 10000));
         const QString id = add(QStringLiteral("events"), {{"calendarId", "again"}});
         QVERIFY(onSecond.waitForIds({id}));
