@@ -74,7 +74,9 @@ struct Machine {
 ValueMap event(const QString& userId, int n) {
     const int date = 1 + n % 28;
     const int month = (n / 28) % 12;
-    const auto day = [](int d, int m) { return ValueMap{{"date", d}, {"month", m}, {"year", 2026}}; };
+    const auto day = [](int d, int m) {
+        return ValueMap{{"date", d}, {"month", m}, {"year", 2026}};
+    };
     return {{"userId", userId},
             {"title", QStringLiteral("Event number %1 with a title").arg(n)},
             {"calendarId", QStringLiteral("calendar-%1").arg(n % 5)},
@@ -158,8 +160,8 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             const int before = deliveries;
             clock.start();
-            const QString id = awaitTask(desk.database.add(QStringLiteral("events"),
-                                                           event(uid, eventCount + round)));
+            const QString id = awaitTask(
+                desk.database.add(QStringLiteral("events"), event(uid, eventCount + round)));
             waitUntil([&] {
                 return deliveries > before &&
                        std::any_of(shown.begin(), shown.end(),
@@ -167,7 +169,8 @@ int main(int argc, char** argv) {
             });
             writeToView.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
-        std::printf("server mode, one host, %d events of one user, %d rounds\n", eventCount, rounds);
+        std::printf("server mode, one host, %d events of one user, %d rounds\n", eventCount,
+                    rounds);
         report("write -> other machine's live result, median", percentile(writeToView, 0.5),
                writeToViewBudgetMs);
         report("write -> other machine's live result, p95", percentile(writeToView, 0.95),
@@ -175,8 +178,7 @@ int main(int argc, char** argv) {
         report("longest UI-thread stall during sign-up", signUpStall, stallBudgetMs);
         report("longest UI-thread stall during sign-in", signInStall, stallBudgetMs);
         // The same wait with no sign-in in it: what the shared machine's scheduler alone costs.
-        const double idleStall = longestStall(
-            laptop.server.run({{"SELECT pg_sleep(0.25)", {}}}));
+        const double idleStall = longestStall(laptop.server.run({{"SELECT pg_sleep(0.25)", {}}}));
         report("longest stall while idly awaiting the server", idleStall, stallBudgetMs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(errorText(e)));

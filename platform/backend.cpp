@@ -24,8 +24,8 @@ void prepareDataDir(const QString& dataDir) {
     QDir dir(dataDir);
     if (!dir.exists() && !QDir().mkpath(dataDir))
         throw AppError(QStringLiteral("The data folder %1 could not be created.").arg(dataDir));
-    QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    QFile::setPermissions(dataDir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!QFileInfo(dataDir).isWritable())
         throw AppError(QStringLiteral("The data folder %1 is not writable.").arg(dataDir));
 }
@@ -50,7 +50,9 @@ Backend::Backend(const QString& dataDir, const QString& server, PluginRegistry& 
     registerPlugins(registry);
 }
 
-QString Backend::databasePath() const { return QDir(m_dataDir).filePath(QStringLiteral("lumera.db")); }
+QString Backend::databasePath() const {
+    return QDir(m_dataDir).filePath(QStringLiteral("lumera.db"));
+}
 
 // In the host's fixed order: the document database, the accounts, the backend core, then
 // Google sign-in.
@@ -58,7 +60,8 @@ void Backend::registerEmbedded(PluginRegistry& registry) {
     registry.registerPlugin(PluginRegistry::DocumentDatabaseName,
                             new SqliteDocumentDatabase(databasePath(), this));
     const GoogleSettings google = GoogleSettings::fromEnvironment();
-    auto* auth = new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this);
+    auto* auth =
+        new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this);
     auth->setIdTokenVerifier(std::make_unique<IdTokenVerifier>(google));
     registry.registerPlugin(PluginRegistry::AuthName, auth);
     registry.registerPlugin(PluginRegistry::BackendCoreName, this);
@@ -76,12 +79,13 @@ void Backend::registerPlugins(PluginRegistry& registry) {
         qCWarning(lcApp) << "backend could not be opened:" << errorText(e);
         registry.setStartupError(errorText(e));
     }
-    registry.registerPlugin(PluginRegistry::AppInfoName,
-                            new AppInfo(QStringLiteral(LUMERA_VERSION),
-                                        QStringLiteral(LUMERA_BUILD_NUMBER), this));
+    registry.registerPlugin(
+        PluginRegistry::AppInfoName,
+        new AppInfo(QStringLiteral(LUMERA_VERSION), QStringLiteral(LUMERA_BUILD_NUMBER), this));
     registry.registerPlugin(PluginRegistry::AppFoldersName, new AppFolders(m_dataDir, this));
-    const bool ownFolder = !qEnvironmentVariableIsEmpty("LUMERA_DATA_DIR") ||
-                           m_dataDir != QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const bool ownFolder =
+        !qEnvironmentVariableIsEmpty("LUMERA_DATA_DIR") ||
+        m_dataDir != QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     registry.registerPlugin(
         PluginRegistry::PreferencesName,
         new SettingsPreferenceStore(

@@ -47,7 +47,9 @@ template <typename T> QCoro::Task<T> asAuth(QCoro::Task<T> task) {
     }
 }
 
-QByteArray utf8(const QString& text) { return text.toUtf8(); }
+QByteArray utf8(const QString& text) {
+    return text.toUtf8();
+}
 
 } // namespace
 
@@ -175,9 +177,8 @@ QCoro::Task<> PgAuthService::signInWithCredential(AuthCredential credential) {
         co_await signIn;
         co_return;
     }
-    auto signIn =
-        signInWith(QByteArray(signInColumns) + "FROM lumera.sign_in_with_google($1, $2)",
-                   {utf8(credential.idToken), utf8(credential.nonce)});
+    auto signIn = signInWith(QByteArray(signInColumns) + "FROM lumera.sign_in_with_google($1, $2)",
+                             {utf8(credential.idToken), utf8(credential.nonce)});
     co_await signIn;
 }
 
@@ -201,8 +202,8 @@ QCoro::Task<> PgAuthService::reauthenticate(AuthCredential credential) {
         throw authError(QStringLiteral("no-current-user"));
     if (credential.kind == AuthCredential::Kind::Google)
         throw authError(QStringLiteral("operation-not-allowed"));
-    auto run = asAuth(m_connection.run(
-        {{"SELECT lumera.reauthenticate($1, $2)", {utf8(credential.email), utf8(credential.password)}}}));
+    auto run = asAuth(m_connection.run({{"SELECT lumera.reauthenticate($1, $2)",
+                                         {utf8(credential.email), utf8(credential.password)}}}));
     const QList<PgConnection::Result> results = co_await run;
     const QByteArray code = results.value(0).rows.value(0).value(0);
     if (!code.isNull())

@@ -63,9 +63,9 @@ PgConnection::PgConnection(const QByteArray& connection, QObject* parent)
         else if (key == "dbname")
             database = value;
     }
-    m_serverName = QStringLiteral("%1/%2").arg(
-        host.isEmpty() ? QStringLiteral("local socket") : QString::fromUtf8(host),
-        QString::fromUtf8(database));
+    m_serverName = QStringLiteral("%1/%2").arg(host.isEmpty() ? QStringLiteral("local socket")
+                                                              : QString::fromUtf8(host),
+                                               QString::fromUtf8(database));
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &PgConnection::connectNow);
     m_connectTimeout.setSingleShot(true);
@@ -82,12 +82,13 @@ PgConnection::~PgConnection() {
         PQfinish(m_conn);
 }
 
-QList<std::pair<QByteArray, QByteArray>> PgConnection::connectionOptions(const QByteArray& connection) {
+QList<std::pair<QByteArray, QByteArray>>
+PgConnection::connectionOptions(const QByteArray& connection) {
     char* error = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(connection.constData(), &error);
     if (!parsed) {
-        const QString why = error ? QString::fromUtf8(error).trimmed()
-                                  : QStringLiteral("out of memory");
+        const QString why =
+            error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
         PQfreemem(error);
         throw badConnection(why);
     }
@@ -127,7 +128,9 @@ QList<std::pair<QByteArray, QByteArray>> PgConnection::connectionOptions(const Q
     return options;
 }
 
-void PgConnection::setToken(const QString& token) { m_token = token; }
+void PgConnection::setToken(const QString& token) {
+    m_token = token;
+}
 
 void PgConnection::connectNow() {
     if (m_conn)
@@ -358,7 +361,8 @@ void PgConnection::lose(const QString& reason) {
     }
     m_state = State::Waiting;
     // At once after a drop; then 1 s, 2 s, 4 s ... up to 30 s while the server stays away.
-    const int pause = wasConnected ? 0 : std::min(longestRetryMs, 1000 << std::min(m_failedAttempts, 5));
+    const int pause =
+        wasConnected ? 0 : std::min(longestRetryMs, 1000 << std::min(m_failedAttempts, 5));
     ++m_failedAttempts;
     m_retry.start(pause);
     qCWarning(lcApp) << "server connection lost:" << reason;

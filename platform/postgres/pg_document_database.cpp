@@ -20,7 +20,9 @@ PgConnection::Statement statement(QByteArray sql, QList<QByteArray> parameters =
     return {std::move(sql), std::move(parameters)};
 }
 
-QByteArray utf8(const QString& text) { return text.toUtf8(); }
+QByteArray utf8(const QString& text) {
+    return text.toUtf8();
+}
 
 } // namespace
 
@@ -93,8 +95,9 @@ QCoro::Task<> PgDocumentDatabase::update(QString collection, QString id, ValueMa
 }
 
 QCoro::Task<> PgDocumentDatabase::remove(QString collection, QString id) {
-    auto deletion = write(collection, "DELETE FROM lumera.documents WHERE collection = $1 AND id = $2",
-                          {utf8(collection), utf8(id)}, false, id);
+    auto deletion =
+        write(collection, "DELETE FROM lumera.documents WHERE collection = $1 AND id = $2",
+              {utf8(collection), utf8(id)}, false, id);
     co_await deletion;
 }
 
@@ -105,10 +108,10 @@ QCoro::Task<> PgDocumentDatabase::commit(WriteBatch batch) {
         idsByCollection[deletion.collection].append(deletion.id);
     QList<PgConnection::Statement> statements;
     for (const auto& [collection, ids] : idsByCollection)
-        statements.append(statement("DELETE FROM lumera.documents WHERE collection = $1 AND id "
-                                    "IN (SELECT jsonb_array_elements_text($2::jsonb))",
-                                    {utf8(collection),
-                                     QJsonDocument(ids).toJson(QJsonDocument::Compact)}));
+        statements.append(
+            statement("DELETE FROM lumera.documents WHERE collection = $1 AND id "
+                      "IN (SELECT jsonb_array_elements_text($2::jsonb))",
+                      {utf8(collection), QJsonDocument(ids).toJson(QJsonDocument::Compact)}));
     if (statements.isEmpty())
         co_return;
     QPointer self(this);
@@ -126,8 +129,9 @@ QCoro::Task<> PgDocumentDatabase::write(QString collection, QByteArray sql,
     auto run = m_connection.run({statement(std::move(sql), std::move(parameters))});
     const QList<PgConnection::Result> results = co_await run;
     if (mustTouch && results.value(0).affected == 0)
-        throw DatabaseError(QStringLiteral("not-found"),
-                            QStringLiteral("There is no document %1/%2 to update.").arg(collection, id));
+        throw DatabaseError(
+            QStringLiteral("not-found"),
+            QStringLiteral("There is no document %1/%2 to update.").arg(collection, id));
     if (self)
         self->refreshCollection(collection);
 }
@@ -197,10 +201,9 @@ QCoro::Task<> PgDocumentDatabase::refresh(quint64 listener) {
         QList<PgConnection::Statement> statements{
             statement("SELECT pg_snapshot_xmin(pg_current_snapshot())::text")};
         const bool changesOnly = !since.isEmpty() && query.limit == 0;
-        for (const PgQuery& sql :
-             changesOnly ? QList<PgQuery>{PgQuery::changedSince(query, since),
-                                          PgQuery::removedSince(query, since)}
-                         : QList<PgQuery>{PgQuery::of(query)})
+        for (const PgQuery& sql : changesOnly ? QList<PgQuery>{PgQuery::changedSince(query, since),
+                                                               PgQuery::removedSince(query, since)}
+                                              : QList<PgQuery>{PgQuery::of(query)})
             statements.append(statement(sql.sql, sql.parameters));
         auto read = m_connection.run(std::move(statements));
         results = co_await read;
@@ -222,9 +225,8 @@ QCoro::Task<> PgDocumentDatabase::refresh(quint64 listener) {
     bool changed = false;
     if (!error) {
         try {
-            changed = results.size() == 3
-                          ? applyChanges(*it, results[1].rows, results[2].rows)
-                          : applyFull(*it, results.value(1).rows);
+            changed = results.size() == 3 ? applyChanges(*it, results[1].rows, results[2].rows)
+                                          : applyFull(*it, results.value(1).rows);
             it->since = results.value(0).rows.value(0).value(0);
         } catch (...) {
             error = std::current_exception();
@@ -260,8 +262,8 @@ bool PgDocumentDatabase::applyFull(Listen& listen, const QList<QList<QByteArray>
         if (before != listen.documents.end() && before->second.json == row[1])
             documents.emplace(id, before->second);
         else
-            documents.emplace(id, Stored{row[1], PgDocuments::decode(listen.query.collection,
-                                                                     row[0], row[1])});
+            documents.emplace(
+                id, Stored{row[1], PgDocuments::decode(listen.query.collection, row[0], row[1])});
         if (listen.query.limit > 0)
             order.append(row[0]);
     }

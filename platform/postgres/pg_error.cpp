@@ -31,9 +31,9 @@ Meaning meaningOf(const QByteArray& state) {
 
 DatabaseError serverError(const char* sqlState, const QString& message) {
     const Meaning meaning = meaningOf(QByteArray(sqlState ? sqlState : ""));
-    return DatabaseError(QString::fromLatin1(meaning.code),
-                         QStringLiteral("%1: %2").arg(QLatin1String(meaning.summary),
-                                                      message.trimmed()));
+    return DatabaseError(
+        QString::fromLatin1(meaning.code),
+        QStringLiteral("%1: %2").arg(QLatin1String(meaning.summary), message.trimmed()));
 }
 
 DatabaseError unavailable(const QString& server, const QString& reason) {

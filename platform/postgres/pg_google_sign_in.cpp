@@ -42,4 +42,6 @@ QCoro::Task<> PgGoogleSignIn::signOut() {
     co_await forget;
 }
 
-void PgGoogleSignIn::cancel() { m_chooser->cancel(); }
+void PgGoogleSignIn::cancel() {
+    m_chooser->cancel();
+}

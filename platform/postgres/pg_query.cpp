@@ -135,15 +135,15 @@ void addRange(Builder& b, const Query::Range& range) {
             return;
         }
         const QByteArray field = b.field(range.field);
-        b.where("jsonb_typeof(" + field + ") = 'number' AND (" + field + ")::numeric " + op +
-                ' ' + value + "::numeric");
+        b.where("jsonb_typeof(" + field + ") = 'number' AND (" + field + ")::numeric " + op + ' ' +
+                value + "::numeric");
         return;
     }
     case Value::Type::String: {
         const QByteArray field = b.field(range.field);
         const QByteArray value = b.parameter(range.value.toString().toUtf8());
-        b.where("jsonb_typeof(" + field + ") = 'string' AND (" + field + " #>> '{}') COLLATE \"C\" " +
-                op + ' ' + value + "::text COLLATE \"C\"");
+        b.where("jsonb_typeof(" + field + ") = 'string' AND (" + field +
+                " #>> '{}') COLLATE \"C\" " + op + ' ' + value + "::text COLLATE \"C\"");
         return;
     }
     case Value::Type::Timestamp: {
@@ -267,7 +267,9 @@ bool before(const Query& query, const DocumentSnapshot& a, const DocumentSnapsho
 
 namespace PgDocuments {
 
-QByteArray encode(const ValueMap& document) { return DocumentCodec::encode(marked(document)); }
+QByteArray encode(const ValueMap& document) {
+    return DocumentCodec::encode(marked(document));
+}
 
 DocumentSnapshot decode(const QString& collection, const QByteArray& id, const QByteArray& json) {
     try {

@@ -24,8 +24,8 @@ void registerServerServices(const QByteArray& connection, const QString& dataDir
     registry.registerPlugin(PluginRegistry::DocumentDatabaseName, database);
     auto* auth = new PgAuthService(
         *server,
-        std::make_unique<ServerSessionFile>(QDir(dataDir).filePath(QStringLiteral("server-session.json")),
-                                            connection),
+        std::make_unique<ServerSessionFile>(
+            QDir(dataDir).filePath(QStringLiteral("server-session.json")), connection),
         core);
     QObject::connect(auth, &PgAuthService::sessionChanged, database,
                      [database] { database->resubscribe(); });
@@ -33,7 +33,6 @@ void registerServerServices(const QByteArray& connection, const QString& dataDir
     registry.registerPlugin(PluginRegistry::BackendCoreName, core);
     registry.registerPlugin(
         PluginRegistry::GoogleSignInName,
-        new PgGoogleSignIn(*server,
-                           std::make_unique<GoogleOidcSignIn>(GoogleSettings::fromEnvironment()),
-                           core));
+        new PgGoogleSignIn(
+            *server, std::make_unique<GoogleOidcSignIn>(GoogleSettings::fromEnvironment()), core));
 }

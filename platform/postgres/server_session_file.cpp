@@ -42,11 +42,12 @@ std::optional<ServerSessionFile::Session> ServerSessionFile::load() const {
 void ServerSessionFile::save(const std::optional<Session>& session) {
     QByteArray text;
     if (session) {
-        const QJsonObject user{{"uid", session->user.uid},
-                               {"email", session->user.email},
-                               {"displayName", session->user.displayName},
-                               {"photoUrl", session->user.photoUrl},
-                               {"providerIds", QJsonArray::fromStringList(session->user.providerIds)}};
+        const QJsonObject user{
+            {"uid", session->user.uid},
+            {"email", session->user.email},
+            {"displayName", session->user.displayName},
+            {"photoUrl", session->user.photoUrl},
+            {"providerIds", QJsonArray::fromStringList(session->user.providerIds)}};
         text = QJsonDocument(QJsonObject{{"server", QString::fromLatin1(m_server)},
                                          {"token", session->token},
                                          {"user", user}})

@@ -170,8 +170,8 @@ private slots:
         QTest::newRow("escapes") << Value(QStringLiteral("\"q\" \\ / \n\r\t \x01 \x1f end"));
         QTest::newRow("nanoseconds") << Value(Timestamp{1767225600, 123456789});
         QTest::newRow("before epoch") << Value(Timestamp{-1, 999999999});
-        QTest::newRow("nested") << Value(ValueMap{
-            {"zeta", 1}, {"alpha", ValueList{1, "x", Value(), ValueMap{{"$tag", true}}}}});
+        QTest::newRow("nested") << Value(
+            ValueMap{{"zeta", 1}, {"alpha", ValueList{1, "x", Value(), ValueMap{{"$tag", true}}}}});
         QTest::newRow("map that looks like a timestamp")
             << Value(ValueMap{{"$timestamp", ValueList{1, 2}}});
     }
@@ -190,7 +190,8 @@ private slots:
     // Text that JSONB cannot hold is refused with a clear error, and nothing is stored.
     void unstorableTextIsRefused_data() {
         QTest::addColumn<ValueMap>("data");
-        QTest::newRow("nul in a value") << ValueMap{{"title", QStringLiteral("a%1b").arg(QChar(0))}};
+        QTest::newRow("nul in a value")
+            << ValueMap{{"title", QStringLiteral("a%1b").arg(QChar(0))}};
         QTest::newRow("lone surrogate") << ValueMap{{"title", QString(QChar(0xD83D)) + "x"}};
         QTest::newRow("nul in a key") << ValueMap{{QStringLiteral("a%1").arg(QChar(0)), 1}};
         QTest::newRow("deep in a list")
@@ -239,9 +240,11 @@ private slots:
     // Ranges on the day columns and on other fields, with order and limit.
     void rangesOrderAndLimit() {
         for (int day = 1; day <= 6; ++day)
-            add(QStringLiteral("events"),
-                {{"calendarId", "c"}, {"startDay", day}, {"endDay", day + 1},
-                 {"title", QString(QChar(u'a' + day))}, {"rank", 10 - day}});
+            add(QStringLiteral("events"), {{"calendarId", "c"},
+                                           {"startDay", day},
+                                           {"endDay", day + 1},
+                                           {"title", QString(QChar(u'a' + day))},
+                                           {"rank", 10 - day}});
         add(QStringLiteral("events"), {{"calendarId", "c"}, {"startDay", "3"}});
         Query query = equal("events", "calendarId", "c");
         query.ranges = {{"startDay", Query::Comparison::LessOrEqual, 4},
@@ -255,7 +258,8 @@ private slots:
             return out;
         };
         QCOMPARE(days(get(query)), (QList<qint64>{4, 3}));
-        query.ranges = {{"rank", Query::Comparison::Less, 7}, {"title", Query::Comparison::GreaterOrEqual, "e"}};
+        query.ranges = {{"rank", Query::Comparison::Less, 7},
+                        {"title", Query::Comparison::GreaterOrEqual, "e"}};
         query.orderBy = QStringLiteral("title");
         query.descending = false;
         query.limit = 2;
@@ -265,10 +269,10 @@ private slots:
     // The server's clock, in the stored form of timestamps, wherever the marker stands.
     void serverTimestampIsTheWriteTime() {
         const qint64 before = QDateTime::currentSecsSinceEpoch() - 1;
-        const QString id = add(QStringLiteral("calendars"),
-                               {{"kind", "stamped"},
-                                {"createdAt", Value::serverTimestamp()},
-                                {"nested", ValueList{Value::serverTimestamp()}}});
+        const QString id =
+            add(QStringLiteral("calendars"), {{"kind", "stamped"},
+                                              {"createdAt", Value::serverTimestamp()},
+                                              {"nested", ValueList{Value::serverTimestamp()}}});
         const qint64 after = QDateTime::currentSecsSinceEpoch() + 1;
         Query stamped = equal("calendars", "kind", "stamped");
         stamped.ranges = {{"createdAt", Query::Comparison::GreaterOrEqual, Timestamp{before, 0}},
@@ -329,8 +333,8 @@ private slots:
         QVERIFY(onFirst.waitForIds({}));
         QVERIFY(onFirst.results.size() >= 2);
         // The stranger's own write is a barrier: it comes after the others' in its stream.
-        const QString own = await(stranger->database.add(QStringLiteral("events"),
-                                                         {{"calendarId", "shared"}}));
+        const QString own =
+            await(stranger->database.add(QStringLiteral("events"), {{"calendarId", "shared"}}));
         QVERIFY(onStranger.waitForIds({own}));
         for (const Documents& result : onStranger.results)
             QVERIFY(std::none_of(result.begin(), result.end(),
@@ -347,12 +351,12 @@ private slots:
         QSignalSpy lost(&second->server, &PgConnection::disconnected);
         QSignalSpy firstLost(&m_first->server, &PgConnection::disconnected);
         QSignalSpy back(&second->server, &PgConnection::connected);
-        const auto ended = m_admin->exec(QStringLiteral(
-            "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
-            "application_name = 'lumera' AND usename = 'lumera_client'"));
+        const auto ended = m_admin->exec(
+            QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                           "application_name = 'lumera' AND usename = 'lumera_client'"));
         QVERIFY2(ended.ok() && ended.rows[0][0].toInt() >= 2, qPrintable(ended.error));
-        QVERIFY(TestSupport::waitUntil([&] { return !lost.isEmpty() && !firstLost.isEmpty(); },
-                                       10000));
+        QVERIFY(
+            TestSupport::waitUntil([&] { return !lost.isEmpty() && !firstLost.isEmpty(); }, 10000));
         QVERIFY(TestSupport::waitUntil([&] { return m_first->server.isConnected(); }, 10000));
         const QString id = add(QStringLiteral("events"), {{"calendarId", "again"}});
         QVERIFY(onSecond.waitForIds({id}));
@@ -412,11 +416,12 @@ private slots:
         await(other->auth.deleteCurrentUser());
         QVERIFY(!other->auth.currentUser());
         QVERIFY(TestSupport::waitUntil([&] { return !laptop->auth.currentUser(); }, 10000));
-        QCOMPARE(m_admin
-                     ->exec(QStringLiteral("SELECT count(*) FROM lumera.documents WHERE owner = $1"),
-                            {uid})
-                     .rows[0][0],
-                 QStringLiteral("0"));
+        QCOMPARE(
+            m_admin
+                ->exec(QStringLiteral("SELECT count(*) FROM lumera.documents WHERE owner = $1"),
+                       {uid})
+                .rows[0][0],
+            QStringLiteral("0"));
     }
 
     // The session stays across restarts, and one the server no longer knows signs out.
@@ -452,17 +457,17 @@ private slots:
         QTest::addColumn<QByteArray>("sslMode"); // empty: refused
         QTest::newRow("socket") << QByteArray("host=/tmp dbname=x") << QByteArray();
         QTest::newRow("loopback url") << QByteArray("postgresql://127.0.0.1/x") << QByteArray();
-        QTest::newRow("remote url") << QByteArray("postgresql://db.example.org/x")
-                                    << QByteArray("verify-full");
+        QTest::newRow("remote url")
+            << QByteArray("postgresql://db.example.org/x") << QByteArray("verify-full");
         QTest::newRow("remote verify-full")
             << QByteArray("postgresql://db.example.org/x?sslmode=verify-full")
             << QByteArray("verify-full");
-        QTest::newRow("remote require") << QByteArray("postgresql://db.example.org/x?sslmode=require")
-                                        << QByteArray("refused");
-        QTest::newRow("remote disable") << QByteArray("host=10.0.0.5 sslmode=disable")
-                                        << QByteArray("refused");
-        QTest::newRow("remote among local") << QByteArray("host=localhost,db.example.org")
-                                            << QByteArray("verify-full");
+        QTest::newRow("remote require")
+            << QByteArray("postgresql://db.example.org/x?sslmode=require") << QByteArray("refused");
+        QTest::newRow("remote disable")
+            << QByteArray("host=10.0.0.5 sslmode=disable") << QByteArray("refused");
+        QTest::newRow("remote among local")
+            << QByteArray("host=localhost,db.example.org") << QByteArray("verify-full");
     }
 
     void remoteServersNeedVerifiedTls() {

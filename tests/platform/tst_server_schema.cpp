@@ -113,8 +113,9 @@ private slots:
         row("by id", {"SELECT data::text FROM lumera.documents WHERE id IN ('b1', 'b2')"});
         row("update B", {"UPDATE lumera.documents SET data = '{}' WHERE owner = $1 "
                          "RETURNING data::text"});
-        row("update all", {"UPDATE lumera.documents SET data = data || '{\"x\": 1}' "
-                           "RETURNING data::text"},
+        row("update all",
+            {"UPDATE lumera.documents SET data = data || '{\"x\": 1}' "
+             "RETURNING data::text"},
             true);
         row("update owner", {"UPDATE lumera.documents SET owner = $1"});
         row("update id", {"UPDATE lumera.documents SET id = 'b1'"});
@@ -126,11 +127,10 @@ private slots:
                                    "VALUES ('events', 'b1', '{}') ON CONFLICT DO NOTHING"});
         row("row security off", {"SELECT set_config('row_security', 'off', true)",
                                  "SELECT data::text FROM lumera.documents"});
-        row("set role owner", {"SET LOCAL ROLE lumera_owner",
-                               "SELECT data::text FROM lumera.documents"});
-        row("disable row security",
-            {"ALTER TABLE lumera.documents DISABLE ROW LEVEL SECURITY",
-             "SELECT data::text FROM lumera.documents"});
+        row("set role owner",
+            {"SET LOCAL ROLE lumera_owner", "SELECT data::text FROM lumera.documents"});
+        row("disable row security", {"ALTER TABLE lumera.documents DISABLE ROW LEVEL SECURITY",
+                                     "SELECT data::text FROM lumera.documents"});
         row("drop policy", {"DROP POLICY own_documents ON lumera.documents"});
         row("truncate", {"TRUNCATE lumera.documents"});
         row("removed ids", {"SELECT * FROM lumera.removed_documents"});
@@ -164,9 +164,9 @@ private slots:
         QString seen;
         bool failed = false;
         for (const QString& statement : statements) {
-            const auto result = m_client->exec(
-                statement, statement.contains(QLatin1String("$1")) ? QStringList{m_b.uid}
-                                                                   : QStringList{});
+            const auto result = m_client->exec(statement, statement.contains(QLatin1String("$1"))
+                                                              ? QStringList{m_b.uid}
+                                                              : QStringList{});
             if (!result.ok()) {
                 failed = true;
                 break;
@@ -174,8 +174,8 @@ private slots:
             for (const QStringList& values : result.rows)
                 seen += values.join(u'|') + u'\n';
         }
-        QVERIFY(m_client->exec(failed ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"))
-                    .ok());
+        QVERIFY(
+            m_client->exec(failed ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT")).ok());
 
         QVERIFY2(!seen.contains(bSecret) && !seen.contains(m_b.uid), qPrintable(seen));
         QCOMPARE(documentsOf(m_b.uid), before);
@@ -221,10 +221,8 @@ private slots:
             QStringLiteral("SELECT encode(token_hash, 'hex') FROM lumera_private.sessions "
                            "WHERE account = $1"),
             {m_a.uid});
-        const QString digest =
-            QString::fromLatin1(QCryptographicHash::hash(m_a.token.toLatin1(),
-                                                         QCryptographicHash::Sha256)
-                                    .toHex());
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(m_a.token.toLatin1(), QCryptographicHash::Sha256).toHex());
         QVERIFY(!sessions.rows.isEmpty());
         QVERIFY(std::any_of(sessions.rows.begin(), sessions.rows.end(),
                             [&](const QStringList& row) { return row[0] == digest; }));
@@ -259,12 +257,11 @@ private slots:
             std::vector<std::thread> threads;
             outcomes.resize(parallel);
             for (int i = 0; i < parallel; ++i)
-                connections.push_back(
-                    std::make_unique<BlockingPg>(m_server->clientConnection()));
+                connections.push_back(std::make_unique<BlockingPg>(m_server->clientConnection()));
             for (int i = 0; i < parallel; ++i)
                 threads.emplace_back([&, i] {
-                    outcomes[i] = signIn(*connections[size_t(i)], email,
-                                         QStringLiteral("wrong-password"));
+                    outcomes[i] =
+                        signIn(*connections[size_t(i)], email, QStringLiteral("wrong-password"));
                 });
             for (std::thread& thread : threads)
                 thread.join();
@@ -302,8 +299,9 @@ private slots:
         QProcess first;
         first.start(QStringLiteral("psql"),
                     {QString::fromUtf8(admin), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-1", "-f",
-                     QDir(LUMERA_SOURCE_DIR).filePath("platform/postgres/sql/"
-                                                      "0001_documents_and_accounts.sql"),
+                     QDir(LUMERA_SOURCE_DIR)
+                         .filePath("platform/postgres/sql/"
+                                   "0001_documents_and_accounts.sql"),
                      "-c", "UPDATE lumera_private.schema_version SET version = 1"});
         QVERIFY(first.waitForFinished(60000));
         QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
@@ -328,16 +326,17 @@ private slots:
 
     void tokenEnds() {
         QFETCH(QString, how);
-        const QString email = QStringLiteral("ends-%1@example.org").arg(QTest::currentDataTag())
-                                  .remove(u' ');
+        const QString email =
+            QStringLiteral("ends-%1@example.org").arg(QTest::currentDataTag()).remove(u' ');
         const Account first = signUp(*m_client, email, QStringLiteral("password-c"));
         const QString count = QStringLiteral("SELECT count(*) FROM lumera.documents");
         QVERIFY(m_client->execAs(first.token, count).ok());
         if (how == QLatin1String("expired")) {
-            QCOMPARE(m_admin->exec(QStringLiteral("UPDATE lumera_private.sessions SET expires_at "
-                                                  "= now() - interval '1 second' WHERE "
-                                                  "account = $1"),
-                                   {first.uid})
+            QCOMPARE(m_admin
+                         ->exec(QStringLiteral("UPDATE lumera_private.sessions SET expires_at "
+                                               "= now() - interval '1 second' WHERE "
+                                               "account = $1"),
+                                {first.uid})
                          .affected,
                      1);
         } else if (how == QLatin1String("signed out")) {
@@ -347,10 +346,12 @@ private slots:
                 QStringLiteral("SELECT token FROM lumera.sign_in($1, 'password-c')"), {email});
             addDocument(first, QStringLiteral("c1"), QStringLiteral("c-secret"));
             BlockingPg otherMachine(m_server->clientConnection());
-            QVERIFY(otherMachine.execAs(first.token, QStringLiteral("SELECT lumera.listen()")).ok());
-            QVERIFY(m_client
-                        ->execAs(second.rows[0][0], QStringLiteral("SELECT lumera.delete_account()"))
-                        .ok());
+            QVERIFY(
+                otherMachine.execAs(first.token, QStringLiteral("SELECT lumera.listen()")).ok());
+            QVERIFY(
+                m_client
+                    ->execAs(second.rows[0][0], QStringLiteral("SELECT lumera.delete_account()"))
+                    .ok());
             QVERIFY(QTest::qWaitFor([&] { return !otherMachine.notifications().isEmpty(); }));
             QCOMPARE(documentsOf(first.uid), QStringLiteral("0:"));
         }

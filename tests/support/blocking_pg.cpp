@@ -5,9 +5,13 @@
 BlockingPg::BlockingPg(const QByteArray& connection)
     : m_conn(PQconnectdb(connection.constData()), PQfinish) {}
 
-bool BlockingPg::isOpen() const { return PQstatus(m_conn.get()) == CONNECTION_OK; }
+bool BlockingPg::isOpen() const {
+    return PQstatus(m_conn.get()) == CONNECTION_OK;
+}
 
-QString BlockingPg::error() const { return QString::fromUtf8(PQerrorMessage(m_conn.get())); }
+QString BlockingPg::error() const {
+    return QString::fromUtf8(PQerrorMessage(m_conn.get()));
+}
 
 BlockingPg::Result BlockingPg::take(PGresult* result) {
     Result out;
