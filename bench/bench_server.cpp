@@ -8,6 +8,7 @@
 #include <platform/postgres/pg_connection.h>
 #include <platform/postgres/pg_document_database.h>
 #include <platform/postgres/server_session_file.h>
+#include <tests/support/server_machine.h>
 #include <tests/support/throwaway_server.h>
 
 #include <QCoreApplication>
@@ -55,20 +56,12 @@ template <typename T> T awaitTask(QCoro::Task<T> task) {
         return std::move(*result);
 }
 
-struct Machine {
+// A machine once it has connected.
+struct Machine : ServerMachine {
     explicit Machine(const QByteArray& connection)
-        : server(connection)
-        , database(server)
-        , auth(server, std::make_unique<ServerSessionFile>(
-                           QDir(folder.path()).filePath("server-session.json"), connection)) {
-        QObject::connect(&auth, &PgAuthService::sessionChanged, &database,
-                         [this] { database.resubscribe(); });
+        : ServerMachine(connection) {
         waitUntil([&] { return server.isConnected(); });
     }
-    QTemporaryDir folder;
-    PgConnection server;
-    PgDocumentDatabase database;
-    PgAuthService auth;
 };
 
 ValueMap event(const QString& userId, int n) {

@@ -7,7 +7,6 @@
 #include <app/utils/log.h>
 
 #include <QPointer>
-#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -53,11 +52,6 @@ QByteArray utf8(const QString& text) {
 
 } // namespace
 
-struct PgAuthService::Listener {
-    Stream<std::optional<AuthUser>>::Sink sink;
-    bool primed = false;
-};
-
 PgAuthService::PgAuthService(PgConnection& connection, std::unique_ptr<ServerSessionFile> session,
                              QObject* parent)
     : AuthService(parent)
@@ -80,22 +74,7 @@ PgAuthService::PgAuthService(PgConnection& connection, std::unique_ptr<ServerSes
 PgAuthService::~PgAuthService() = default;
 
 Stream<std::optional<AuthUser>> PgAuthService::authStateChanges() {
-    QPointer self(this);
-    return Stream<std::optional<AuthUser>>(
-        [self](Stream<std::optional<AuthUser>>::Sink sink) -> std::function<void()> {
-            if (!self)
-                return {};
-            auto listener = std::make_shared<Listener>(Listener{std::move(sink)});
-            self->m_listeners.push_back(listener);
-            QTimer::singleShot(0, self.data(), [self, listener] {
-                listener->primed = true;
-                listener->sink->add(self->m_current);
-            });
-            return [self, listener] {
-                if (self)
-                    std::erase(self->m_listeners, listener);
-            };
-        });
+    return m_listeners.stream(this, [this] { return m_current; });
 }
 
 void PgAuthService::setSession(const QString& token, std::optional<AuthUser> user) {
@@ -107,13 +86,8 @@ void PgAuthService::setSession(const QString& token, std::optional<AuthUser> use
     QPointer self(this);
     if (tokenChanged)
         emit sessionChanged();
-    if (!self || !userChanged)
-        return;
-    const std::optional<AuthUser> current = m_current;
-    const auto listeners = m_listeners;
-    for (const auto& listener : listeners)
-        if (listener->primed)
-            listener->sink->add(current);
+    if (self && userChanged)
+        m_listeners.publish(m_current);
 }
 
 QCoro::Task<> PgAuthService::confirmSession() {

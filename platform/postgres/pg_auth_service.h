@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/auth_state_listeners.h>
+
 #include <app/services/auth_service.h>
 
 #include <memory>
@@ -36,8 +38,6 @@ signals:
     void sessionChanged();
 
 private:
-    struct Listener;
-
     // Runs one of the server's sign-in functions and signs in the user it gives.
     QCoro::Task<> signInWith(QByteArray sql, QList<QByteArray> parameters);
     // Checks the restored session once connected; an ended one signs out.
@@ -47,5 +47,5 @@ private:
     PgConnection& m_connection;
     std::unique_ptr<ServerSessionFile> m_session;
     std::optional<AuthUser> m_current;
-    std::vector<std::shared_ptr<Listener>> m_listeners;
+    AuthStateListeners m_listeners;
 };

@@ -2,6 +2,7 @@
 // queries, live updates between two machines, accounts, and recovery after the server ends
 // the connection.
 #include "../support/blocking_pg.h"
+#include "../support/server_machine.h"
 #include "../support/throwaway_server.h"
 
 #include <app/utils/errors.h>
@@ -27,21 +28,7 @@ namespace {
 using Documents = QList<DocumentSnapshot>;
 using TestSupport::await;
 
-// One running program: its data folder, its connection and its services.
-struct Machine {
-    explicit Machine(const QByteArray& connection)
-        : server(connection)
-        , database(server)
-        , auth(server, std::make_unique<ServerSessionFile>(
-                           QDir(folder.path()).filePath("server-session.json"), connection)) {
-        QObject::connect(&auth, &PgAuthService::sessionChanged, &database,
-                         [this] { database.resubscribe(); });
-    }
-    QTemporaryDir folder;
-    PgConnection server;
-    PgDocumentDatabase database;
-    PgAuthService auth;
-};
+using Machine = ServerMachine;
 
 struct Recorder {
     QList<Documents> results;
