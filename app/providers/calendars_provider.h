@@ -33,7 +33,7 @@ signals:
     void changed();
 
 private:
-    static CalendarModel getPrimaryCalendar(const QString& userId);
+    static CalendarModel primaryCalendar(const QString& userId);
     void onCalendars(QList<CalendarModel> stored);
     void onStreamError(const std::exception_ptr& error);
 
