@@ -24,7 +24,8 @@
 namespace {
 
 constexpr int eventCount = 10000;
-constexpr int rounds = 100;
+// LUMERA_BENCH_SHORT (CI): a few rounds, to see that it runs.
+const int rounds = qEnvironmentVariableIsSet("LUMERA_BENCH_SHORT") ? 5 : 100;
 constexpr double writeToViewBudgetMs = 50;
 constexpr double stallBudgetMs = 16;
 

@@ -60,7 +60,7 @@ def painted_after(app, what):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else (1 if os.environ.get("LUMERA_BENCH_SHORT") else 5)
     program = os.path.join(build, "host", "lumera")
     script = os.path.join(here, "..", "scripts", "lumera-throwaway-server")
     work = tempfile.mkdtemp(prefix="lumera-bench-server-")
