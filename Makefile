@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 BENCH_FLAGS ?=
 
-.PHONY: bootstrap configure build run test screenshots bench tidy clean
+.PHONY: bootstrap configure build run run-server test screenshots bench tidy clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -17,6 +17,10 @@ build: configure
 
 run: build
 	@scripts/run $(BUILD)/host/lumera
+
+# Server mode on one machine: a private throwaway PostgreSQL cluster, removed on exit.
+run-server: build
+	@scripts/run-server $(BUILD)/host/lumera
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

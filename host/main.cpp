@@ -9,6 +9,7 @@
 #include <app/services/plugin_registry.h>
 #include <app/utils/theme.h>
 #include <platform/backend.h>
+#include <platform/server_choice.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
                                      QStringLiteral("folder"));
     parser.addOption(dataDirOption);
     RestoreCommand::addOptionTo(parser);
+    parser.addOption(ServerChoice::option());
     parser.process(app);
     const QString dataDir =
         QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption) : Backend::defaultDataDir())
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     Theme::apply(app);
     setupAccessibility();
     PluginRegistry registry;
-    Backend backend(dataDir, registry);
+    Backend backend(dataDir, ServerChoice::chosen(parser), registry);
     auto* root = new MyApp(registry);
     MainWindow window(root);
     UiProbe::fromEnvironment(window, *root); // owned by the window, when asked for

@@ -7,6 +7,8 @@
 #include "settings_preference_store.h"
 #include "sqlite_document_database.h"
 
+#include <platform/postgres/server_services.h>
+
 #include <app/services/app_info.h>
 #include <app/services/plugin_registry.h>
 #include <app/utils/errors.h>
@@ -58,8 +60,13 @@ QString Backend::defaultDataDir() {
 }
 
 Backend::Backend(const QString& dataDir, PluginRegistry& registry, QObject* parent)
+    : Backend(dataDir, QString(), registry, parent) {}
+
+Backend::Backend(const QString& dataDir, const QString& server, PluginRegistry& registry,
+                 QObject* parent)
     : BackupService(parent)
-    , m_dataDir(dataDir) {
+    , m_dataDir(dataDir)
+    , m_server(server) {
     // Every file and folder the program creates is private to the user from the start.
     ::umask(S_IRWXG | S_IRWXO);
     registerPlugins(registry);
@@ -97,21 +104,27 @@ QString Backend::databasePath() const {
     return QDir(m_dataDir).filePath(QStringLiteral("lumera.db"));
 }
 
+// In the host's fixed order: the document database, the accounts, the backend core, then
+// Google sign-in.
+void Backend::registerEmbedded(PluginRegistry& registry) {
+    m_database = new SqliteDocumentDatabase(databasePath(), this);
+    registry.registerPlugin(PluginRegistry::DocumentDatabaseName, m_database);
+    const GoogleSettings google = GoogleSettings::fromEnvironment();
+    auto* auth =
+        new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this);
+    auth->setIdTokenVerifier(std::make_unique<IdTokenVerifier>(google));
+    registry.registerPlugin(PluginRegistry::AuthName, auth);
+    registry.registerPlugin(PluginRegistry::BackendCoreName, this);
+    registry.registerPlugin(PluginRegistry::GoogleSignInName, new GoogleOidcSignIn(google, this));
+}
+
 void Backend::registerPlugins(PluginRegistry& registry) {
     try {
         prepareDataDir(m_dataDir);
-        // In the host's fixed order: the document database, the accounts, the backend
-        // core, then Google sign-in.
-        m_database = new SqliteDocumentDatabase(databasePath(), this);
-        registry.registerPlugin(PluginRegistry::DocumentDatabaseName, m_database);
-        const GoogleSettings google = GoogleSettings::fromEnvironment();
-        auto* auth =
-            new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this);
-        auth->setIdTokenVerifier(std::make_unique<IdTokenVerifier>(google));
-        registry.registerPlugin(PluginRegistry::AuthName, auth);
-        registry.registerPlugin(PluginRegistry::BackendCoreName, this);
-        registry.registerPlugin(PluginRegistry::GoogleSignInName,
-                                new GoogleOidcSignIn(google, this));
+        if (m_server.isEmpty())
+            registerEmbedded(registry);
+        else
+            registerServerServices(m_server.toUtf8(), m_dataDir, registry, this);
     } catch (const std::exception& e) {
         qCWarning(lcApp) << "backend could not be opened:" << errorText(e);
         registry.setStartupError(errorText(e) + restoreHint(e));

@@ -20,7 +20,9 @@ public:
     QString dataDir() const { return m_dataDir; }
 
 private:
+    void registerEmbedded(PluginRegistry& registry);
     QString m_dataDir;
+    QString m_server;
 };
 
 // The embedded backend: opens the data folder's files and registers the services with
@@ -35,6 +37,9 @@ public:
     static QString defaultDataDir();
 
     Backend(const QString& dataDir, PluginRegistry& registry, QObject* parent = nullptr);
+    // With a server connection string, the data lives on that PostgreSQL server.
+    Backend(const QString& dataDir, const QString& server, PluginRegistry& registry,
+            QObject* parent = nullptr);
 
     QString dataDir() const { return m_dataDir; }
     QString databasePath() const;
@@ -44,10 +49,12 @@ public:
 
 private:
     void registerPlugins(PluginRegistry& registry);
+    void registerEmbedded(PluginRegistry& registry);
     void backUpAtQuit();
     // How to go back to a backup after `error`, when it says the file is damaged.
     QString restoreHint(const std::exception& error) const;
 
     QString m_dataDir;
+    QString m_server;
     QPointer<SqliteDocumentDatabase> m_database;
 };

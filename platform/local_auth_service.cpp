@@ -10,7 +10,6 @@
 #include <app/utils/log.h>
 
 #include <QPointer>
-#include <QTimer>
 #include <SQLiteCpp/Exception.h>
 #include <algorithm>
 #include <sodium.h>
@@ -203,33 +202,12 @@ template <typename F> QCoro::Task<> LocalAuthService::signInOnStore(F fn, const 
 }
 
 Stream<std::optional<AuthUser>> LocalAuthService::authStateChanges() {
-    QPointer self(this);
-    return Stream<std::optional<AuthUser>>(
-        [self](Stream<std::optional<AuthUser>>::Sink sink) -> std::function<void()> {
-            if (!self)
-                return {};
-            auto listener = std::make_shared<Listener>(Listener{std::move(sink)});
-            self->m_listeners.push_back(listener);
-            // The current state, read when it is delivered: never inside listen().
-            QTimer::singleShot(0, self.data(), [self, listener] {
-                listener->primed = true;
-                listener->sink->add(self->m_current);
-            });
-            return [self, listener] {
-                if (self)
-                    std::erase(self->m_listeners, listener);
-            };
-        });
+    return m_listeners.stream(this, [this] { return m_current; });
 }
 
 void LocalAuthService::setCurrentUser(std::optional<AuthUser> user) {
     m_current = std::move(user);
-    // Copies: a listener may cancel or subscribe while it is being told.
-    const std::optional<AuthUser> current = m_current;
-    const auto listeners = m_listeners;
-    for (const auto& listener : listeners)
-        if (listener->primed)
-            listener->sink->add(current);
+    m_listeners.publish(m_current);
 }
 
 QCoro::Task<> LocalAuthService::signInWithEmailAndPassword(QString email, QString password) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth_state_listeners.h"
 #include "worker.h"
 
 #include <app/services/auth_service.h>
@@ -38,12 +39,6 @@ public:
     QCoro::Task<> deleteCurrentUser() override;
 
 private:
-    // A state-stream listener; it gets change events only after its first delivery.
-    struct Listener {
-        Stream<std::optional<AuthUser>>::Sink sink;
-        bool primed = false;
-    };
-
     template <typename F> auto onStore(F fn);
     // Runs fn(AccountStore&), which gives the user it signed in, and makes that user the
     // current one.
@@ -57,5 +52,5 @@ private:
     std::unique_ptr<IdTokenVerifier> m_verifier;
     Worker m_worker;
     std::optional<AuthUser> m_current;
-    std::vector<std::shared_ptr<Listener>> m_listeners;
+    AuthStateListeners m_listeners;
 };

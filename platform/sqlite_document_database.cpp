@@ -1,6 +1,7 @@
 #include "sqlite_document_database.h"
 
 #include "database_backups.h"
+#include "document_id.h"
 #include "sqlite_document_file.h"
 
 #include <app/utils/clock.h>
@@ -13,17 +14,6 @@
 namespace {
 
 constexpr int pollIntervalMs = 250;
-constexpr int documentIdLength = 20;
-
-// 20 characters of [A-Za-z0-9] from the system's secure random source.
-QString newDocumentId() {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString id(documentIdLength, Qt::Uninitialized);
-    for (QChar& c : id)
-        c = QLatin1Char(alphabet[randombytes_uniform(sizeof alphabet - 1)]);
-    return id;
-}
 
 } // namespace
 

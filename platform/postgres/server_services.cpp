@@ -1,0 +1,38 @@
+#include "server_services.h"
+
+#include "pg_auth_service.h"
+#include "pg_connection.h"
+#include "pg_document_database.h"
+#include "pg_google_sign_in.h"
+#include "server_session_file.h"
+
+#include <platform/google_oidc_sign_in.h>
+#include <platform/google_settings.h>
+
+#include <app/services/plugin_registry.h>
+
+#include <QDir>
+#include <sodium.h>
+
+void registerServerServices(const QByteArray& connection, const QString& dataDir,
+                            PluginRegistry& registry, QObject* core) {
+    if (sodium_init() < 0)
+        throw DatabaseError(QStringLiteral("internal"),
+                            QStringLiteral("The secure random source is not available."));
+    auto* server = new PgConnection(connection, core);
+    auto* database = new PgDocumentDatabase(*server, core);
+    registry.registerPlugin(PluginRegistry::DocumentDatabaseName, database);
+    auto* auth = new PgAuthService(
+        *server,
+        std::make_unique<ServerSessionFile>(
+            QDir(dataDir).filePath(QStringLiteral("server-session.json")), connection),
+        core);
+    QObject::connect(auth, &PgAuthService::sessionChanged, database,
+                     [database] { database->resubscribe(); });
+    registry.registerPlugin(PluginRegistry::AuthName, auth);
+    registry.registerPlugin(PluginRegistry::BackendCoreName, core);
+    registry.registerPlugin(
+        PluginRegistry::GoogleSignInName,
+        new PgGoogleSignIn(
+            *server, std::make_unique<GoogleOidcSignIn>(GoogleSettings::fromEnvironment()), core));
+}

@@ -1,0 +1,477 @@
+// The program's side of server mode against a real throwaway PostgreSQL server: documents,
+// queries, live updates between two machines, accounts, and recovery after the server ends
+// the connection.
+#include "../support/blocking_pg.h"
+#include "../support/server_machine.h"
+#include "../support/throwaway_server.h"
+
+#include <app/utils/errors.h>
+#include <platform/postgres/pg_auth_service.h>
+#include <platform/postgres/pg_connection.h>
+#include <platform/postgres/pg_document_database.h>
+#include <platform/postgres/server_session_file.h>
+#include <tests/support/test_support.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <limits>
+#include <memory>
+#include <sodium.h>
+
+Q_DECLARE_METATYPE(Value)
+
+namespace {
+
+using Documents = QList<DocumentSnapshot>;
+using TestSupport::await;
+
+using Machine = ServerMachine;
+
+struct Recorder {
+    QList<Documents> results;
+    QStringList errors;
+    Subscription subscription;
+
+    void listen(DocumentDatabase& db, Query query) {
+        subscription =
+            db.listen(std::move(query))
+                .listen([this](const Documents& documents) { results.append(documents); },
+                        [this](const std::exception_ptr& e) { errors.append(errorText(e)); });
+    }
+    QStringList lastIds() const {
+        QStringList ids;
+        for (const DocumentSnapshot& document : results.value(results.size() - 1))
+            ids.append(document.id);
+        ids.sort();
+        return ids;
+    }
+    bool waitForIds(const QStringList& ids) {
+        return TestSupport::waitUntil([&] { return !results.isEmpty() && lastIds() == ids; },
+                                      10000);
+    }
+};
+
+// JSONB keeps no key order: equal values with their keys in any order.
+bool sameValue(const Value& a, const Value& b);
+
+bool sameMap(const ValueMap& a, const ValueMap& b) {
+    if (a.size() != b.size())
+        return false;
+    for (const auto& [key, value] : a.entries()) {
+        const Value* other = b.find(key);
+        if (!other || !sameValue(value, *other))
+            return false;
+    }
+    return true;
+}
+
+bool sameValue(const Value& a, const Value& b) {
+    if (a.type() != b.type())
+        return false;
+    if (a.type() == Value::Type::Map)
+        return sameMap(a.toMap(), b.toMap());
+    if (a.type() != Value::Type::Array)
+        return a == b;
+    const ValueList &x = a.toList(), &y = b.toList();
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), sameValue);
+}
+
+QString errorCode(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const DatabaseError& e) {
+        return e.code();
+    } catch (const AuthError& e) {
+        return e.code();
+    }
+    return QStringLiteral("no error");
+}
+
+Query equal(const QString& collection, const QString& field, Value value) {
+    Query query;
+    query.collection = collection;
+    query.field = field;
+    query.value = std::move(value);
+    return query;
+}
+
+} // namespace
+
+class TestServerClient : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Machine> machine() {
+        auto made = std::make_unique<Machine>(m_server->clientConnection());
+        if (!TestSupport::waitUntil([&] { return made->server.isConnected(); }, 20000))
+            qFatal("the client did not connect");
+        return made;
+    }
+    std::unique_ptr<Machine> signedIn(const QString& email) {
+        auto made = machine();
+        await(made->auth.signInWithEmailAndPassword(email, QStringLiteral("password-1")));
+        return made;
+    }
+    Documents get(Query query) { return await(m_first->database.get(std::move(query))); }
+    QString add(const QString& collection, const ValueMap& data) {
+        return await(m_first->database.add(collection, data));
+    }
+
+    std::unique_ptr<ThrowawayServer> m_server;
+    std::unique_ptr<BlockingPg> m_admin;
+    std::unique_ptr<Machine> m_first;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(sodium_init() >= 0);
+        m_server = std::make_unique<ThrowawayServer>();
+        QVERIFY2(m_server->isRunning(), qPrintable(m_server->failure()));
+        m_admin = std::make_unique<BlockingPg>(m_server->adminConnection());
+        m_first = machine();
+        await(m_first->auth.createUserWithEmailAndPassword(QStringLiteral("one@example.org"),
+                                                           QStringLiteral("password-1")));
+        QVERIFY(m_first->auth.currentUser().has_value());
+        await(m_first->auth.createUserWithEmailAndPassword(QStringLiteral("two@example.org"),
+                                                           QStringLiteral("password-1")));
+        QCOMPARE(m_first->auth.currentUser()->email, QStringLiteral("two@example.org"));
+        await(m_first->auth.signInWithEmailAndPassword(QStringLiteral("one@example.org"),
+                                                       QStringLiteral("password-1")));
+    }
+
+    void init() { QVERIFY(m_admin->exec(QStringLiteral("DELETE FROM lumera.documents")).ok()); }
+
+    // Every value comes back as it was stored (keys in any order), and is found by typed
+    // equality on itself.
+    void valuesRoundTrip_data() {
+        QTest::addColumn<Value>("value");
+        const qint64 twoTo53 = qint64(1) << 53;
+        QTest::newRow("null") << Value();
+        QTest::newRow("false") << Value(false);
+        QTest::newRow("int64 max") << Value(std::numeric_limits<qint64>::max());
+        QTest::newRow("int64 min") << Value(std::numeric_limits<qint64>::min());
+        QTest::newRow("2^53+1") << Value(twoTo53 + 1);
+        QTest::newRow("unicode") << Value(QStringLiteral("Ünïcødé ✓ 日本語 😀👍🏽"));
+        QTest::newRow("escapes") << Value(QStringLiteral("\"q\" \\ / \n\r\t \x01 \x1f end"));
+        QTest::newRow("nanoseconds") << Value(Timestamp{1767225600, 123456789});
+        QTest::newRow("before epoch") << Value(Timestamp{-1, 999999999});
+        QTest::newRow("nested") << Value(
+            ValueMap{{"zeta", 1}, {"alpha", ValueList{1, "x", Value(), ValueMap{{"$tag", true}}}}});
+        QTest::newRow("map that looks like a timestamp")
+            << Value(ValueMap{{"$timestamp", ValueList{1, 2}}});
+    }
+
+    void valuesRoundTrip() {
+        QFETCH(Value, value);
+        const QString id = add(QStringLiteral("things"), {{"kind", "probe"}, {"value", value}});
+        const Documents byKind = get(equal("things", "kind", "probe"));
+        QCOMPARE(byKind.size(), 1);
+        QCOMPARE(byKind[0].id, id);
+        QVERIFY(sameValue(byKind[0].data.value(QStringLiteral("value")), value));
+        if (value.type() != Value::Type::Map)
+            QCOMPARE(get(equal("things", "value", value)).size(), 1);
+    }
+
+    // Text that JSONB cannot hold is refused with a clear error, and nothing is stored.
+    void unstorableTextIsRefused_data() {
+        QTest::addColumn<ValueMap>("data");
+        QTest::newRow("nul in a value")
+            << ValueMap{{"title", QStringLiteral("a%1b").arg(QChar(0))}};
+        QTest::newRow("lone surrogate") << ValueMap{{"title", QString(QChar(0xD83D)) + "x"}};
+        QTest::newRow("nul in a key") << ValueMap{{QStringLiteral("a%1").arg(QChar(0)), 1}};
+        QTest::newRow("deep in a list")
+            << ValueMap{{"list", ValueList{ValueMap{{"x", QString(QChar(0xDC00))}}}}};
+    }
+
+    void unstorableTextIsRefused() {
+        QFETCH(ValueMap, data);
+        QString message;
+        try {
+            await(m_first->database.add(QStringLiteral("things"), data));
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.code(), QStringLiteral("invalid-argument"));
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QLatin1String("cannot store")), qPrintable(message));
+        QCOMPARE(m_admin->exec(QStringLiteral("SELECT count(*) FROM lumera.documents")).rows[0][0],
+                 QStringLiteral("0"));
+    }
+
+    void equalityIsTyped_data() {
+        QTest::addColumn<Value>("stored");
+        QTest::addColumn<Value>("asked");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("true is not 1") << Value(true) << Value(1) << false;
+        QTest::newRow("\"1\" is not 1") << Value("1") << Value(1) << false;
+        QTest::newRow("null is not 0") << Value() << Value(0) << false;
+        QTest::newRow("case matters") << Value("Work") << Value("work") << false;
+        QTest::newRow("timestamp is not its seconds")
+            << Value(Timestamp{5, 0}) << Value(5) << false;
+        QTest::newRow("timestamp nanoseconds")
+            << Value(Timestamp{5, 1}) << Value(Timestamp{5, 2}) << false;
+        QTest::newRow("string map is not timestamp")
+            << Value(ValueMap{{"$timestamp", ValueList{5, 0}}}) << Value(Timestamp{5, 0}) << false;
+        QTest::newRow("same timestamp") << Value(Timestamp{5, 1}) << Value(Timestamp{5, 1}) << true;
+    }
+
+    void equalityIsTyped() {
+        QFETCH(Value, stored);
+        QFETCH(Value, asked);
+        QFETCH(bool, matches);
+        add(QStringLiteral("things"), {{"field", stored}});
+        QCOMPARE(get(equal("things", "field", asked)).size(), matches ? 1 : 0);
+    }
+
+    // Ranges on the day columns and on other fields, with order and limit.
+    void rangesOrderAndLimit() {
+        for (int day = 1; day <= 6; ++day)
+            add(QStringLiteral("events"), {{"calendarId", "c"},
+                                           {"startDay", day},
+                                           {"endDay", day + 1},
+                                           {"title", QString(QChar(u'a' + day))},
+                                           {"rank", 10 - day}});
+        add(QStringLiteral("events"), {{"calendarId", "c"}, {"startDay", "3"}});
+        Query query = equal("events", "calendarId", "c");
+        query.ranges = {{"startDay", Query::Comparison::LessOrEqual, 4},
+                        {"endDay", Query::Comparison::Greater, 3}};
+        query.orderBy = QStringLiteral("startDay");
+        query.descending = true;
+        const auto days = [](const Documents& documents) {
+            QList<qint64> out;
+            for (const DocumentSnapshot& d : documents)
+                out.append(d.data.value(QStringLiteral("startDay")).toInteger());
+            return out;
+        };
+        QCOMPARE(days(get(query)), (QList<qint64>{4, 3}));
+        query.ranges = {{"rank", Query::Comparison::Less, 7},
+                        {"title", Query::Comparison::GreaterOrEqual, "e"}};
+        query.orderBy = QStringLiteral("title");
+        query.descending = false;
+        query.limit = 2;
+        QCOMPARE(days(get(query)), (QList<qint64>{4, 5}));
+    }
+
+    // The server's clock, in the stored form of timestamps, wherever the marker stands.
+    void serverTimestampIsTheWriteTime() {
+        const qint64 before = QDateTime::currentSecsSinceEpoch() - 1;
+        const QString id =
+            add(QStringLiteral("calendars"), {{"kind", "stamped"},
+                                              {"createdAt", Value::serverTimestamp()},
+                                              {"nested", ValueList{Value::serverTimestamp()}}});
+        const qint64 after = QDateTime::currentSecsSinceEpoch() + 1;
+        Query stamped = equal("calendars", "kind", "stamped");
+        stamped.ranges = {{"createdAt", Query::Comparison::GreaterOrEqual, Timestamp{before, 0}},
+                          {"createdAt", Query::Comparison::Less, Timestamp{after, 0}}};
+        const Documents found = get(stamped);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].id, id);
+        const Value createdAt = found[0].data.value(QStringLiteral("createdAt"));
+        QCOMPARE(createdAt.type(), Value::Type::Timestamp);
+        QVERIFY(found[0].data.value(QStringLiteral("nested")).toList().at(0) == createdAt);
+        QCOMPARE(errorCode([&] {
+                     await(m_first->database.update(QStringLiteral("calendars"),
+                                                    QStringLiteral("missing"), {{"a", 1}}));
+                 }),
+                 QStringLiteral("not-found"));
+        await(m_first->database.update(QStringLiteral("calendars"), id, {{"title", "kept"}}));
+        const Documents updated = get(equal("calendars", "kind", "stamped"));
+        QCOMPARE(updated[0].data.value(QStringLiteral("title")), Value("kept"));
+        QVERIFY(updated[0].data.value(QStringLiteral("createdAt")) == createdAt);
+    }
+
+    // A batch deletes all of its documents, across collections, in one transaction.
+    void batchDeletesTogether() {
+        QStringList ids;
+        for (int i = 0; i < 600; ++i)
+            ids.append(add(QStringLiteral("events"), {{"calendarId", "big"}}));
+        const QString calendar = add(QStringLiteral("calendars"), {{"kind", "big"}});
+        WriteBatch batch;
+        for (const QString& id : ids)
+            batch.deleteDocument(QStringLiteral("events"), id);
+        batch.deleteDocument(QStringLiteral("calendars"), calendar);
+        await(m_first->database.commit(batch));
+        QVERIFY(get(equal("events", "calendarId", "big")).isEmpty());
+        QVERIFY(get(equal("calendars", "kind", "big")).isEmpty());
+    }
+
+    // Two machines of one user: a write on either reaches the other's listen; another
+    // user's machine sees none of it.
+    void liveBetweenMachines() {
+        auto second = signedIn(QStringLiteral("one@example.org"));
+        auto stranger = signedIn(QStringLiteral("two@example.org"));
+        Recorder onFirst, onSecond, onStranger;
+        onFirst.listen(m_first->database, equal("events", "calendarId", "shared"));
+        onSecond.listen(second->database, equal("events", "calendarId", "shared"));
+        onStranger.listen(stranger->database, equal("events", "calendarId", "shared"));
+        QVERIFY(onFirst.waitForIds({}) && onSecond.waitForIds({}) && onStranger.waitForIds({}));
+
+        const QString id = add(QStringLiteral("events"), {{"calendarId", "shared"}});
+        QVERIFY(onSecond.waitForIds({id}));
+        // A change that takes a document out of the query takes it out of the result.
+        const QString moved = add(QStringLiteral("events"), {{"calendarId", "shared"}});
+        QStringList both{id, moved};
+        both.sort();
+        QVERIFY(onSecond.waitForIds(both));
+        await(m_first->database.update(QStringLiteral("events"), moved, {{"calendarId", "other"}}));
+        QVERIFY(onSecond.waitForIds({id}));
+        await(second->database.remove(QStringLiteral("events"), id));
+        QVERIFY(onFirst.waitForIds({}));
+        QVERIFY(onFirst.results.size() >= 2);
+        // The stranger's own write is a barrier: it comes after the others' in its stream.
+        const QString own =
+            await(stranger->database.add(QStringLiteral("events"), {{"calendarId", "shared"}}));
+        QVERIFY(onStranger.waitForIds({own}));
+        for (const Documents& result : onStranger.results)
+            QVERIFY(std::none_of(result.begin(), result.end(),
+                                 [&](const DocumentSnapshot& d) { return d.id == id; }));
+    }
+
+    // The server ends the connection; the program connects again by itself, listens again
+    // and re-reads, so that a write made meanwhile on another machine shows.
+    void reconnectsAndRereadsAfterTheServerEndsTheConnection() {
+        auto second = signedIn(QStringLiteral("one@example.org"));
+        Recorder onSecond;
+        onSecond.listen(second->database, equal("events", "calendarId", "again"));
+        QVERIFY(onSecond.waitForIds({}));
+        QSignalSpy lost(&second->server, &PgConnection::disconnected);
+        QSignalSpy firstLost(&m_first->server, &PgConnection::disconnected);
+        QSignalSpy back(&second->server, &PgConnection::connected);
+        const auto ended = m_admin->exec(
+            QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                           "application_name = 'lumera' AND usename = 'lumera_client'"));
+        QVERIFY2(ended.ok() && ended.rows[0][0].toInt() >= 2, qPrintable(ended.error));
+        QVERIFY(
+            TestSupport::waitUntil([&] { return !lost.isEmpty() && !firstLost.isEmpty(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([&] { return m_first->server.isConnected(); }, 10000));
+        const QString id = add(QStringLiteral("events"), {{"calendarId", "again"}});
+        QVERIFY(onSecond.waitForIds({id}));
+        QVERIFY(back.size() >= 1);
+        // And live again afterwards.
+        const QString next = add(QStringLiteral("events"), {{"calendarId", "again"}});
+        QStringList both{id, next};
+        both.sort();
+        QVERIFY(onSecond.waitForIds(both));
+    }
+
+    // Sign-in failures keep their codes; signing out revokes the token on the server; deleting
+    // the account removes its documents and signs out its other machines.
+    void accounts() {
+        auto other = machine();
+        QCOMPARE(errorCode([&] {
+                     await(other->auth.signInWithEmailAndPassword(
+                         QStringLiteral("nobody@example.org"), QStringLiteral("whatever")));
+                 }),
+                 QStringLiteral("user-not-found"));
+        QCOMPARE(errorCode([&] {
+                     await(other->auth.createUserWithEmailAndPassword(
+                         QStringLiteral("three@example.org"), QStringLiteral("short")));
+                 }),
+                 QStringLiteral("weak-password"));
+        QCOMPARE(errorCode([&] {
+                     await(other->auth.createUserWithEmailAndPassword(
+                         QStringLiteral("not-an-email"), QStringLiteral("password-3")));
+                 }),
+                 QStringLiteral("invalid-email"));
+        await(other->auth.createUserWithEmailAndPassword(QStringLiteral("three@example.org"),
+                                                         QStringLiteral("password-3")));
+        const QString revoked = other->server.token();
+        await(other->auth.signOut());
+        QVERIFY(!other->auth.currentUser());
+        BlockingPg raw(m_server->clientConnection());
+        QCOMPARE(raw.execAs(revoked, QStringLiteral("SELECT 1 FROM lumera.documents")).sqlState,
+                 QStringLiteral("28000"));
+
+        await(other->auth.signInWithEmailAndPassword(QStringLiteral("three@example.org"),
+                                                     QStringLiteral("password-3")));
+        auto laptop = machine();
+        await(laptop->auth.signInWithEmailAndPassword(QStringLiteral("three@example.org"),
+                                                      QStringLiteral("password-3")));
+        const QString uid = other->auth.currentUser()->uid;
+        await(other->database.add(QStringLiteral("events"), {{"calendarId", "mine"}}));
+        Recorder onLaptop;
+        onLaptop.listen(laptop->database, equal("events", "calendarId", "mine"));
+        QVERIFY(TestSupport::waitUntil([&] { return onLaptop.results.size() == 1; }));
+        QCOMPARE(errorCode([&] {
+                     await(other->auth.reauthenticate(AuthCredential::emailPassword(
+                         QStringLiteral("three@example.org"), QStringLiteral("wrong-one"))));
+                 }),
+                 QStringLiteral("wrong-password"));
+        await(other->auth.reauthenticate(AuthCredential::emailPassword(
+            QStringLiteral("three@example.org"), QStringLiteral("password-3"))));
+        await(other->auth.deleteCurrentUser());
+        QVERIFY(!other->auth.currentUser());
+        QVERIFY(TestSupport::waitUntil([&] { return !laptop->auth.currentUser(); }, 10000));
+        QCOMPARE(
+            m_admin
+                ->exec(QStringLiteral("SELECT count(*) FROM lumera.documents WHERE owner = $1"),
+                       {uid})
+                .rows[0][0],
+            QStringLiteral("0"));
+    }
+
+    // The session stays across restarts, and one the server no longer knows signs out.
+    void sessionSurvivesARestart() {
+        QTemporaryDir folder;
+        const QString file = QDir(folder.path()).filePath("server-session.json");
+        const QByteArray connection = m_server->clientConnection();
+        {
+            PgConnection server(connection);
+            PgAuthService auth(server, std::make_unique<ServerSessionFile>(file, connection));
+            QVERIFY(TestSupport::waitUntil([&] { return server.isConnected(); }, 20000));
+            await(auth.signInWithEmailAndPassword(QStringLiteral("two@example.org"),
+                                                  QStringLiteral("password-1")));
+        }
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        PgConnection server(connection);
+        PgAuthService auth(server, std::make_unique<ServerSessionFile>(file, connection));
+        QCOMPARE(auth.currentUser()->email, QStringLiteral("two@example.org"));
+        QVERIFY(m_admin
+                    ->exec(QStringLiteral("UPDATE lumera_private.sessions SET expires_at = now() "
+                                          "- interval '1 second'"))
+                    .ok());
+        QVERIFY(TestSupport::waitUntil([&] { return !auth.currentUser(); }, 20000));
+        await(m_first->auth.signInWithEmailAndPassword(QStringLiteral("one@example.org"),
+                                                       QStringLiteral("password-1")));
+    }
+
+    // A server on another machine is reached only with certificate checks.
+    void remoteServersNeedVerifiedTls_data() {
+        QTest::addColumn<QByteArray>("connection");
+        QTest::addColumn<QByteArray>("sslMode"); // empty: refused
+        QTest::newRow("socket") << QByteArray("host=/tmp dbname=x") << QByteArray();
+        QTest::newRow("loopback url") << QByteArray("postgresql://127.0.0.1/x") << QByteArray();
+        QTest::newRow("remote url")
+            << QByteArray("postgresql://db.example.org/x") << QByteArray("verify-full");
+        QTest::newRow("remote verify-full")
+            << QByteArray("postgresql://db.example.org/x?sslmode=verify-full")
+            << QByteArray("verify-full");
+        QTest::newRow("remote require")
+            << QByteArray("postgresql://db.example.org/x?sslmode=require") << QByteArray("refused");
+        QTest::newRow("remote disable")
+            << QByteArray("host=10.0.0.5 sslmode=disable") << QByteArray("refused");
+        QTest::newRow("remote among local")
+            << QByteArray("host=localhost,db.example.org") << QByteArray("verify-full");
+    }
+
+    void remoteServersNeedVerifiedTls() {
+        QFETCH(QByteArray, connection);
+        QFETCH(QByteArray, sslMode);
+        QByteArray chosen;
+        try {
+            for (const auto& [key, value] : PgConnection::connectionOptions(connection))
+                if (key == "sslmode")
+                    chosen = value;
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.code(), QStringLiteral("invalid-argument"));
+            chosen = "refused";
+        }
+        QCOMPARE(chosen, sslMode);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerClient)
+#include "tst_server_client.moc"
