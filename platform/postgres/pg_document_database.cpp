@@ -112,6 +112,21 @@ QCoro::Task<> PgDocumentDatabase::commit(WriteBatch batch) {
             statement("DELETE FROM lumera.documents WHERE collection = $1 AND id "
                       "IN (SELECT jsonb_array_elements_text($2::jsonb))",
                       {utf8(collection), QJsonDocument(ids).toJson(QJsonDocument::Compact)}));
+    // A set replaces the whole document under its id, as if deleted and added again.
+    for (const WriteBatch::Set& set : batch.sets()) {
+        if (set.collection.isEmpty() || set.id.isEmpty())
+            throw DatabaseError(QStringLiteral("invalid-argument"),
+                                QStringLiteral("The collection name and document id must not "
+                                               "be empty."));
+        statements.append(statement(
+            "DELETE FROM lumera.documents WHERE collection = $1 AND id = $2",
+            {utf8(set.collection), utf8(set.id)}));
+        statements.append(statement("INSERT INTO lumera.documents (collection, id, data) "
+                                    "VALUES ($1, $2, $3::jsonb)",
+                                    {utf8(set.collection), utf8(set.id),
+                                     PgDocuments::encode(set.data)}));
+        idsByCollection[set.collection];
+    }
     if (statements.isEmpty())
         co_return;
     QPointer self(this);

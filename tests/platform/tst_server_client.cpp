@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <sodium.h>
@@ -294,6 +295,27 @@ private slots:
         await(m_first->database.commit(batch));
         QVERIFY(get(equal("events", "calendarId", "big")).isEmpty());
         QVERIFY(get(equal("calendars", "kind", "big")).isEmpty());
+    }
+
+    // A set puts a document back under its own id with its stored timestamps (undo), and
+    // replaces all of one that is there, in the same transaction as the deletes.
+    void batchSetsUnderTheirIds() {
+        const QString id = add(QStringLiteral("events"), {{"kind", "undo"}, {"title", "old"}});
+        const Timestamp stored = Timestamp::fromMicros(1'700'000'000'123'456);
+        WriteBatch batch;
+        batch.deleteDocument(QStringLiteral("events"), id);
+        batch.setDocument(QStringLiteral("events"), QStringLiteral("kept-id"),
+                          {{"kind", "undo"}, {"title", "back"}, {"at", Value(stored)}});
+        batch.setDocument(QStringLiteral("events"), id, {{"kind", "undo"}, {"title", "new"}});
+        await(m_first->database.commit(batch));
+        Documents found = get(equal("events", "kind", "undo"));
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.id < b.id; });
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].id, id);
+        QCOMPARE(found[0].data.value(QStringLiteral("title")), Value("new"));
+        QCOMPARE(found[1].id, QStringLiteral("kept-id"));
+        QCOMPARE(found[1].data.value(QStringLiteral("at")), Value(stored));
     }
 
     // Two machines of one user: a write on either reaches the other's listen; another
