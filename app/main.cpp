@@ -13,6 +13,8 @@
 #include <app/utils/theme.h>
 #include <app/account/browser_sign_in_dialog.h>
 #include <app/ui/overlay_host.h>
+#include <app/ical/calendar_file_actions.h>
+#include <app/utils/snackbar_helper.h>
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -62,8 +64,25 @@ MyApp::MyApp(PluginRegistry& registry, QWidget* parent)
 
 MyApp::~MyApp() {
     // Views go before the stores they read.
+    delete m_fileActions;
     delete m_overlay;
     delete m_content;
+}
+
+QCoro::Task<> MyApp::importCalendarFiles(QStringList paths) {
+    QPointer self(this);
+    if (!m_stores || !m_stores->auth().user()) {
+        showErrorSnackBar(this, QStringLiteral("Sign in to import calendar files"));
+        co_return;
+    }
+    if (!m_fileActions)
+        m_fileActions = new CalendarFileActions(*m_stores, this);
+    for (const QString& path : paths) {
+        auto import = m_fileActions->importFile(path);
+        co_await import;
+        if (!self || !m_fileActions)
+            co_return;
+    }
 }
 
 void MyApp::resizeEvent(QResizeEvent* event) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
+class CalendarFileActions;
 class OverlayHost;
 class PluginRegistry;
 class StoreScope;
@@ -39,6 +42,10 @@ public:
     AuthWrapper* authWrapper() const { return m_wrapper; }
     OverlayHost* overlayHost() const { return m_overlay; }
 
+    // iCalendar files dropped on the window: imported one after the other for the user
+    // signed in.
+    QCoro::Task<> importCalendarFiles(QStringList paths);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -49,4 +56,5 @@ private:
     AuthWrapper* m_wrapper = nullptr;
     QWidget* m_content = nullptr;
     OverlayHost* m_overlay = nullptr;
+    QPointer<CalendarFileActions> m_fileActions;
 };

@@ -1,3 +1,4 @@
+#include "command_line_tasks.h"
 #include "main_window.h"
 #include "single_instance.h"
 #include "ui_probe.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 
 int main(int argc, char** argv) {
+    CommandLineTasks::prepareEnvironment(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumera"));
     QApplication::setOrganizationName(QStringLiteral("Lumera"));
@@ -28,10 +30,13 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Keep the data in <folder>."),
                                      QStringLiteral("folder"));
     parser.addOption(dataDirOption);
+    CommandLineTasks tasks(parser);
     parser.process(app);
     const QString dataDir =
         QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption) : Backend::defaultDataDir())
             .absolutePath();
+    if (tasks.isRequested())
+        return tasks.run(dataDir);
 
     SingleInstance instance(dataDir);
     if (instance.notifyRunningInstance())
@@ -45,6 +50,7 @@ int main(int argc, char** argv) {
     MainWindow window(root);
     UiProbe::fromEnvironment(window, *root); // owned by the window, when asked for
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::reopen);
+    QObject::connect(&window, &MainWindow::calendarFilesDropped, root, &MyApp::importCalendarFiles);
     window.show();
     return app.exec();
 }

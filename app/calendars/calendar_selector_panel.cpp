@@ -1,5 +1,6 @@
 #include "calendar_selector_panel.h"
 
+#include <app/ical/calendar_file_actions.h>
 #include <app/providers/store_scope.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
@@ -77,6 +78,9 @@ CalendarSelectorPanel::CalendarSelectorPanel(StoreScope& stores, QWidget* parent
 QWidget* CalendarSelectorPanel::buildUserHeader() {
     m_userHeader = new UserHeaderMenu(
         m_stores.auth().user(), [this] { showSettings(); }, [this] { confirmLogout(); }, this);
+    auto* fileActions = new CalendarFileActions(m_stores, this);
+    connect(m_userHeader, &UserHeaderMenu::fileActionChosen, fileActions,
+            &CalendarFileActions::run);
     return m_userHeader;
 }
 

@@ -85,6 +85,25 @@ template <typename Record> QCoro::Task<> CalendarDataService::updateRecord(QStri
     co_await update;
 }
 
+template <typename Record>
+QCoro::Task<QList<Record>> CalendarDataService::getRecords(QString ownerField) const {
+    auto query = database().get(Query{Record::collection, ownerField, requireUserId()});
+    const QList<DocumentSnapshot> documents = co_await query;
+    QList<Record> records;
+    records.reserve(documents.size());
+    for (const DocumentSnapshot& document : documents)
+        records.append(Record::fromDocument(document));
+    co_return records;
+}
+
+QCoro::Task<QList<CalendarModel>> CalendarDataService::getCalendars() const {
+    return getRecords<CalendarModel>(calendarsOwnerField);
+}
+
+QCoro::Task<QList<EventModel>> CalendarDataService::getEvents() const {
+    return getRecords<EventModel>(eventsOwnerField);
+}
+
 QCoro::Task<QString> CalendarDataService::createCalendar(CalendarModel calendar) {
     return addRecord(std::move(calendar));
 }
