@@ -16,21 +16,37 @@ using Style = YearPagePrinter::Style;
 
 namespace {
 
-qreal monthWidth() {
-    return (Style::canvasWidth - 2 * Style::margin - (Style::columns - 1) * Style::monthGap) /
-           Style::columns;
-}
+// Where the months go: their width, the gap between columns and the height of each row.
+struct Grid {
+    qreal monthWidth = Style::monthWidth;
+    qreal gap = Style::minMonthGap;
+    QList<qreal> rowHeights;
 
-// Each row is as high as its tallest month (a month spans five or six weeks).
-QList<qreal> rowHeights(int year, bool weekStartsOnMonday) {
-    QList<qreal> heights(Style::rows, 0);
-    for (int month = 1; month <= 12; ++month) {
-        const qreal height =
-            MonthGridLayout::heightFor({year, month}, weekStartsOnMonday, monthWidth());
-        qreal& row = heights[(month - 1) / Style::columns];
-        row = std::max(row, height);
+    qreal width() const {
+        return 2 * Style::margin + Style::columns * monthWidth + (Style::columns - 1) * gap;
     }
-    return heights;
+    qreal height() const {
+        qreal total = 2 * Style::margin + Style::headingHeight;
+        for (qreal row : rowHeights)
+            total += row + Style::rowGap;
+        return total;
+    }
+};
+
+// Each row is as high as its tallest month (a month spans five or six weeks); the columns
+// spread apart, within bounds, towards the page's shape.
+Grid gridFor(int year, bool weekStartsOnMonday, qreal aspect) {
+    Grid grid;
+    grid.rowHeights = QList<qreal>(Style::rows, 0);
+    for (int month = 1; month <= 12; ++month) {
+        qreal& row = grid.rowHeights[(month - 1) / Style::columns];
+        row = std::max(
+            row, MonthGridLayout::heightFor({year, month}, weekStartsOnMonday, grid.monthWidth));
+    }
+    const qreal spare = aspect * grid.height() - grid.width();
+    grid.gap =
+        std::clamp(grid.gap + spare / (Style::columns - 1), Style::minMonthGap, Style::maxMonthGap);
+    return grid;
 }
 
 } // namespace
@@ -60,39 +76,35 @@ void YearPagePrinter::paint(QPainter& painter, const QRectF& target, const Page&
     inputs.eventsByDate = EventsByDate(page.events, page.selectedCalendarIds,
                                        QDate(page.year, 1, 1), QDate(page.year, 12, 31));
     inputs.colors = EventColors(page.calendars);
+    inputs.marksToday = false;
 
-    const QList<qreal> heights = rowHeights(page.year, page.weekStartsOnMonday);
-    qreal canvasHeight = 2 * Style::margin + Style::headingHeight;
-    for (qreal height : heights)
-        canvasHeight += height + Style::rowGap;
-    const qreal scale =
-        std::min(target.width() / Style::canvasWidth, target.height() / canvasHeight);
+    const Grid grid = gridFor(page.year, page.weekStartsOnMonday, target.width() / target.height());
+    const qreal scale = std::min(target.width() / grid.width(), target.height() / grid.height());
 
     painter.save();
-    painter.translate(target.topLeft() +
-                      QPointF((target.width() - Style::canvasWidth * scale) / 2, 0));
+    painter.translate(target.topLeft() + QPointF((target.width() - grid.width() * scale) / 2,
+                                                 (target.height() - grid.height() * scale) / 2));
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(0, 0, Style::canvasWidth, canvasHeight),
-                     QColor::fromRgba(Theme::surface));
+    painter.fillRect(QRectF(0, 0, grid.width(), grid.height()), QColor::fromRgba(Theme::surface));
 
     painter.setFont(
         inputs.cache.font(Column::topHeadingTextSize, QFont::Light, Column::headingLetterSpacing));
     painter.setPen(QColor::fromRgba(Column::heading));
-    painter.drawText(QRectF(Style::margin, Style::margin, Style::canvasWidth, Style::headingHeight),
+    painter.drawText(QRectF(Style::margin, Style::margin, grid.width(), Style::headingHeight),
                      Qt::AlignLeft | Qt::AlignTop, QString::number(page.year));
 
     qreal top = Style::margin + Style::headingHeight;
     for (int row = 0; row < Style::rows; ++row) {
         for (int column = 0; column < Style::columns; ++column) {
-            DesktopMonthGrid grid({page.year, row * Style::columns + column + 1}, inputs);
-            grid.resize(qRound(monthWidth()), qCeil(heights.at(row)));
-            grid.refresh();
-            const QPoint offset(qRound(Style::margin + column * (monthWidth() + Style::monthGap)),
+            DesktopMonthGrid month({page.year, row * Style::columns + column + 1}, inputs);
+            month.resize(qRound(grid.monthWidth), qCeil(grid.rowHeights.at(row)));
+            month.refresh();
+            const QPoint offset(qRound(Style::margin + column * (grid.monthWidth + grid.gap)),
                                 qRound(top));
-            grid.render(&painter, offset, QRegion(), QWidget::DrawChildren);
+            month.render(&painter, offset, QRegion(), QWidget::DrawChildren);
         }
-        top += heights.at(row) + Style::rowGap;
+        top += grid.rowHeights.at(row) + Style::rowGap;
     }
     painter.restore();
 }

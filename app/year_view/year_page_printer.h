@@ -12,15 +12,17 @@ class QPainter;
 
 // The year on paper: the year view's twelve month grids, four across and three down, with
 // their bands, labels and calendar colours, under the year as a heading, on one landscape
-// page. The grids are the year view's own widgets, painted into the page.
+// page. The grids are the year view's own widgets, painted into the page; a page is for
+// any day, so it marks no today and strikes no past days.
 class YearPagePrinter {
 public:
     struct Style {
         static constexpr int columns = 4;
         static constexpr int rows = 3;
-        static constexpr qreal canvasWidth = 1400; // logical pixels, scaled to the page
+        static constexpr qreal monthWidth = 320; // logical pixels, as on a wide screen
         static constexpr qreal margin = 24;
-        static constexpr qreal monthGap = 24;
+        static constexpr qreal minMonthGap = 24; // wider where the page has room
+        static constexpr qreal maxMonthGap = 56;
         static constexpr qreal rowGap = 16;
         static constexpr qreal headingHeight = 56;
         static constexpr qreal pageMarginMm = 8;

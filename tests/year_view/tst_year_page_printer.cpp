@@ -3,6 +3,7 @@
 #include <tests/support/test_support.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,8 +55,8 @@ void TestYearPagePrinter::initTestCase() {
     m_page.year = 2026;
     m_page.calendars = {work};
     m_page.selectedCalendarIds = {QStringLiteral("work")};
-    m_page.events = {eventOn("work", "Offsite", {27, 3, 2026}, {2, 4, 2026}),
-                     eventOn("work", "Review", {9, 8, 2026}, {9, 8, 2026}),
+    m_page.events = {eventOn("work", "Expo", {27, 3, 2026}, {2, 4, 2026}),
+                     eventOn("work", "Gala", {9, 8, 2026}, {9, 8, 2026}),
                      eventOn("hidden", "Secret", {10, 8, 2026}, {10, 8, 2026})};
 }
 
@@ -80,13 +81,15 @@ void TestYearPagePrinter::writesTheYearOnOneLandscapePage() {
 
     const QString info = popplerOutput(QStringLiteral("pdfinfo"), {path});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
-    QVERIFY2(info.contains(QStringLiteral("Page size:      ") + size), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+") + size)),
+             qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+2026\\n"))),
+             qPrintable(info));
     const QString text = popplerOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     for (const QString& month : DesktopMonthGrid::monthNames())
         QVERIFY2(text.contains(month), qPrintable(month + QStringLiteral(" is missing:\n") + text));
-    QVERIFY2(text.contains(QStringLiteral("2026")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Offsite")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Review")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Expo")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Gala")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Secret")), "an unselected calendar was printed");
 }
 
