@@ -146,8 +146,8 @@ int CommandLineTasks::exportFile(PluginRegistry& registry) const {
     CalendarFileTransfer transfer(registry);
     const int count =
         finish(transfer.exportFile(m_parser.value(m_export), m_parser.values(m_calendar)));
-    say(stdout,
-        QStringLiteral("Exported %1 events to %2").arg(count).arg(m_parser.value(m_export)));
+    say(stdout, QStringLiteral("Exported %1 to %2")
+                    .arg(ImportReport::eventCount(count), m_parser.value(m_export)));
     return 0;
 }
 

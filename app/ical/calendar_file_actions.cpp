@@ -88,6 +88,7 @@ QCoro::Task<> CalendarFileActions::importFile(QString path) {
     m_busy = true;
     QString message;
     QStringList skipped;
+    bool failed = false;
     try {
         auto import = m_transfer->importFile(path);
         const ImportReport report = co_await import;
@@ -95,13 +96,16 @@ QCoro::Task<> CalendarFileActions::importFile(QString path) {
         skipped = report.skipped;
     } catch (const Error& error) {
         message = QStringLiteral("Error importing calendar file: ") + error.text();
+        failed = true;
     }
     if (!self)
         co_return;
     m_busy = false;
     if (m_progress)
         m_progress->closeRoute();
-    if (skipped.isEmpty()) {
+    if (failed) {
+        showErrorSnackBar(m_context, message);
+    } else if (skipped.isEmpty()) {
         showAppSnackBar(m_context, message, QColor::fromRgba(doneBackground), doneDurationMs);
     } else {
         QStringList lines = skipped.mid(0, skippedShown);
@@ -121,6 +125,7 @@ QCoro::Task<> CalendarFileActions::importFile(QString path) {
 QCoro::Task<> CalendarFileActions::exportCalendars(QString path, bool onlyShown) {
     QPointer self(this);
     QString message;
+    QString failure;
     try {
         QStringList names;
         if (onlyShown) {
@@ -133,15 +138,17 @@ QCoro::Task<> CalendarFileActions::exportCalendars(QString path, bool onlyShown)
         }
         auto write = m_transfer->exportFile(path, names);
         const int count = co_await write;
-        message = QStringLiteral("Exported %1 events to %2")
-                      .arg(count)
-                      .arg(QDir::toNativeSeparators(path));
+        message = QStringLiteral("Exported %1 to %2")
+                      .arg(ImportReport::eventCount(count), QDir::toNativeSeparators(path));
     } catch (const Error& error) {
-        message = QStringLiteral("Error exporting calendars: ") + error.text();
+        failure = QStringLiteral("Error exporting calendars: ") + error.text();
     }
     if (!self)
         co_return;
-    showAppSnackBar(m_context, message, QColor::fromRgba(doneBackground), doneDurationMs);
+    if (failure.isEmpty())
+        showAppSnackBar(m_context, message, QColor::fromRgba(doneBackground), doneDurationMs);
+    else
+        showErrorSnackBar(m_context, failure);
     emit finished();
 }
 
@@ -164,12 +171,13 @@ QCoro::Task<> CalendarFileActions::saveYearAsPdf(QString path, int year) {
     const QString error = co_await save;
     if (!self)
         co_return;
-    showAppSnackBar(
-        m_context,
-        error.isEmpty()
-            ? QStringLiteral("Saved %1 as %2").arg(year).arg(QDir::toNativeSeparators(path))
-            : QStringLiteral("Error saving the PDF: ") + error,
-        QColor::fromRgba(doneBackground), doneDurationMs);
+    if (error.isEmpty())
+        showAppSnackBar(
+            m_context,
+            QStringLiteral("Saved %1 as %2").arg(year).arg(QDir::toNativeSeparators(path)),
+            QColor::fromRgba(doneBackground), doneDurationMs);
+    else
+        showErrorSnackBar(m_context, QStringLiteral("Error saving the PDF: ") + error);
     emit finished();
 }
 

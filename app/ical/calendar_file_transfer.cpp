@@ -79,6 +79,10 @@ EventModel refreshed(EventModel stored, const EventModel& fromFile) {
 
 } // namespace
 
+QString ImportReport::eventCount(int count) {
+    return count == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(count);
+}
+
 QString ImportReport::summary() const {
     QString text =
         QStringLiteral("Imported into %1: %2 new, %3 updated, %4 removed, %5 unchanged")

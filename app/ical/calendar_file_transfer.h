@@ -21,6 +21,8 @@ struct ImportReport {
 
     // One line for a notice or the command line.
     QString summary() const;
+    // "1 event", "2 events".
+    static QString eventCount(int count);
 };
 
 // Brings iCalendar files into the signed-in user's calendars and writes them out, through

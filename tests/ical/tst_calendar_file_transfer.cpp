@@ -136,7 +136,7 @@ QStringList describe(const QList<EventModel>& events, const QList<CalendarModel>
 QMap<QString, ValueMap> storedEvents(DocumentDatabase& db, const QString& userId) {
     QMap<QString, ValueMap> documents;
     for (const DocumentSnapshot& document :
-         await(db.get(Query{EventModel::collection, QStringLiteral("userId"), userId})))
+         await(db.get(Query{EventModel::collection, QStringLiteral("userId"), userId, {}})))
         documents.insert(document.id, document.data);
     return documents;
 }
