@@ -7,34 +7,16 @@
 #include <app/services/calendar_data_service.h>
 #include <app/services/plugin_registry.h>
 #include <app/services/preference_store.h>
+#include <app/utils/blocking_wait.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <app/year_view/year_page_printer.h>
 #include <platform/backend.h>
 
-#include <QSaveFile>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-// Waits for `task` in a nested event loop and gives its result or rethrows its error
-// (QCoro::waitFor alone never returns when the task throws).
-template <typename T> T finish(QCoro::Task<T> task) {
-    std::exception_ptr error;
-    std::optional<T> result;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(wrapper());
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
 
 void say(FILE* stream, const QString& text) {
     std::fputs(qPrintable(text + u'\n'), stream);
@@ -135,7 +117,7 @@ int CommandLineTasks::importFile(PluginRegistry& registry) const {
                 say(stderr, QStringLiteral("%1 %2 of %3").arg(phase).arg(done).arg(total));
         });
     const ImportReport report =
-        finish(transfer.importFile(m_parser.value(m_import), m_parser.value(m_calendar)));
+        waitForTask(transfer.importFile(m_parser.value(m_import), m_parser.value(m_calendar)));
     say(stdout, report.summary());
     for (const QString& line : report.skipped)
         say(stdout, QStringLiteral("Skipped: ") + line);
@@ -145,7 +127,7 @@ int CommandLineTasks::importFile(PluginRegistry& registry) const {
 int CommandLineTasks::exportFile(PluginRegistry& registry) const {
     CalendarFileTransfer transfer(registry);
     const int count =
-        finish(transfer.exportFile(m_parser.value(m_export), m_parser.values(m_calendar)));
+        waitForTask(transfer.exportFile(m_parser.value(m_export), m_parser.values(m_calendar)));
     say(stdout, QStringLiteral("Exported %1 to %2")
                     .arg(ImportReport::eventCount(count), m_parser.value(m_export)));
     return 0;
@@ -157,11 +139,9 @@ int CommandLineTasks::printPdf(PluginRegistry& registry) const {
         m_parser.isSet(m_year) ? m_parser.value(m_year).toInt(&valid) : Clock::today().year();
     if (!valid || year < 1 || year > 9999)
         throw AppError(QStringLiteral("Not a year: %1").arg(m_parser.value(m_year)));
-    const QByteArray pdf = YearPagePrinter::renderPdf(finish(readPage(registry, year)));
-    QSaveFile file(m_parser.value(m_printPdf));
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw AppError(
-            QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
-    say(stdout, QStringLiteral("Wrote the year %1 to %2").arg(year).arg(file.fileName()));
+    const QByteArray pdf = YearPagePrinter::renderPdf(waitForTask(readPage(registry, year)));
+    const QString path = m_parser.value(m_printPdf);
+    waitForTask(CalendarFileTransfer::saveFile(path, pdf));
+    say(stdout, QStringLiteral("Wrote the year %1 to %2").arg(year).arg(path));
     return 0;
 }

@@ -19,10 +19,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -162,13 +159,13 @@ QCoro::Task<> CalendarFileActions::saveYearAsPdf(QString path, int year) {
     page.selectedCalendarIds = m_stores.events().selectedCalendarIds();
     page.pageSize = localPaper();
     const QByteArray pdf = YearPagePrinter::renderPdf(page);
-    auto save = QtConcurrent::run([path, pdf]() -> QString {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-            return file.errorString();
-        return {};
-    });
-    const QString error = co_await save;
+    QString error;
+    try {
+        auto save = CalendarFileTransfer::saveFile(path, pdf);
+        co_await save;
+    } catch (const Error& failure) {
+        error = failure.text();
+    }
     if (!self)
         co_return;
     if (error.isEmpty())

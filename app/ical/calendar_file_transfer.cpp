@@ -23,6 +23,12 @@ QString importKey(const QString& calendarId, const QString& uid, const QString& 
     return calendarId + u'\n' + uid + u'\n' + occurrence;
 }
 
+// The transfer was destroyed while it waited (the window closed, the user signed out).
+void throwIfGone(const QPointer<CalendarFileTransfer>& self) {
+    if (!self)
+        throw AppError(QStringLiteral("The transfer was cancelled"));
+}
+
 // A worker's result, or the text of what went wrong (exceptions stay on their thread).
 template <typename T> struct Outcome {
     T value;
@@ -119,8 +125,7 @@ QCoro::Task<IcsReadResult> CalendarFileTransfer::readFile(QString path) {
         QtConcurrent::run(readOnWorker, path, reader, maxBytes);
     watcher->setFuture(future);
     Outcome<IcsReadResult> outcome = co_await future;
-    if (!self)
-        throw AppError(QStringLiteral("The import was cancelled"));
+    throwIfGone(self);
     watcher->deleteLater();
     if (!outcome.error.isEmpty())
         throw AppError(outcome.error);
@@ -142,12 +147,13 @@ QCoro::Task<ImportReport> CalendarFileTransfer::importFile(QString path, QString
         throw AppError(QStringLiteral("No user signed in"));
     auto read = readFile(path);
     const IcsReadResult file = co_await read;
+    throwIfGone(self);
     auto readCalendars = calendarsWithPrimary();
     QList<CalendarModel> calendars = co_await readCalendars;
+    throwIfGone(self);
     auto readEvents = m_data.getEvents();
     const QList<EventModel> stored = co_await readEvents;
-    if (!self)
-        throw AppError(QStringLiteral("The import was cancelled"));
+    throwIfGone(self);
 
     ImportReport report;
     report.skipped = file.skipped;
@@ -188,6 +194,7 @@ QCoro::Task<ImportReport> CalendarFileTransfer::importFile(QString path, QString
             calendar.order = nextOrder++;
             auto create = m_data.createCalendar(calendar);
             calendarIds.insert(name, co_await create);
+            throwIfGone(self);
         }
         const QString calendarId = calendarIds.value(name);
         if (!targetIds.contains(calendarId)) {
@@ -213,8 +220,7 @@ QCoro::Task<ImportReport> CalendarFileTransfer::importFile(QString path, QString
             co_await write;
             ++report.added;
         }
-        if (!self)
-            throw AppError(QStringLiteral("The import was cancelled"));
+        throwIfGone(self);
         emit progress(QStringLiteral("Saving"), done + 1, total);
     }
     // Occurrences of the file's events that it no longer has (a new EXDATE, a shorter rule).
@@ -224,6 +230,7 @@ QCoro::Task<ImportReport> CalendarFileTransfer::importFile(QString path, QString
             !seen.contains(it.key())) {
             auto remove = m_data.deleteEvent(event.id);
             co_await remove;
+            throwIfGone(self);
             ++report.removed;
         }
     }
@@ -234,10 +241,10 @@ QCoro::Task<int> CalendarFileTransfer::exportFile(QString path, QStringList cale
     QPointer self(this);
     auto readCalendars = calendarsWithPrimary();
     const QList<CalendarModel> calendars = co_await readCalendars;
+    throwIfGone(self);
     auto readEvents = m_data.getEvents();
     QList<EventModel> events = co_await readEvents;
-    if (!self)
-        throw AppError(QStringLiteral("The export was cancelled"));
+    throwIfGone(self);
     if (!calendarNames.isEmpty()) {
         QSet<QString> ids;
         for (const QString& name : std::as_const(calendarNames)) {
@@ -256,6 +263,12 @@ QCoro::Task<int> CalendarFileTransfer::exportFile(QString path, QStringList cale
     const QString fileName = calendarNames.size() == 1 ? calendarNames.first() : QString();
     const QByteArray data =
         IcsWriter::write(events, calendars, fileName, QDateTime::currentDateTimeUtc());
+    auto save = saveFile(path, data);
+    co_await save;
+    co_return int(events.size());
+}
+
+QCoro::Task<> CalendarFileTransfer::saveFile(QString path, QByteArray data) {
     auto save = QtConcurrent::run([path, data]() -> QString {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
@@ -265,5 +278,4 @@ QCoro::Task<int> CalendarFileTransfer::exportFile(QString path, QStringList cale
     const QString error = co_await save;
     if (!error.isEmpty())
         throw AppError(error);
-    co_return int(events.size());
 }

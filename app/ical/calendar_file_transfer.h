@@ -46,6 +46,9 @@ public:
     // gives the number of events written.
     QCoro::Task<int> exportFile(QString path, QStringList calendarNames = {});
 
+    // Writes `data` to `path` on a worker thread, whole or not at all.
+    static QCoro::Task<> saveFile(QString path, QByteArray data);
+
     // The days repeating events are expanded over, seen from `today`.
     static std::pair<QDate, QDate> horizon(const QDate& today);
 

@@ -87,7 +87,8 @@ template <typename Record> QCoro::Task<> CalendarDataService::updateRecord(QStri
 
 template <typename Record>
 QCoro::Task<QList<Record>> CalendarDataService::getRecords(QString ownerField) const {
-    auto query = database().get(Query{Record::collection, ownerField, requireUserId(), {}});
+    auto query = database().get(
+        Query{.collection = Record::collection, .field = ownerField, .value = requireUserId()});
     const QList<DocumentSnapshot> documents = co_await query;
     QList<Record> records;
     records.reserve(documents.size());

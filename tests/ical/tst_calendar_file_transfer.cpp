@@ -135,8 +135,9 @@ QStringList describe(const QList<EventModel>& events, const QList<CalendarModel>
 // Every stored event document of the user, raw, by id.
 QMap<QString, ValueMap> storedEvents(DocumentDatabase& db, const QString& userId) {
     QMap<QString, ValueMap> documents;
-    for (const DocumentSnapshot& document :
-         await(db.get(Query{EventModel::collection, QStringLiteral("userId"), userId, {}})))
+    for (const DocumentSnapshot& document : await(db.get(Query{.collection = EventModel::collection,
+                                            .field = QStringLiteral("userId"),
+                                            .value = userId})))
         documents.insert(document.id, document.data);
     return documents;
 }
