@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+BENCH_FLAGS ?=
 
-.PHONY: bootstrap configure build run test screenshots bench clean
+.PHONY: bootstrap configure build run test screenshots bench tidy clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -26,7 +27,10 @@ screenshots: build
 	@ls $(BUILD)/screenshots
 
 bench: build
-	@scripts/bench $(BUILD)
+	@scripts/bench $(BUILD) $(BENCH_FLAGS)
+
+tidy: build
+	@scripts/tidy $(BUILD)
 
 clean:
 	@rm -rf $(BUILD)

@@ -6,6 +6,7 @@
 // to the disk, so that the measurements run on a real disk with synchronous=FULL.
 
 #include <app/utils/errors.h>
+#include <bench/bench_mode.h>
 #include <platform/sqlite_document_database.h>
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ constexpr int eventsPerUser = 1000;
 constexpr int calendarsPerUser = 5;
 constexpr int bulkCalendars = 10;
 constexpr int eventsPerBulkCalendar = 2000;
-constexpr int rounds = 100;
+const int rounds = benchRounds(100);
 
 // Runs the event loop until `predicate` holds (QTest::qWaitFor would sleep in 10 ms steps).
 template <typename Predicate> void waitUntil(Predicate predicate) {

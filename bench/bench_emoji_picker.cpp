@@ -9,6 +9,7 @@
 #include <app/emoji/emoji_picker.h>
 #include <app/emoji/emoji_picker_dialog.h>
 #include <app/ui/overlay_host.h>
+#include <bench/bench_mode.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int runs = 15;
+const int runs = benchRounds(15);
 constexpr double openTargetMs = 100;
 constexpr int idleMs = 400; // a person takes longer than this to reach for the emoji
 

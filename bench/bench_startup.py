@@ -7,6 +7,7 @@ peak resident memory of that run. The program reports when a screen reached the 
 through its probe file (LUMERA_UI_PROBE).
 
 Usage: bench_startup.py <build folder> [runs]
+With LUMERA_BENCH_SHORT=1 it makes one run and judges no budget.
 """
 
 import os
@@ -39,7 +40,8 @@ def painted_after(app, what):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    short = os.environ.get("LUMERA_BENCH_SHORT", "0") not in ("", "0")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else (1 if short else 7)
     program = os.path.join(build, "host", "lumera")
     work = tempfile.mkdtemp(prefix="lumera-bench-")
     # Seeded where syncs cost nothing, then copied to the work folder for every run.
@@ -81,7 +83,8 @@ def main():
         failed |= not ok
         print(f"  {name:24} median {median:7.1f}  min {min(values):7.1f}  max {max(values):7.1f}"
               f"  budget < {BUDGETS[name]}  {'ok' if ok else 'OVER'}")
-    return 1 if failed else 0
+    # One run in the short mode says that the benchmark works, not whether the budget holds.
+    return 1 if failed and not short else 0
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
 #include <app/year_view/year_column_layout.h>
+#include <bench/bench_mode.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,7 +34,7 @@ namespace {
 
 constexpr int eventCount = 10000;
 constexpr int multiDayCount = 1000;
-constexpr int samples = 60;
+const int samples = benchRounds(60);
 
 // Wall time is what the user waits; the thread's processor time leaves out the other
 // programs of a shared machine.

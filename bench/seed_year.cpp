@@ -7,10 +7,11 @@
 
 #include <app/models/calendar_model.h>
 #include <app/models/event_model.h>
+#include <app/onboarding/first_run_setup.h>
+#include <app/providers/store_scope.h>
 #include <app/services/auth_service.h>
 #include <app/services/document_database.h>
 #include <app/services/plugin_registry.h>
-#include <app/onboarding/onboarding_overlay.h>
 #include <platform/backend.h>
 #include <tests/support/test_support.h>
 
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
     for (int n = 0; n < count; ++n)
         TestSupport::await(
             database->add(EventModel::collection, event(userId, calendarIds, n, random).toMap()));
-    TestSupport::await(OnboardingOverlay::markComplete(registry));
+    StoreScope stores(registry);
+    TestSupport::await(FirstRunSetup::markComplete(stores));
     std::printf("seeded %d events for %s\n", count, qPrintable(userId));
     return 0;
 }

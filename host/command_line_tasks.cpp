@@ -28,7 +28,7 @@ QCoro::Task<YearPagePrinter::Page> readPage(PluginRegistry& registry, int year) 
     page.year = year;
     auto readCalendars = data.getCalendars();
     page.calendars = co_await readCalendars;
-    page.calendars.prepend(CalendarsProvider::getPrimaryCalendar(*data.currentUserId()));
+    page.calendars.prepend(CalendarsProvider::primaryCalendar(*data.currentUserId()));
     auto readEvents = data.getEvents();
     page.events = co_await readEvents;
     for (const CalendarModel& calendar : page.calendars)

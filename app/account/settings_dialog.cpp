@@ -1,19 +1,18 @@
 #include "settings_dialog.h"
 
-#include <app/providers/store_scope.h>
+#include <app/account/account_icons.h>
+#include <app/account/delete_account_confirm_dialog.h>
+#include <app/account/segmented_choice.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
+#include <app/providers/store_scope.h>
 #include <app/services/app_info.h>
-#include <app/services/plugin_registry.h>
+#include <app/ui/overlay_host.h>
 #include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
 #include <app/utils/theme.h>
-#include <app/account/account_icons.h>
-#include <app/account/delete_account_confirm_dialog.h>
-#include <app/ui/overlay_host.h>
-#include <app/account/segmented_choice.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,7 +122,7 @@ QString SettingsDialog::versionText() const {
 void SettingsDialog::readVersion() {
     // The values never change while the app runs; without the information the row keeps
     // "v...".
-    if (auto* info = m_stores.registry().get<AppInfo>(PluginRegistry::AppInfoName)) {
+    if (const AppInfo* info = m_stores.settings().appInfo()) {
         m_version = info->version();
         m_buildNumber = info->buildNumber();
     }

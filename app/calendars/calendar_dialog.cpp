@@ -1,24 +1,23 @@
 #include "calendar_dialog.h"
 
-#include <app/providers/store_scope.h>
+#include <app/calendars/calendar_dialog_parts.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
-#include <app/services/plugin_registry.h>
-#include <app/services/preference_store.h>
+#include <app/providers/settings_provider.h>
+#include <app/providers/store_scope.h>
+#include <app/ui/busy_spinner.h>
+#include <app/ui/confirm_dialog.h>
+#include <app/ui/icon_button.h>
+#include <app/ui/overlay_host.h>
+#include <app/ui/panel_icons.h>
 #include <app/utils/clock.h>
 #include <app/utils/color_mapper.h>
 #include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
 #include <app/utils/theme.h>
-#include <app/ui/busy_spinner.h>
-#include <app/calendars/calendar_dialog_parts.h>
-#include <app/ui/confirm_dialog.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
-#include <app/ui/icon_button.h>
-#include <app/ui/overlay_host.h>
-#include <app/ui/panel_icons.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,19 +100,14 @@ QPushButton* textButton(const QString& text, QRgb color, QWidget* parent) {
 
 } // namespace
 
-const QStringList DesktopCalendarDialog::colorOptions = {
-    QStringLiteral("#6f97b8"), QStringLiteral("#806d8c"), QStringLiteral("#83b7b8"),
-    QStringLiteral("#90a583"), QStringLiteral("#d4a373"), QStringLiteral("#c8a5b3"),
-    QStringLiteral("#a39088"), QStringLiteral("#deb168"), QStringLiteral("#bc8a8d"),
-    QStringLiteral("#8994a1")};
-
 DesktopCalendarDialog::DesktopCalendarDialog(StoreScope& stores,
                                              std::optional<CalendarModel> calendar, QWidget* parent)
     : EditorCard(Style::width, Style::radius, parent)
     , m_stores(stores)
     , m_calendar(std::move(calendar))
     , m_selectedEmoji(m_calendar && !m_calendar->emoji.isEmpty() ? m_calendar->emoji : defaultEmoji)
-    , m_selectedColor(m_calendar && m_calendar->color ? *m_calendar->color : colorOptions.first()) {
+    , m_selectedColor(m_calendar && m_calendar->color ? *m_calendar->color
+                                                      : ColorMapper::offeredColors().first()) {
     setObjectName(QStringLiteral("DesktopCalendarDialog"));
     // The dialog itself holds the keyboard focus when it opens, so its keys apply.
     setFocusPolicy(Qt::ClickFocus);
@@ -167,9 +161,8 @@ QWidget* DesktopCalendarDialog::buildHeader() {
 }
 
 QWidget* DesktopCalendarDialog::buildNameRow() {
-    m_nameRow = new EmojiNameRow(
-        Style::emoji, 4, QStringLiteral("Please enter a name"),
-        m_stores.registry().get<PreferenceStore>(PluginRegistry::PreferencesName), this);
+    m_nameRow = new EmojiNameRow(Style::emoji, 4, QStringLiteral("Please enter a name"),
+                                 &m_stores.settings(), this);
     connect(m_nameRow, &EmojiNameRow::emojiPicked, this, [this](const QString& emoji) {
         m_selectedEmoji = emoji;
         refresh();
@@ -197,7 +190,7 @@ QWidget* DesktopCalendarDialog::buildColorSection() {
     column->setSpacing(10);
     column->addWidget(label(QStringLiteral("Color"), Theme::font(Style::labelSize, QFont::Medium),
                             Style::labelColor, box));
-    m_colors = new CalendarColorChoice(colorOptions, box);
+    m_colors = new CalendarColorChoice(ColorMapper::offeredColors(), box);
     m_colors->setFixedWidth(Style::width - 2 * Style::padding);
     connect(m_colors, &CalendarColorChoice::colorClicked, this, [this](const QString& color) {
         m_selectedColor = color;
@@ -363,7 +356,7 @@ void DesktopCalendarDialog::refresh() {
     m_main->setText(isEditing() ? QStringLiteral("Update") : QStringLiteral("Create"));
     m_main->setCursor(Qt::PointingHandCursor);
     m_main->setStyleSheet(mainButtonStyle(
-        accent, QColor::fromRgba(ColorMapper::getContrastingTextColor(accent.rgba())), true));
+        accent, QColor::fromRgba(ColorMapper::contrastingTextColor(accent.rgba())), true));
 }
 
 void DesktopCalendarDialog::setShowNameError(bool show) {

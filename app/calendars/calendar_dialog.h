@@ -1,9 +1,9 @@
 #pragma once
 
-#include <app/models/calendar_model.h>
-#include <app/event_editor/color_button.h>
-#include <app/ui/editor_card.h>
 #include <app/emoji/emoji_name_row.h>
+#include <app/event_editor/color_button.h>
+#include <app/models/calendar_model.h>
+#include <app/ui/editor_card.h>
 
 #include <QStringList>
 #include <QVariant>
@@ -50,7 +50,6 @@ public:
     };
     static inline const QString defaultEmoji = QStringLiteral("📅");
     // The colours offered; the first is a new calendar's colour.
-    static const QStringList colorOptions;
 
     // `calendar` is the calendar being edited; none for a new one.
     DesktopCalendarDialog(StoreScope& stores, std::optional<CalendarModel> calendar,

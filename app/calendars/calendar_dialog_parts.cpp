@@ -1,8 +1,8 @@
 #include "calendar_dialog_parts.h"
 
-#include <app/utils/color_mapper.h>
-#include <app/ui/chooser_icons.h>
 #include <app/event_editor/color_button.h>
+#include <app/ui/chooser_icons.h>
+#include <app/utils/color_mapper.h>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,8 +82,7 @@ void CalendarColorChoice::paintEvent(QPaintEvent*) {
         QRectF check(0, 0, checkSize, checkSize);
         check.moveCenter(circle.center());
         ChooserIcons::paintCheck(
-            painter, check, QColor::fromRgba(ColorMapper::getContrastingTextColor(fill.rgba())),
-            2.2);
+            painter, check, QColor::fromRgba(ColorMapper::contrastingTextColor(fill.rgba())), 2.2);
     }
 }
 

@@ -1,22 +1,22 @@
 #include "calendar_selector_panel.h"
 
+#include <app/account/settings_dialog.h>
+#include <app/account/user_header_menu.h>
+#include <app/calendars/calendar_dialog.h>
 #include <app/ical/calendar_file_actions.h>
-#include <app/providers/store_scope.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
-#include <app/utils/color_mapper.h>
-#include <app/utils/errors.h>
-#include <app/utils/log.h>
-#include <app/utils/theme.h>
+#include <app/providers/store_scope.h>
 #include <app/ui/alert_question.h>
-#include <app/calendars/calendar_dialog.h>
 #include <app/ui/icon_button.h>
 #include <app/ui/overlay_host.h>
 #include <app/ui/panel_icons.h>
 #include <app/ui/panel_scroll_area.h>
-#include <app/account/settings_dialog.h>
-#include <app/account/user_header_menu.h>
+#include <app/utils/color_mapper.h>
+#include <app/utils/errors.h>
+#include <app/utils/log.h>
+#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,13 +141,7 @@ CalendarSelectorPanel::buildCalendarItem(int index, const CalendarModel& calenda
 }
 
 void CalendarSelectorPanel::scheduleRefresh() {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refresh();
-    });
+    m_refresh.request();
 }
 
 void CalendarSelectorPanel::refresh() {

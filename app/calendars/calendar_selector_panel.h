@@ -1,7 +1,8 @@
 #pragma once
 
-#include <app/models/calendar_model.h>
 #include <app/calendars/hoverable_calendar_item.h>
+#include <app/models/calendar_model.h>
+#include <app/utils/coalesced_refresh.h>
 
 #include <QList>
 #include <QWidget>
@@ -85,5 +86,5 @@ private:
     HoverableCalendarItem* m_showAll = nullptr;
     QVBoxLayout* m_rowLayout = nullptr;
     QList<HoverableCalendarItem*> m_rows;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

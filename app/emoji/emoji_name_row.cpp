@@ -1,10 +1,10 @@
 #include "emoji_name_row.h"
 
-#include <app/utils/theme.h>
 #include <app/emoji/emoji_glyph_cache.h>
 #include <app/emoji/emoji_picker.h>
-#include <app/ui/overlay_host.h>
 #include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/overlay_host.h>
+#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +38,7 @@ void EmojiTile::paintEvent(QPaintEvent*) {
 }
 
 EmojiNameRow::EmojiNameRow(EmojiTile::Look look, int fieldSpacing, const QString& errorText,
-                           PreferenceStore* preferences, QWidget* parent)
+                           SettingsProvider* settings, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -46,7 +46,7 @@ EmojiNameRow::EmojiNameRow(EmojiTile::Look look, int fieldSpacing, const QString
 
     m_tile = new EmojiTile(look);
     m_popup = new EmojiPickerPopup(
-        m_tile, [this](const QString& emoji) { emit emojiPicked(emoji); }, preferences, this);
+        m_tile, [this](const QString& emoji) { emit emojiPicked(emoji); }, settings, this);
     row->addWidget(m_popup, 0, Qt::AlignTop);
 
     auto* fieldColumn = new QVBoxLayout;

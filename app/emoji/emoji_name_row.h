@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class EmojiPickerPopup;
-class PreferenceStore;
+class SettingsProvider;
 class QLabel;
 class QLineEdit;
 
@@ -43,10 +43,10 @@ public:
     static constexpr int errorFontSize = 12;
     static constexpr QRgb errorColor = 0xFFEF5350;
 
-    // `fieldSpacing` is the gap between the field and its error line; `preferences` keeps
+    // `fieldSpacing` is the gap between the field and its error line; `settings` keeps
     // the recently used emoji.
     EmojiNameRow(EmojiTile::Look look, int fieldSpacing, const QString& errorText,
-                 PreferenceStore* preferences, QWidget* parent = nullptr);
+                 SettingsProvider* settings, QWidget* parent = nullptr);
 
     void setEmoji(const QString& emoji);
     void setErrorShown(bool shown);

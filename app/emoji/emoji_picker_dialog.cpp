@@ -1,9 +1,9 @@
 #include "emoji_picker_dialog.h"
 
-#include <app/utils/log.h>
 #include <app/emoji/emoji_picker.h>
 #include <app/emoji/emoji_recents.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/log.h>
 
 #include <QGraphicsEffect>
 #include <QKeyEvent>
@@ -138,11 +138,11 @@ EmojiPickerConfig pickerConfig() {
 } // namespace
 
 EmojiPickerPopup::EmojiPickerPopup(QWidget* child, Callback onEmojiSelected,
-                                   PreferenceStore* preferences, QWidget* parent)
+                                   SettingsProvider* settings, QWidget* parent)
     : QWidget(parent)
     , m_child(child)
     , m_onEmojiSelected(std::move(onEmojiSelected))
-    , m_recents(preferences ? EmojiRecents::of(*preferences) : new EmojiRecents(nullptr, this))
+    , m_recents(settings ? EmojiRecents::of(*settings) : new EmojiRecents(nullptr, this))
     , m_scaleAnimation(new QPropertyAnimation(this, "scale", this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

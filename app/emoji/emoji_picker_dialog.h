@@ -7,7 +7,7 @@
 class EmojiPicker;
 class EmojiRecents;
 class OverlayRoute;
-class PreferenceStore;
+class SettingsProvider;
 class QPropertyAnimation;
 
 // Turns a small view (the current emoji) into a button that opens an emoji picker in a
@@ -27,10 +27,10 @@ public:
 
     using Callback = std::function<void(const QString&)>;
 
-    // `preferences` keeps the recently used emoji across runs; without it they last as
+    // `settings` keeps the recently used emoji across runs; without it they last as
     // long as this widget.
-    EmojiPickerPopup(QWidget* child, Callback onEmojiSelected,
-                     PreferenceStore* preferences = nullptr, QWidget* parent = nullptr);
+    EmojiPickerPopup(QWidget* child, Callback onEmojiSelected, SettingsProvider* settings = nullptr,
+                     QWidget* parent = nullptr);
     ~EmojiPickerPopup() override;
 
     QWidget* child() const { return m_child; }

@@ -1,9 +1,9 @@
 #include "emoji_recents.h"
 
-#include <app/services/preference_store.h>
+#include <app/emoji/emoji_catalog.h>
+#include <app/providers/settings_provider.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
-#include <app/emoji/emoji_catalog.h>
 
 #include <qcoro/qcorosignal.h>
 
@@ -18,16 +18,16 @@ QList<int> merged(QList<int> front, const QList<int>& back) {
 
 } // namespace
 
-EmojiRecents::EmojiRecents(PreferenceStore* store, QObject* parent)
+EmojiRecents::EmojiRecents(SettingsProvider* settings, QObject* parent)
     : QObject(parent)
-    , m_store(store) {
+    , m_settings(settings) {
     load();
 }
 
-EmojiRecents* EmojiRecents::of(PreferenceStore& store) {
-    if (auto* recents = store.findChild<EmojiRecents*>(QString(), Qt::FindDirectChildrenOnly))
+EmojiRecents* EmojiRecents::of(SettingsProvider& settings) {
+    if (auto* recents = settings.findChild<EmojiRecents*>(QString(), Qt::FindDirectChildrenOnly))
         return recents;
-    return new EmojiRecents(&store, &store);
+    return new EmojiRecents(&settings, &settings);
 }
 
 void EmojiRecents::add(int emoji) {
@@ -48,10 +48,10 @@ QCoro::Task<> EmojiRecents::waitLoaded() {
 
 QCoro::Task<> EmojiRecents::load() {
     QPointer self(this);
-    std::optional<QVariant> stored;
-    if (m_store) {
+    QStringList stored;
+    if (m_settings) {
         try {
-            stored = co_await m_store->read(preferenceKey);
+            stored = co_await m_settings->recentEmoji();
         } catch (const std::exception& e) {
             qCWarning(lcApp) << "Could not read the recent emoji:" << errorText(e);
         }
@@ -59,7 +59,7 @@ QCoro::Task<> EmojiRecents::load() {
             co_return;
     }
     QList<int> items;
-    for (const QString& text : stored ? stored->toStringList() : QStringList()) {
+    for (const QString& text : stored) {
         const int emoji = EmojiCatalog::indexOf(text);
         if (emoji >= 0 && !items.contains(emoji))
             items.append(emoji);
@@ -74,10 +74,10 @@ QCoro::Task<> EmojiRecents::load() {
 }
 
 QCoro::Task<> EmojiRecents::save(QStringList texts) {
-    if (!m_store)
+    if (!m_settings)
         co_return;
     try {
-        co_await m_store->write(preferenceKey, texts);
+        co_await m_settings->setRecentEmoji(texts);
     } catch (const std::exception& e) {
         qCWarning(lcApp) << "Could not save the recent emoji:" << errorText(e);
     }

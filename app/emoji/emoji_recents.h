@@ -5,23 +5,22 @@
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
-class PreferenceStore;
+class SettingsProvider;
 
-// The emoji picked lately, most recent first, kept in the preference store so that they
+// The emoji picked lately, most recent first, kept by the settings store so that they
 // come back on the next run. Holds emoji indices of the catalog; unknown texts read
 // from the store are dropped.
 class EmojiRecents : public QObject {
     Q_OBJECT
 public:
-    static inline const QString preferenceKey = QStringLiteral("emoji_recent");
     static constexpr int maxCount = 28;
 
     // Without a store the list lasts as long as this object. Starts loading at once.
-    explicit EmojiRecents(PreferenceStore* store, QObject* parent = nullptr);
+    explicit EmojiRecents(SettingsProvider* settings, QObject* parent = nullptr);
 
     // The one list of a store, made at the first call and owned by the store, so that
     // every picker of the run shares it and it is read from disk once.
-    static EmojiRecents* of(PreferenceStore& store);
+    static EmojiRecents* of(SettingsProvider& settings);
 
     const QList<int>& items() const { return m_items; }
     bool isLoaded() const { return m_loaded; }
@@ -40,7 +39,7 @@ private:
     QCoro::Task<> load();
     QCoro::Task<> save(QStringList texts);
 
-    QPointer<PreferenceStore> m_store;
+    QPointer<SettingsProvider> m_settings;
     QList<int> m_items;
     bool m_loaded = false;
 };

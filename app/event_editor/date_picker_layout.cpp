@@ -1,8 +1,10 @@
 #include "date_picker_layout.h"
 
+#include <app/utils/week_start.h>
+
 DatePickerLayout::DatePickerLayout(QDate day)
     : m_first(day.year(), day.month(), 1)
-    , m_offset(sundayBasedWeekday(m_first)) {}
+    , m_offset(WeekStart::dayIndex(m_first, /*weekStartsOnMonday=*/false)) {}
 
 QDate DatePickerLayout::dayAt(int cell) const {
     const int dayOfMonth = cell - m_offset + 1;

@@ -49,8 +49,6 @@ public:
     // The target under a point: a cell showing a day, a month button, or noTarget.
     int targetAt(QPoint point) const;
 
-    static int sundayBasedWeekday(QDate day) { return day.dayOfWeek() % 7; }
-
 private:
     QDate m_first;
     int m_offset;

@@ -1,5 +1,7 @@
 #include "date_range_selection.h"
 
+#include <app/utils/week_start.h>
+
 namespace {
 
 QDate firstOfMonth(QDate day) {
@@ -42,7 +44,7 @@ void DateRangeSelection::selectToday(QDate today) {
 }
 
 void DateRangeSelection::selectThisWeek(QDate today) {
-    const QDate sunday = today.addDays(-(today.dayOfWeek() % 7));
+    const QDate sunday = WeekStart::firstDay(today, /*weekStartsOnMonday=*/false);
     selectRange(sunday, sunday.addDays(6));
 }
 

@@ -1,24 +1,23 @@
 #include "event_dialog.h"
 
-#include <app/providers/store_scope.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
+#include <app/event_editor/calendar_button.h>
+#include <app/event_editor/compact_date_range_picker.h>
+#include <app/event_editor/event_dialog_parts.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
-#include <app/services/plugin_registry.h>
-#include <app/services/preference_store.h>
+#include <app/providers/settings_provider.h>
+#include <app/providers/store_scope.h>
+#include <app/ui/confirm_dialog.h>
+#include <app/ui/overlay_host.h>
 #include <app/utils/clock.h>
 #include <app/utils/color_mapper.h>
 #include <app/utils/date_format.h>
 #include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
 #include <app/utils/theme.h>
-#include <app/event_editor/calendar_button.h>
-#include <app/event_editor/compact_date_range_picker.h>
-#include <app/ui/confirm_dialog.h>
-#include <app/event_editor/event_dialog_parts.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
-#include <app/ui/overlay_host.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +42,7 @@ QString cssColor(const QColor& color) {
 }
 
 QString createButtonStyle(const QColor& background) {
-    const QColor text = QColor::fromRgba(ColorMapper::getContrastingTextColor(background.rgba()));
+    const QColor text = QColor::fromRgba(ColorMapper::contrastingTextColor(background.rgba()));
     return QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                           " border-radius: %4px; padding: 0 22px; min-height: %5px; }"
                           "QPushButton:hover { background: %3; }")
@@ -63,12 +62,6 @@ QString deleteLinkStyle() {
 
 } // namespace
 
-const QStringList DesktopEventDialog::colorOptions = {
-    QStringLiteral("#6f97b8"), QStringLiteral("#806d8c"), QStringLiteral("#83b7b8"),
-    QStringLiteral("#90a583"), QStringLiteral("#d4a373"), QStringLiteral("#c8a5b3"),
-    QStringLiteral("#a39088"), QStringLiteral("#deb168"), QStringLiteral("#bc8a8d"),
-    QStringLiteral("#8994a1")};
-
 DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDate endDate,
                                        std::optional<EventModel> event, QWidget* parent)
     : EditorCard(Style::width, Style::radius, parent)
@@ -77,7 +70,7 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
     , m_selectedStartDate(startDate)
     , m_selectedEndDate(endDate)
     , m_selectedEmoji(m_event ? m_event->emoji : defaultEmoji)
-    , m_selectedColor(m_event ? m_event->categoryColor : colorOptions.first()) {
+    , m_selectedColor(m_event ? m_event->categoryColor : ColorMapper::offeredColors().first()) {
     if (m_event)
         m_selectedCalendarId = m_event->calendarId;
     setObjectName(QStringLiteral("DesktopEventDialog"));
@@ -131,9 +124,8 @@ QWidget* DesktopEventDialog::buildHeader() {
 }
 
 QWidget* DesktopEventDialog::buildTitleRow() {
-    m_titleRow = new EmojiNameRow(
-        Style::emoji, 2, QStringLiteral("Please enter a title"),
-        m_stores.registry().get<PreferenceStore>(PluginRegistry::PreferencesName), this);
+    m_titleRow = new EmojiNameRow(Style::emoji, 2, QStringLiteral("Please enter a title"),
+                                  &m_stores.settings(), this);
     connect(m_titleRow, &EmojiNameRow::emojiPicked, this, [this](const QString& emoji) {
         m_selectedEmoji = emoji;
         refresh();
@@ -182,7 +174,7 @@ QWidget* DesktopEventDialog::buildChooserRow() {
         onFieldChanged();
     });
     m_colorButton = new ColorButton(box);
-    m_colorButton->setColors(colorOptions);
+    m_colorButton->setColors(ColorMapper::offeredColors());
     connect(m_colorButton, &ColorButton::changed, this, [this](const QString& color) {
         m_selectedColor = color;
         refresh();
@@ -234,46 +226,46 @@ void DesktopEventDialog::bindKeys() {
 }
 
 QString DesktopEventDialog::durationText(QDate start, QDate end) {
-    const qint64 n = start.daysTo(end) + 1;
-    if (n == 1)
+    const qint64 dayCount = start.daysTo(end) + 1;
+    if (dayCount == 1)
         return QStringLiteral("1 day");
-    if (n < 7)
-        return QStringLiteral("%1 days").arg(n);
-    if (n == 7)
+    if (dayCount < 7)
+        return QStringLiteral("%1 days").arg(dayCount);
+    if (dayCount == 7)
         return QStringLiteral("1 week");
-    if (n < 30) {
-        const int weeks = int(n / 7), days = int(n % 7);
+    if (dayCount < 30) {
+        const int weeks = int(dayCount / 7), days = int(dayCount % 7);
         return days == 0 ? countOf(weeks, QStringLiteral("week"))
                          : QStringLiteral("%1w %2d").arg(weeks).arg(days);
     }
-    const int months = int(n / 30), days = int(n % 30);
+    const int months = int(dayCount / 30), days = int(dayCount % 30);
     return days == 0 ? countOf(months, QStringLiteral("month"))
                      : QStringLiteral("%1mo %2d").arg(months).arg(days);
 }
 
-QString DesktopEventDialog::getDaysUntil(QDate start, QDate end) {
+QString DesktopEventDialog::daysUntilText(QDate start, QDate end) {
     const QDate today = Clock::today();
-    const qint64 s = today.daysTo(start);
-    const qint64 e = today.daysTo(end);
-    if (s == 1)
+    const qint64 toStart = today.daysTo(start);
+    const qint64 toEnd = today.daysTo(end);
+    if (toStart == 1)
         return QStringLiteral("Tomorrow");
-    if (s >= 2 && s <= 6)
-        return QStringLiteral("In %1 days").arg(s);
-    if (s >= 7 && s <= 29)
-        return QStringLiteral("In ") + countOf(int(s / 7), QStringLiteral("week"));
-    if (s >= 30)
-        return QStringLiteral("In ") + countOf(int(s / 30), QStringLiteral("month"));
-    if (s == 0)
+    if (toStart >= 2 && toStart <= 6)
+        return QStringLiteral("In %1 days").arg(toStart);
+    if (toStart >= 7 && toStart <= 29)
+        return QStringLiteral("In ") + countOf(int(toStart / 7), QStringLiteral("week"));
+    if (toStart >= 30)
+        return QStringLiteral("In ") + countOf(int(toStart / 30), QStringLiteral("month"));
+    if (toStart == 0)
         return QStringLiteral("Today");
-    if (e >= 0)
+    if (toEnd >= 0)
         return QStringLiteral("Ongoing");
-    if (e == -1)
+    if (toEnd == -1)
         return QStringLiteral("Yesterday");
-    if (e >= -6)
-        return QStringLiteral("%1 days ago").arg(-e);
-    if (e >= -29)
-        return countOf(int(-e / 7), QStringLiteral("week")) + QStringLiteral(" ago");
-    return countOf(int(-e / 30), QStringLiteral("month")) + QStringLiteral(" ago");
+    if (toEnd >= -6)
+        return QStringLiteral("%1 days ago").arg(-toEnd);
+    if (toEnd >= -29)
+        return countOf(int(-toEnd / 7), QStringLiteral("week")) + QStringLiteral(" ago");
+    return countOf(int(-toEnd / 30), QStringLiteral("month")) + QStringLiteral(" ago");
 }
 
 QString DesktopEventDialog::formatDateRange(QDate start, QDate end) {
@@ -420,7 +412,7 @@ EventModel DesktopEventDialog::buildRecord(const QString& userId, const QString&
 
 void DesktopEventDialog::refresh() {
     const QColor accent = QColor::fromRgba(parseColor(m_selectedColor));
-    m_daysUntil->setText(getDaysUntil());
+    m_daysUntil->setText(daysUntilText());
     QColor tint = accent;
     tint.setAlphaF(float(Style::chipOpacity));
     m_daysUntil->setColors(accent, tint);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <app/models/event_model.h>
-#include <app/utils/theme.h>
-#include <app/event_editor/color_button.h>
-#include <app/ui/editor_card.h>
 #include <app/emoji/emoji_name_row.h>
+#include <app/event_editor/color_button.h>
+#include <app/models/event_model.h>
+#include <app/ui/editor_card.h>
+#include <app/utils/theme.h>
 
 #include <QDate>
 #include <QStringList>
@@ -51,7 +51,6 @@ public:
     static constexpr int savedMs = 1500;
     static inline const QString defaultEmoji = QStringLiteral("📅");
     // The colours offered by the colour button; the first is a new event's colour.
-    static const QStringList colorOptions;
 
     // `startDate` and `endDate` are the first and last local day; `event` is the event
     // being edited, none for a new one.
@@ -61,7 +60,7 @@ public:
     // The header's texts for a range of local days: its length, and how far it is from
     // today ("In 2 weeks", "Ongoing", "3 days ago").
     static QString durationText(QDate start, QDate end);
-    static QString getDaysUntil(QDate start, QDate end);
+    static QString daysUntilText(QDate start, QDate end);
     // The date range button's label: "Mar 5, 2025", "5 - 12 Mar 2025", "Mar 28 - Apr 3",
     // "Dec 28, 25 - Jan 3, 26".
     static QString formatDateRange(QDate start, QDate end);
@@ -69,7 +68,7 @@ public:
     static QRgb parseColor(const QString& text) { return ColorButton::parseColor(text); }
 
     QString durationText() const { return durationText(m_selectedStartDate, m_selectedEndDate); }
-    QString getDaysUntil() const { return getDaysUntil(m_selectedStartDate, m_selectedEndDate); }
+    QString daysUntilText() const { return daysUntilText(m_selectedStartDate, m_selectedEndDate); }
     QString formatDateRange() const {
         return formatDateRange(m_selectedStartDate, m_selectedEndDate);
     }

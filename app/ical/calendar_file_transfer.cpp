@@ -136,7 +136,7 @@ QCoro::Task<QList<CalendarModel>> CalendarFileTransfer::calendarsWithPrimary() {
     const QString userId = m_data.currentUserId().value_or(QString());
     auto read = m_data.getCalendars();
     QList<CalendarModel> calendars = co_await read;
-    calendars.prepend(CalendarsProvider::getPrimaryCalendar(userId));
+    calendars.prepend(CalendarsProvider::primaryCalendar(userId));
     co_return calendars;
 }
 

@@ -19,10 +19,11 @@ AuthProvider::AuthProvider(PluginRegistry& registry, QObject* parent)
     , m_auth(*registry.get<AuthService>(PluginRegistry::AuthName))
     , m_google(registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName))
     , m_service(registry) {
-    m_stateSubscription = m_auth.authStateChanges().listen([this](const std::optional<AuthUser>& user) {
-        m_user = user;
-        emit changed();
-    });
+    m_stateSubscription =
+        m_auth.authStateChanges().listen([this](const std::optional<AuthUser>& user) {
+            m_user = user;
+            emit changed();
+        });
 }
 
 QCoro::Task<> AuthProvider::busy(std::function<QCoro::Task<>()> body) {
@@ -92,6 +93,11 @@ QCoro::Task<> AuthProvider::signOut() {
     } else {
         co_await serviceSignOut;
     }
+}
+
+std::optional<QString> AuthProvider::currentUserId() const {
+    const auto user = m_auth.currentUser();
+    return user ? std::optional<QString>(user->uid) : std::nullopt;
 }
 
 bool AuthProvider::isGoogleUser() const {

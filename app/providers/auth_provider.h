@@ -28,6 +28,7 @@ public:
     QCoro::Task<> signOut();
 
     // Read from the service's current user at the time of the call.
+    std::optional<QString> currentUserId() const;
     bool isGoogleUser() const;
     bool isEmailPasswordUser() const;
 

@@ -9,7 +9,7 @@ CalendarsProvider::CalendarsProvider(PluginRegistry& registry, QObject* parent)
     : QObject(parent)
     , m_service(registry) {}
 
-CalendarModel CalendarsProvider::getPrimaryCalendar(const QString& userId) {
+CalendarModel CalendarsProvider::primaryCalendar(const QString& userId) {
     CalendarModel primary;
     primary.id = CalendarModel::primaryId;
     primary.ownerId = userId;
@@ -23,7 +23,7 @@ void CalendarsProvider::listenToCalendars() {
     emit changed();
     // Cancel the old listen before subscribing, so only one delivers.
     m_subscription.cancel();
-    m_subscription = m_service.getCalendarsStream().listen(
+    m_subscription = m_service.calendarsStream().listen(
         [this](const QList<CalendarModel>& stored) { onCalendars(stored); },
         [this](const std::exception_ptr& error) { onStreamError(error); });
 }
@@ -34,7 +34,7 @@ void CalendarsProvider::onCalendars(QList<CalendarModel> stored) {
         [](const CalendarModel& a, const CalendarModel& b) { return a.order < b.order; });
     // The primary calendar leads whatever the stored orders are, but only while signed in.
     if (const std::optional<QString> userId = m_service.currentUserId())
-        stored.prepend(getPrimaryCalendar(*userId));
+        stored.prepend(primaryCalendar(*userId));
     m_calendars = std::move(stored);
     emit changed();
 }

@@ -19,7 +19,7 @@ public:
     explicit CalendarsProvider(PluginRegistry& registry, QObject* parent = nullptr);
 
     // The built-in "Primary" calendar of a user: never stored, always listed first.
-    static CalendarModel getPrimaryCalendar(const QString& userId);
+    static CalendarModel primaryCalendar(const QString& userId);
 
     const QList<CalendarModel>& calendars() const { return m_calendars; }
 

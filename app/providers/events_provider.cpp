@@ -11,7 +11,7 @@ void EventsProvider::listenToEvents() {
     emit changed();
     // Cancel the old listen before subscribing, so only one delivers.
     m_subscription.cancel();
-    m_subscription = m_service.getEventsStream().listen(
+    m_subscription = m_service.eventsStream().listen(
         [this](const QList<EventModel>& events) {
             m_events = events;
             emit changed();

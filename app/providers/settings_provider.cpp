@@ -1,5 +1,6 @@
 #include "settings_provider.h"
 
+#include <app/services/app_info.h>
 #include <app/services/plugin_registry.h>
 #include <app/services/preference_store.h>
 #include <app/utils/errors.h>
@@ -7,8 +8,13 @@
 
 #include <QPointer>
 
+QString SettingsProvider::onboardingKey(const QString& userId) {
+    return QStringLiteral("onboarding_completed_") + userId;
+}
+
 SettingsProvider::SettingsProvider(PluginRegistry& registry, QObject* parent)
     : QObject(parent)
+    , m_registry(registry)
     , m_preferences(*registry.get<PreferenceStore>(PluginRegistry::PreferencesName)) {
     loadSettings();
 }
@@ -34,4 +40,26 @@ QCoro::Task<> SettingsProvider::setWeekStartsOnMonday(bool value) {
     m_wasSet = true;
     emit changed();
     co_await m_preferences.write(weekStartKey, value);
+}
+
+QCoro::Task<bool> SettingsProvider::isOnboardingComplete(QString userId) {
+    const std::optional<QVariant> stored = co_await m_preferences.read(onboardingKey(userId));
+    co_return stored && stored->toBool();
+}
+
+QCoro::Task<> SettingsProvider::setOnboardingComplete(QString userId) {
+    co_await m_preferences.write(onboardingKey(userId), true);
+}
+
+QCoro::Task<QStringList> SettingsProvider::recentEmoji() {
+    const std::optional<QVariant> stored = co_await m_preferences.read(recentEmojiKey);
+    co_return stored ? stored->toStringList() : QStringList();
+}
+
+QCoro::Task<> SettingsProvider::setRecentEmoji(QStringList texts) {
+    co_await m_preferences.write(recentEmojiKey, texts);
+}
+
+const AppInfo* SettingsProvider::appInfo() const {
+    return m_registry.get<AppInfo>(PluginRegistry::AppInfoName);
 }

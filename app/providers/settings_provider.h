@@ -1,16 +1,22 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
+class AppInfo;
 class PluginRegistry;
 class PreferenceStore;
 
-// Whether weeks start on Monday: one setting of the machine, kept in the preference store.
+// What this machine keeps for the app in its preference store: whether weeks start on
+// Monday, which users finished the first-run guide, and the emoji picked lately. Also
+// tells the build's version.
 class SettingsProvider : public QObject {
     Q_OBJECT
 public:
     static inline const QString weekStartKey = QStringLiteral("week_start_monday");
+    static inline const QString recentEmojiKey = QStringLiteral("emoji_recent");
+    static QString onboardingKey(const QString& userId);
 
     explicit SettingsProvider(PluginRegistry& registry, QObject* parent = nullptr);
 
@@ -18,12 +24,24 @@ public:
     // Notifies at once; completes when the value is stored.
     QCoro::Task<> setWeekStartsOnMonday(bool value);
 
+    // Missing counts as not complete; the mark is only ever set, never cleared.
+    QCoro::Task<bool> isOnboardingComplete(QString userId);
+    QCoro::Task<> setOnboardingComplete(QString userId);
+
+    // Most recent first, as stored; an empty list when none is stored.
+    QCoro::Task<QStringList> recentEmoji();
+    QCoro::Task<> setRecentEmoji(QStringList texts);
+
+    // nullptr when the host registered no app information.
+    const AppInfo* appInfo() const;
+
 signals:
     void changed();
 
 private:
     QCoro::Task<> loadSettings();
 
+    PluginRegistry& m_registry;
     PreferenceStore& m_preferences;
     bool m_weekStartsOnMonday = false;
     bool m_wasSet = false;

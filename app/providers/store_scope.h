@@ -14,7 +14,6 @@ public:
     explicit StoreScope(PluginRegistry& registry);
     ~StoreScope();
 
-    PluginRegistry& registry() const { return m_registry; }
     AuthProvider& auth();
     EventsProvider& events();
     CalendarsProvider& calendars();

@@ -1,19 +1,20 @@
 #include "calendar_screen.h"
 
-#include <app/providers/store_scope.h>
+#include <app/calendars/calendar_selector_panel.h>
+#include <app/event_editor/event_dialog.h>
+#include <app/onboarding/first_run_setup.h>
+#include <app/onboarding/onboarding_overlay.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
+#include <app/providers/store_scope.h>
+#include <app/timeline/collapsed_sidebar.h>
+#include <app/timeline/events_sidebar.h>
+#include <app/ui/cross_fade_switcher.h>
+#include <app/ui/overlay_host.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
-#include <app/calendars/calendar_selector_panel.h>
-#include <app/timeline/collapsed_sidebar.h>
-#include <app/ui/cross_fade_switcher.h>
-#include <app/event_editor/event_dialog.h>
 #include <app/year_view/year_calendar.h>
-#include <app/timeline/events_sidebar.h>
-#include <app/onboarding/onboarding_overlay.h>
-#include <app/ui/overlay_host.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -97,7 +98,7 @@ void CalendarScreen::updateSidebarVisibility() {
 QCoro::Task<> CalendarScreen::checkOnboarding() {
     QPointer<CalendarScreen> self(this);
     try {
-        auto due = OnboardingOverlay::shouldShow(m_stores.registry());
+        auto due = FirstRunSetup::shouldShow(m_stores);
         const bool show = co_await due;
         if (self && show)
             setShowOnboarding(true);

@@ -53,7 +53,7 @@ QString CalendarDataService::requireUserId() const {
     return *userId;
 }
 
-Stream<QList<CalendarModel>> CalendarDataService::getCalendarsStream() const {
+Stream<QList<CalendarModel>> CalendarDataService::calendarsStream() const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         return Stream<QList<CalendarModel>>::single({});
@@ -61,7 +61,7 @@ Stream<QList<CalendarModel>> CalendarDataService::getCalendarsStream() const {
         database().listen(Query{CalendarModel::collection, calendarsOwnerField, *userId}));
 }
 
-Stream<QList<EventModel>> CalendarDataService::getEventsStream() const {
+Stream<QList<EventModel>> CalendarDataService::eventsStream() const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         return Stream<QList<EventModel>>::single({});
@@ -79,7 +79,8 @@ template <typename Record> QCoro::Task<QString> CalendarDataService::addRecord(R
     co_return co_await add;
 }
 
-template <typename Record> QCoro::Task<> CalendarDataService::updateRecord(QString id, Record record) {
+template <typename Record>
+QCoro::Task<> CalendarDataService::updateRecord(QString id, Record record) {
     requireUserId();
     auto update = database().update(Record::collection, id, record.toMap());
     co_await update;

@@ -25,8 +25,8 @@ public:
 
     // Bound to the user signed in now; without a user, one empty list and then the end.
     // A result with a document that does not convert becomes an error event.
-    Stream<QList<CalendarModel>> getCalendarsStream() const;
-    Stream<QList<EventModel>> getEventsStream() const;
+    Stream<QList<CalendarModel>> calendarsStream() const;
+    Stream<QList<EventModel>> eventsStream() const;
 
     // The signed-in user's records as they are now, read once (for imports and exports).
     QCoro::Task<QList<CalendarModel>> getCalendars() const;

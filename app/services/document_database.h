@@ -24,8 +24,10 @@ struct Query {
     QString collection;
     QString field;
     Value value;
-    QList<Range> ranges;
-    QString orderBy; // empty: no order
+    // Braced, so that a query given as {collection, field, value} leaves them empty
+    // without a missing-initializer warning.
+    QList<Range> ranges{};
+    QString orderBy{}; // empty: no order
     bool descending = false;
     int limit = 0; // 0: no limit
 };

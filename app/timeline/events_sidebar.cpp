@@ -1,15 +1,15 @@
 #include "events_sidebar.h"
 
-#include <app/providers/store_scope.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
-#include <app/utils/clock.h>
-#include <app/utils/theme.h>
+#include <app/providers/store_scope.h>
+#include <app/timeline/timeline_card_list.h>
 #include <app/ui/chooser_icons.h>
 #include <app/ui/icon_button.h>
 #include <app/ui/panel_icons.h>
 #include <app/ui/panel_scroll_area.h>
-#include <app/timeline/timeline_card_list.h>
+#include <app/utils/clock.h>
+#include <app/utils/theme.h>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -54,13 +54,7 @@ EventsSidebar::EventsSidebar(StoreScope& stores, EventTap onEventTap, std::funct
 }
 
 void EventsSidebar::scheduleRefresh() {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refresh();
-    });
+    m_refresh.request();
 }
 
 void EventsSidebar::refresh() {

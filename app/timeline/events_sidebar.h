@@ -1,6 +1,7 @@
 #pragma once
 
 #include <app/models/event_model.h>
+#include <app/utils/coalesced_refresh.h>
 
 #include <QWidget>
 #include <functional>
@@ -60,5 +61,5 @@ private:
     IconButton* m_close;
     QScrollArea* m_scroll;
     TimelineCardList* m_list;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

@@ -21,6 +21,18 @@ const QList<QPair<QString, QString>>& ColorMapper::colorMap() {
     return palette;
 }
 
+const QStringList& ColorMapper::offeredColors() {
+    // Chrome and stone stay readable in stored data but are too pale to offer.
+    static const QStringList offered = [] {
+        QStringList colors;
+        for (const auto& [name, hex] : colorMap())
+            if (name != QLatin1String("chrome") && name != QLatin1String("stone"))
+                colors.append(hex);
+        return colors;
+    }();
+    return offered;
+}
+
 QRgb ColorMapper::parseColor(const QString& text) {
     try {
         const QString name = text.toLower();
@@ -51,7 +63,8 @@ QRgb ColorMapper::hexToColor(const QString& text) {
     for (int i = start; i < digits.size(); ++i) {
         const int digit = QStringView(digits).mid(i, 1).toInt(nullptr, 16);
         const QChar c = digits[i];
-        const bool isHex = c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+        const bool isHex =
+            c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
         if (!isHex || c.unicode() > 127)
             throw std::invalid_argument("not a hex colour");
         value = (value << 4) | quint64(digit);
@@ -61,12 +74,12 @@ QRgb ColorMapper::hexToColor(const QString& text) {
     return QRgb(value & 0xFFFFFFFFu);
 }
 
-QRgb ColorMapper::getContrastingTextColor(QRgb color) {
+QRgb ColorMapper::contrastingTextColor(QRgb color) {
     auto channel = [](int c) {
         const double v = c / 255.0;
         return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     };
-    const double luminance =
-        0.2126 * channel(qRed(color)) + 0.7152 * channel(qGreen(color)) + 0.0722 * channel(qBlue(color));
+    const double luminance = 0.2126 * channel(qRed(color)) + 0.7152 * channel(qGreen(color)) +
+                             0.0722 * channel(qBlue(color));
     return luminance > 0.5 ? darkTextColor : lightTextColor;
 }

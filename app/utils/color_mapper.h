@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // Turns the colour texts stored in calendars and events (palette names or hex colours)
 // into colours, and picks a readable text colour for a coloured background.
@@ -15,10 +16,12 @@ public:
 
     // The named palette, lower-case name to hex text, in its fixed order.
     static const QList<QPair<QString, QString>>& colorMap();
+    // The hex texts the event and calendar editors offer, in palette order.
+    static const QStringList& offeredColors();
 
     // Never fails: an unknown or malformed text gives the fallback colour.
     static QRgb parseColor(const QString& text);
-    static QRgb getContrastingTextColor(QRgb color);
+    static QRgb contrastingTextColor(QRgb color);
 
 private:
     // Fails (throws) on text that is not hexadecimal.

@@ -32,7 +32,7 @@ public:
         m_label->setFont(Theme::font(14));
         QPalette p = m_label->palette();
         p.setColor(QPalette::WindowText,
-                   QColor::fromRgba(ColorMapper::getContrastingTextColor(background.rgba())));
+                   QColor::fromRgba(ColorMapper::contrastingTextColor(background.rgba())));
         m_label->setPalette(p);
         row->addWidget(m_label, 1);
         setAttribute(Qt::WA_TransparentForMouseEvents, false);

@@ -11,7 +11,7 @@
 
 using Cell = YearViewStyle::DayCell;
 
-QColor DesktopDayCell::getBackgroundColor() const {
+QColor DesktopDayCell::backgroundColor() const {
     if (isPressed)
         return QColor::fromRgba(Cell::pressed);
     if (isSelectionStart)
@@ -61,8 +61,9 @@ QRectF DesktopDayCell::contentRect(const QRectF& cell) const {
     const auto edges = band();
     if (!edges)
         return cell;
-    const qreal w = edges->width;
-    return cell.adjusted(edges->leftEdge ? w : 0, w, edges->rightEdge ? -w : 0, -w);
+    const qreal border = edges->width;
+    return cell.adjusted(edges->leftEdge ? border : 0, border, edges->rightEdge ? -border : 0,
+                         -border);
 }
 
 void DesktopDayCell::paint(QPainter& painter, const QRectF& cell, const EventColors& colors,
@@ -79,19 +80,19 @@ void DesktopDayCell::wrapWithEventBorder(QPainter& painter, const QRectF& cell, 
     fill.setAlphaF(float(Cell::bandFillOpacity));
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(cell, fill);
-    const qreal w = band.width;
-    painter.fillRect(QRectF(cell.left(), cell.top(), cell.width(), w), color);
-    painter.fillRect(QRectF(cell.left(), cell.bottom() - w, cell.width(), w), color);
+    const qreal border = band.width;
+    painter.fillRect(QRectF(cell.left(), cell.top(), cell.width(), border), color);
+    painter.fillRect(QRectF(cell.left(), cell.bottom() - border, cell.width(), border), color);
     if (band.leftEdge)
-        painter.fillRect(QRectF(cell.left(), cell.top(), w, cell.height()), color);
+        painter.fillRect(QRectF(cell.left(), cell.top(), border, cell.height()), color);
     if (band.rightEdge)
-        painter.fillRect(QRectF(cell.right() - w, cell.top(), w, cell.height()), color);
+        painter.fillRect(QRectF(cell.right() - border, cell.top(), border, cell.height()), color);
 }
 
 void DesktopDayCell::buildCell(QPainter& painter, const QRectF& content, const EventColors& colors,
                                GridPaintCache& cache) const {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(content, getBackgroundColor());
+    painter.fillRect(content, backgroundColor());
     if (const ShownEvent* single = firstSingleDayEvent()) {
         QColor tint = QColor::fromRgba(colors.eventColor(*single->model));
         tint.setAlphaF(float(Cell::tintOpacity));

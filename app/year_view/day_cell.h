@@ -37,7 +37,7 @@ struct DesktopDayCell {
         qreal width = 0;
     };
 
-    QColor getBackgroundColor() const;
+    QColor backgroundColor() const;
     const ShownEvent* firstMultiDayEvent() const;
     const ShownEvent* firstSingleDayEvent() const;
     std::optional<Band> band() const;

@@ -20,7 +20,7 @@ std::optional<DaySelection::Range> DaySelection::tap(const QDate& day) {
 bool DaySelection::hover(const QDate& day) {
     if (!m_isSelecting || !m_selectionStart)
         return false;
-    QSet<QDate> preview = getDateRange(*m_selectionStart, day);
+    QSet<QDate> preview = dateRange(*m_selectionStart, day);
     if (preview == m_previewDates)
         return false;
     m_previewDates = std::move(preview);
@@ -44,10 +44,10 @@ bool DaySelection::cancel() {
     return changed;
 }
 
-QSet<QDate> DaySelection::getDateRange(const QDate& a, const QDate& b) {
+QSet<QDate> DaySelection::dateRange(const QDate& one, const QDate& other) {
     QSet<QDate> days;
-    const QDate last = qMax(a, b);
-    for (QDate day = qMin(a, b); day <= last; day = day.addDays(1))
+    const QDate last = qMax(one, other);
+    for (QDate day = qMin(one, other); day <= last; day = day.addDays(1))
         days.insert(day);
     return days;
 }

@@ -29,8 +29,8 @@ public:
     // Back to idle; true when anything changed.
     bool cancel();
 
-    // Every day from the earlier of a and b to the later, both included.
-    static QSet<QDate> getDateRange(const QDate& a, const QDate& b);
+    // Every day from the earlier of the two days to the later, both included.
+    static QSet<QDate> dateRange(const QDate& one, const QDate& other);
 
 private:
     std::optional<QDate> m_selectionStart;

@@ -5,7 +5,7 @@
 
 namespace {
 
-QRgb calendarColor(const CalendarModel& calendar) {
+QRgb storedColor(const CalendarModel& calendar) {
     return calendar.color ? ColorMapper::parseColor(*calendar.color)
                           : YearViewStyle::Label::defaultCalendarColor;
 }
@@ -15,19 +15,19 @@ QRgb calendarColor(const CalendarModel& calendar) {
 EventColors::EventColors(const QList<CalendarModel>& calendars)
     // With no calendars, a stand-in calendar without a colour gives the default blue.
     : m_missingCalendarColor(calendars.isEmpty() ? YearViewStyle::Label::defaultCalendarColor
-                                                 : calendarColor(calendars.first())) {
+                                                 : storedColor(calendars.first())) {
     for (const CalendarModel& calendar : calendars)
         if (!m_calendarColors.contains(calendar.id))
-            m_calendarColors.insert(calendar.id, calendarColor(calendar));
+            m_calendarColors.insert(calendar.id, storedColor(calendar));
 }
 
-QRgb EventColors::getCalendarColor(const QString& calendarId) const {
+QRgb EventColors::calendarColor(const QString& calendarId) const {
     return m_calendarColors.value(calendarId, m_missingCalendarColor);
 }
 
 QRgb EventColors::eventColor(const EventModel& event) const {
     if (event.categoryColor.isEmpty())
-        return getCalendarColor(event.calendarId);
+        return calendarColor(event.calendarId);
     auto found = m_parsed.constFind(event.categoryColor);
     if (found == m_parsed.cend())
         found = m_parsed.insert(event.categoryColor, ColorMapper::parseColor(event.categoryColor));
@@ -35,5 +35,5 @@ QRgb EventColors::eventColor(const EventModel& event) const {
 }
 
 QRgb EventColors::textColor(QRgb background) {
-    return ColorMapper::getContrastingTextColor(background);
+    return ColorMapper::contrastingTextColor(background);
 }

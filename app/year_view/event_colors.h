@@ -13,7 +13,7 @@ class EventColors {
 public:
     explicit EventColors(const QList<CalendarModel>& calendars = {});
 
-    QRgb getCalendarColor(const QString& calendarId) const;
+    QRgb calendarColor(const QString& calendarId) const;
     QRgb eventColor(const EventModel& event) const;
     // The readable text colour on `background`.
     static QRgb textColor(QRgb background);

@@ -1,5 +1,6 @@
 #include "event_label_overlay.h"
 
+#include <app/utils/date_format.h>
 #include <app/year_view/event_colors.h>
 #include <app/year_view/grid_paint_cache.h>
 #include <app/year_view/year_view_style.h>
@@ -21,29 +22,31 @@ QList<const ShownEvent*> EventLabelOverlay::chooseLabelEvents(const QDate& date,
     return chosen;
 }
 
-const QFont& EventLabelOverlay::labelFont(qreal g, GridPaintCache& cache) {
-    return cache.font(int(std::lround(g)), QFont::DemiBold);
+const QFont& EventLabelOverlay::labelFont(qreal textSize, GridPaintCache& cache) {
+    return cache.font(int(std::lround(textSize)), QFont::DemiBold);
 }
 
-qreal EventLabelOverlay::labelWidth(qreal textWidth, qreal a) {
-    return qBound(Style::minWidthCells * a, textWidth + 2 * Style::paddingX,
-                  Style::maxWidthCells * a);
+qreal EventLabelOverlay::labelWidth(qreal textWidth, qreal cellSize) {
+    return qBound(Style::minWidthCells * cellSize, textWidth + 2 * Style::paddingX,
+                  Style::maxWidthCells * cellSize);
 }
 
-QList<EventLabelOverlay::Label> EventLabelOverlay::buildLabelOverlay(
-    const QDate& date, EventsByDate::DayEvents events, bool isLastColumn, qreal a, qreal g, qreal f,
-    const QPointF& anchor, qreal gridRight, const EventColors& colors, GridPaintCache& cache) {
+QList<EventLabelOverlay::Label>
+EventLabelOverlay::buildLabelOverlay(const QDate& date, EventsByDate::DayEvents events,
+                                     bool isLastColumn, qreal cellSize, qreal textSize,
+                                     qreal labelHeight, const QPointF& anchor, qreal gridRight,
+                                     const EventColors& colors, GridPaintCache& cache) {
     QList<Label> labels;
-    const QFont& font = labelFont(g, cache);
+    const QFont& font = labelFont(textSize, cache);
     qreal top = anchor.y();
     for (const ShownEvent* event : chooseLabelEvents(date, events)) {
         const EventModel& model = *event->model;
-        const qreal width = labelWidth(cache.labelWidth(model.emoji, model.title, font), a);
+        const qreal width = labelWidth(cache.labelWidth(model.emoji, model.title, font), cellSize);
         const qreal left = isLastColumn ? gridRight - width : anchor.x();
         const QRgb fill = colors.eventColor(model);
-        labels.append({event, date, QRectF(left, top, width, f), isLastColumn, fill,
+        labels.append({event, date, QRectF(left, top, width, labelHeight), isLastColumn, fill,
                        EventColors::textColor(fill), std::nullopt});
-        top += f + Style::gapBelow;
+        top += labelHeight + Style::gapBelow;
     }
     return labels;
 }
@@ -79,13 +82,6 @@ QString EventLabelOverlay::tooltipText(const ShownEvent& event) {
     return labelText(*event.model) + QLatin1Char('\n') + second;
 }
 
-const QStringList& EventLabelOverlay::monthAbbreviations() {
-    static const QStringList names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return names;
-}
-
 QString EventLabelOverlay::formatDateShort(const QDate& date) {
-    return monthAbbreviations().at(date.month() - 1) + QLatin1Char(' ') +
-           QString::number(date.day());
+    return formatDate(date, QStringLiteral("MMM d"));
 }

@@ -34,24 +34,22 @@ public:
     static QList<const ShownEvent*> chooseLabelEvents(const QDate& date,
                                                       EventsByDate::DayEvents events);
     // The labels of one day, stacked down from `anchor` (the day's column, lifted above its
-    // cell). In the last column they end at `gridRight` instead. a: cell size, g: text size,
-    // f: label height.
+    // cell). In the last column they end at `gridRight` instead.
     static QList<Label> buildLabelOverlay(const QDate& date, EventsByDate::DayEvents events,
-                                          bool isLastColumn, qreal a, qreal g, qreal f,
-                                          const QPointF& anchor, qreal gridRight,
+                                          bool isLastColumn, qreal cellSize, qreal textSize,
+                                          qreal labelHeight, const QPointF& anchor, qreal gridRight,
                                           const EventColors& colors, GridPaintCache& cache);
-    // A label's box width: its text plus inner space, kept between a and 2a.
-    static qreal labelWidth(qreal textWidth, qreal a);
+    // A label's box width: its text plus inner space, kept between one and two cells.
+    static qreal labelWidth(qreal textWidth, qreal cellSize);
 
     // `font` is labelFont's: the grid sets it once for all its labels.
     static void paintLabel(QPainter& painter, const Label& label, const QFont& font,
                            GridPaintCache& cache);
-    static const QFont& labelFont(qreal g, GridPaintCache& cache);
+    static const QFont& labelFont(qreal textSize, GridPaintCache& cache);
 
     static QString labelText(const EventModel& event);
     // Two lines: emoji and title; then the number of days, or the day of a one-day event.
     static QString tooltipText(const ShownEvent& event);
     // "Mar 5".
     static QString formatDateShort(const QDate& date);
-    static const QStringList& monthAbbreviations();
 };

@@ -1,6 +1,7 @@
 #include "month_grid.h"
 
 #include <app/utils/clock.h>
+#include <app/utils/date_format.h>
 #include <app/utils/theme.h>
 #include <app/year_view/event_label_tooltip.h>
 #include <app/year_view/year_view_style.h>
@@ -27,13 +28,6 @@ DesktopMonthGrid::DesktopMonthGrid(MonthData month, const MonthGridInputs& input
 
 DesktopMonthGrid::~DesktopMonthGrid() {
     delete m_tooltip;
-}
-
-const QStringList& DesktopMonthGrid::monthNames() {
-    static const QStringList names = {"January",   "February", "March",    "April",
-                                      "May",       "June",     "July",     "August",
-                                      "September", "October",  "November", "December"};
-    return names;
 }
 
 bool DesktopMonthGrid::isCurrentMonth() const {
@@ -63,14 +57,13 @@ const QList<EventLabelOverlay::Label>& DesktopMonthGrid::labels() const {
     if (m_labels)
         return *m_labels;
     QList<EventLabelOverlay::Label> labels;
-    const qreal a = m_layout.cellSize();
     for (int day = 1; day <= m_layout.daysInMonth(); ++day) {
         const QDate date = m_layout.date(day);
         const auto events = m_inputs.eventsByDate.on(date);
         if (events.empty())
             continue;
         labels += EventLabelOverlay::buildLabelOverlay(
-            date, events, m_layout.isLastColumn(day), a, m_layout.labelTextSize(),
+            date, events, m_layout.isLastColumn(day), m_layout.cellSize(), m_layout.labelTextSize(),
             m_layout.labelHeight(), m_layout.labelAnchor(day), m_layout.gridRight(),
             m_inputs.colors, m_inputs.cache);
     }
@@ -110,7 +103,8 @@ void DesktopMonthGrid::paintHeader(QPainter& painter, const QRect& dirty) const 
     if (dirty.intersects(title.toAlignedRect())) {
         const QFont& font =
             cache.font(GridStyle::titleTextSize, QFont::Bold, GridStyle::titleLetterSpacing);
-        const QStaticText text = cache.text(monthNames().at(m_month.month - 1), font);
+        const QStaticText text =
+            cache.text(formatDate(m_month.firstDay(), QStringLiteral("MMMM")), font);
         painter.setFont(font);
         painter.setPen(
             QColor::fromRgba(isCurrentMonth() ? GridStyle::currentTitle : GridStyle::title));
@@ -123,7 +117,7 @@ void DesktopMonthGrid::paintHeader(QPainter& painter, const QRect& dirty) const 
     const QFont& font = cache.font(GridStyle::weekdayTextSize, QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(QColor::fromRgba(GridStyle::weekday));
-    const QStringList letters = MonthGridLayout::getWeekdayLabels(m_layout.weekStartsOnMonday());
+    const QStringList letters = MonthGridLayout::weekdayLabels(m_layout.weekStartsOnMonday());
     for (int column = 0; column < MonthGridLayout::columns; ++column) {
         const QStaticText text = cache.text(letters.at(column), font);
         const QRectF slot = m_layout.weekdayRect(column);

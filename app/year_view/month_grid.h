@@ -20,8 +20,6 @@ public:
     DesktopMonthGrid(MonthData month, const MonthGridInputs& inputs, QWidget* parent = nullptr);
     ~DesktopMonthGrid() override;
 
-    static const QStringList& monthNames();
-
     MonthData month() const { return m_month; }
     const MonthGridLayout& gridLayout() const { return m_layout; }
     bool isCurrentMonth() const;

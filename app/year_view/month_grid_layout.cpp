@@ -1,5 +1,6 @@
 #include "month_grid_layout.h"
 
+#include <app/utils/week_start.h>
 #include <app/year_view/year_view_style.h>
 
 #include <QtMath>
@@ -11,22 +12,15 @@ MonthGridLayout::MonthGridLayout(MonthData month, bool weekStartsOnMonday, qreal
     : m_month(month)
     , m_weekStartsOnMonday(weekStartsOnMonday)
     , m_width(width)
-    , m_cell(width / columns)
-    , m_lift(Label::liftRatio * labelHeightFor(width / columns))
-    , m_days(month.firstDay().daysInMonth())
-    , m_leading(leadingCells(month.firstDay(), weekStartsOnMonday)) {}
+    , m_cellSize(width / columns)
+    , m_labelLift(Label::liftRatio * labelHeightFor(width / columns))
+    , m_daysInMonth(month.firstDay().daysInMonth())
+    , m_leading(WeekStart::dayIndex(month.firstDay(), weekStartsOnMonday)) {}
 
-QStringList MonthGridLayout::getWeekdayLabels(bool weekStartsOnMonday) {
+QStringList MonthGridLayout::weekdayLabels(bool weekStartsOnMonday) {
     if (weekStartsOnMonday)
         return {"M", "T", "W", "T", "F", "S", "S"};
     return {"S", "M", "T", "W", "T", "F", "S"};
-}
-
-int MonthGridLayout::leadingCells(const QDate& firstOfMonth, bool weekStartsOnMonday) {
-    const int weekday = firstOfMonth.dayOfWeek(); // Monday 1 .. Sunday 7
-    if (weekStartsOnMonday)
-        return weekday - 1;
-    return weekday % 7;
 }
 
 qreal MonthGridLayout::labelHeightFor(qreal cellSize) {
@@ -42,22 +36,22 @@ qreal MonthGridLayout::heightFor(MonthData month, bool weekStartsOnMonday, qreal
 }
 
 qreal MonthGridLayout::rowGap() const {
-    return Grid::rowGapRatio * m_cell;
+    return Grid::rowGapRatio * m_cellSize;
 }
 qreal MonthGridLayout::labelHeight() const {
-    return labelHeightFor(m_cell);
+    return labelHeightFor(m_cellSize);
 }
 qreal MonthGridLayout::labelTextSize() const {
-    return labelTextSizeFor(m_cell);
+    return labelTextSizeFor(m_cellSize);
 }
 
 int MonthGridLayout::rowCount() const {
-    return (m_leading + m_days + columns - 1) / columns;
+    return (m_leading + m_daysInMonth + columns - 1) / columns;
 }
 
 qreal MonthGridLayout::height() const {
     const int rows = rowCount();
-    return gridTop() + m_lift + rows * m_cell + (rows - 1) * rowGap();
+    return gridTop() + m_labelLift + rows * m_cellSize + (rows - 1) * rowGap();
 }
 
 int MonthGridLayout::dayOf(const QDate& date) const {
@@ -78,35 +72,36 @@ QRectF MonthGridLayout::titleRect() const {
 }
 
 QRectF MonthGridLayout::weekdayRect(int column) const {
-    const qreal top = titleRect().bottom() + Grid::titleGapRatio * m_cell;
-    return QRectF(column * m_cell, top, m_cell, Grid::weekdayLineHeight);
+    const qreal top = titleRect().bottom() + Grid::titleGapRatio * m_cellSize;
+    return QRectF(column * m_cellSize, top, m_cellSize, Grid::weekdayLineHeight);
 }
 
 qreal MonthGridLayout::gridTop() const {
-    return weekdayRect(0).bottom() + Grid::weekdayGapRatio * m_cell;
+    return weekdayRect(0).bottom() + Grid::weekdayGapRatio * m_cellSize;
 }
 
 QRectF MonthGridLayout::cellRect(int day) const {
-    return QRectF(column(day) * m_cell, gridTop() + m_lift + row(day) * (m_cell + rowGap()), m_cell,
-                  m_cell);
+    return QRectF(column(day) * m_cellSize,
+                  gridTop() + m_labelLift + row(day) * (m_cellSize + rowGap()), m_cellSize,
+                  m_cellSize);
 }
 
 QPointF MonthGridLayout::labelAnchor(int day) const {
-    return QPointF(column(day) * m_cell, gridTop() + row(day) * (m_cell + rowGap()));
+    return QPointF(column(day) * m_cellSize, gridTop() + row(day) * (m_cellSize + rowGap()));
 }
 
 int MonthGridLayout::dayAt(const QPointF& point) const {
-    if (m_cell <= 0)
+    if (m_cellSize <= 0)
         return 0;
     const qreal x = point.x();
-    const qreal y = point.y() - gridTop() - m_lift;
+    const qreal y = point.y() - gridTop() - m_labelLift;
     if (x < 0 || x >= gridRight() || y < 0)
         return 0;
-    const qreal pitch = m_cell + rowGap();
+    const qreal pitch = m_cellSize + rowGap();
     const int row = int(y / pitch);
-    if (y - row * pitch >= m_cell)
+    if (y - row * pitch >= m_cellSize)
         return 0; // in the gap below a row
-    const int column = qMin(int(x / m_cell), columns - 1);
+    const int column = qMin(int(x / m_cellSize), columns - 1);
     const int day = row * columns + column - m_leading + 1;
-    return day >= 1 && day <= m_days ? day : 0;
+    return day >= 1 && day <= m_daysInMonth ? day : 0;
 }

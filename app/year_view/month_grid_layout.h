@@ -17,9 +17,7 @@ public:
     MonthGridLayout(MonthData month, bool weekStartsOnMonday, qreal width);
 
     // "M".."S" when weeks start on Monday, else "S".."S".
-    static QStringList getWeekdayLabels(bool weekStartsOnMonday);
-    // Empty cells before the first of the month.
-    static int leadingCells(const QDate& firstOfMonth, bool weekStartsOnMonday);
+    static QStringList weekdayLabels(bool weekStartsOnMonday);
     static qreal labelHeightFor(qreal cellSize);
     static qreal labelTextSizeFor(qreal cellSize);
     // The height of a month grid of this width, without building its layout.
@@ -30,12 +28,12 @@ public:
     qreal width() const { return m_width; }
     qreal height() const;
 
-    qreal cellSize() const { return m_cell; }  // a
-    qreal rowGap() const;                      // b
-    qreal labelHeight() const;                 // f
-    qreal labelTextSize() const;               // g
-    qreal labelLift() const { return m_lift; } // h
-    int daysInMonth() const { return m_days; }
+    qreal cellSize() const { return m_cellSize; }
+    qreal rowGap() const;
+    qreal labelHeight() const;
+    qreal labelTextSize() const;
+    qreal labelLift() const { return m_labelLift; }
+    int daysInMonth() const { return m_daysInMonth; }
     int leading() const { return m_leading; }
     int rowCount() const;
 
@@ -52,7 +50,7 @@ public:
     QRectF weekdayRect(int column) const;
     // Top of the days grid area; its first `labelLift` pixels are room for labels.
     qreal gridTop() const;
-    qreal gridRight() const { return columns * m_cell; }
+    qreal gridRight() const { return columns * m_cellSize; }
     QRectF cellRect(int day) const;
     // Top left of the day's label stack: its column's left edge, `labelLift` above the cell.
     QPointF labelAnchor(int day) const;
@@ -63,8 +61,8 @@ private:
     MonthData m_month;
     bool m_weekStartsOnMonday = false;
     qreal m_width = 0;
-    qreal m_cell = 0;
-    qreal m_lift = 0;
-    int m_days = 0;
+    qreal m_cellSize = 0;
+    qreal m_labelLift = 0;
+    int m_daysInMonth = 0;
     int m_leading = 0;
 };

@@ -1,8 +1,8 @@
 #include "selection_hint_bar.h"
 
-#include <app/utils/theme.h>
-#include <app/year_view/event_label_overlay.h>
 #include <app/ui/soft_shadow.h>
+#include <app/utils/date_format.h>
+#include <app/utils/theme.h>
 #include <app/year_view/year_view_style.h>
 
 #include <QHBoxLayout>
@@ -17,12 +17,11 @@ using Style = YearViewStyle::HintBar;
 namespace {
 
 QString dayMonth(const QDate& day) {
-    return QString::number(day.day()) + QLatin1Char(' ') +
-           EventLabelOverlay::monthAbbreviations().at(day.month() - 1);
+    return formatDate(day, QStringLiteral("d MMM"));
 }
 
 QString dayMonthYear(const QDate& day) {
-    return dayMonth(day) + QLatin1Char(' ') + QString::number(day.year());
+    return formatDate(day, QStringLiteral("d MMM yyyy"));
 }
 
 QString rgba(QRgb color, qreal opacity) {

@@ -98,21 +98,11 @@ void DesktopYearCalendar::initializeMonths() {
 // Building --------------------------------------------------------------------------------
 
 void DesktopYearCalendar::scheduleRebuild() {
-    // However many notifications arrive in one turn of the event loop, build once.
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_rebuildPending)
-                rebuild();
-        },
-        Qt::QueuedConnection);
+    m_rebuild.request();
 }
 
 void DesktopYearCalendar::rebuild() {
-    m_rebuildPending = false;
+    m_rebuild.cancel();
     const bool rowsChange = m_inputs.weekStartsOnMonday != m_settings.weekStartsOnMonday();
     m_inputs.weekStartsOnMonday = m_settings.weekStartsOnMonday();
     m_inputs.colors = EventColors(m_calendars.calendars());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <app/models/event_model.h>
+#include <app/utils/coalesced_refresh.h>
 #include <app/year_view/day_selection.h>
 #include <app/year_view/month_data.h>
 #include <app/year_view/month_grid_inputs.h>
@@ -124,7 +125,7 @@ private:
     bool m_currentMonthBelow = false;
 
     MonthGridInputs m_inputs;
-    bool m_rebuildPending = false;
+    CoalescedRefresh m_rebuild{this, [this] { rebuild(); }};
     bool m_shownOnce = false;
     int m_indexBuildCount = 0;
 };

@@ -32,11 +32,11 @@ YearColumnLayout YearColumnLayout::build(const QList<MonthData>& months, int fal
             return;
         qreal rowHeight = 0;
         for (int i = 0; i < row.size(); ++i) {
-            const qreal height =
+            const qreal monthHeight =
                 std::ceil(MonthGridLayout::heightFor(row[i], weekStartsOnMonday, monthWidth));
             const qreal x = i * (monthWidth + Column::monthGap);
-            layout.months.append({row[i], QRectF(x, y, monthWidth, height), rowIndex});
-            rowHeight = qMax(rowHeight, height);
+            layout.months.append({row[i], QRectF(x, y, monthWidth, monthHeight), rowIndex});
+            rowHeight = qMax(rowHeight, monthHeight);
         }
         y += rowHeight + Column::rowGap;
         ++rowIndex;

@@ -1,12 +1,13 @@
 #include <tests/support/panels_world.h>
 
-#include <app/utils/clock.h>
-#include <app/calendars/calendar_dialog_parts.h>
-#include <app/ui/confirm_dialog.h>
 #include <app/calendars/calendar_dialog.h>
+#include <app/calendars/calendar_dialog_parts.h>
 #include <app/emoji/emoji_picker.h>
 #include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/confirm_dialog.h>
 #include <app/ui/icon_button.h>
+#include <app/utils/clock.h>
+#include <app/utils/color_mapper.h>
 #include <tests/support/controlled_database.h>
 
 #include <QLabel>
@@ -130,7 +131,7 @@ void TestDesktopCalendarDialog::newCalendarStartsBlankWithTheCursorInTheName() {
     QCOMPARE(dialog->selectedEmoji(), "📅");
     QCOMPARE(dialog->selectedColor(), "#6f97b8");
     QCOMPARE(dialog->colorChoice()->selectedColor(), "#6f97b8");
-    QCOMPARE(dialog->colorChoice()->colors(), DesktopCalendarDialog::colorOptions);
+    QCOMPARE(dialog->colorChoice()->colors(), ColorMapper::offeredColors());
     QVERIFY(dialog->nameField()->text().isEmpty());
     QCOMPARE(dialog->nameField()->placeholderText(), "Calendar name");
     QVERIFY(dialog->deleteLink() == nullptr);
@@ -239,7 +240,7 @@ void TestDesktopCalendarDialog::blankNameIsRefused() {
     const QRgb border =
         dialog->nameField()->grab().toImage().pixel(0, dialog->nameField()->height() / 2);
     QVERIFY2(qRed(border) > 200 && qGreen(border) < 150, qPrintable(QString::number(border, 16)));
-    QTest::qWait(20);
+    TestSupport::settle(*m_database);
     QVERIFY(dialog->isOpen());
     QCOMPARE(m_database->writes(), 0);
     QCOMPARE(dialog->mainButton()->text(), "Create");
@@ -275,7 +276,7 @@ void TestDesktopCalendarDialog::saveWhileSavingIsDropped() {
     m_world->clickCentre(dialog->mainButton());
     QTest::keyClick(dialog->nameField(), Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(dialog->nameField(), Qt::Key_Return);
-    QTest::qWait(20);
+    TestSupport::settle(*m_database);
     QCOMPARE(m_database->writes(), 1);
 
     m_database->holdWrites(false);
@@ -393,7 +394,7 @@ void TestDesktopCalendarDialog::deleteAsksFirst() {
         QVERIFY(!storedCalendar(work));
         return;
     }
-    QTest::qWait(20);
+    TestSupport::settle(*m_database);
     QVERIFY(dialog->isOpen());
     QVERIFY(storedCalendar(work));
     QCOMPARE(m_database->writes(), 0);
@@ -470,7 +471,7 @@ void TestDesktopCalendarDialog::keys() {
     const QString nameBefore = dialog->nameField()->text();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::qWait(20);
+    TestSupport::settle(*m_database);
 
     if (outcome == "saved") {
         QVERIFY(waitUntil([&] { return m_resultArrived; }));
@@ -509,7 +510,7 @@ void TestDesktopCalendarDialog::closingDoesNotSave() {
         m_world->clickAt(&m_world->root(), QPoint(5, 5));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QVERIFY(!m_result.isValid());
-    QTest::qWait(20);
+    TestSupport::settle(*m_database);
     QCOMPARE(m_database->writes(), 0);
     QVERIFY(m_world->stored(CalendarModel::collection).isEmpty());
 }

@@ -6,6 +6,8 @@
 #include <app/emoji/emoji_picker.h>
 #include <app/emoji/emoji_recents.h>
 #include <app/emoji/emoji_skin_tone.h>
+#include <app/providers/settings_provider.h>
+#include <app/services/plugin_registry.h>
 #include <platform/settings_preference_store.h>
 
 #include <QLineEdit>
@@ -61,6 +63,20 @@ struct PickerWindow {
 struct Preferences {
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("preferences.ini")); }
+};
+
+// The settings store over one machine's preference file, as the app builds it.
+class MachineSettings {
+public:
+    explicit MachineSettings(PreferenceStore& store) {
+        m_registry.registerPlugin(PluginRegistry::PreferencesName, &store);
+        m_settings = std::make_unique<SettingsProvider>(m_registry);
+    }
+    SettingsProvider& settings() { return *m_settings; }
+
+private:
+    PluginRegistry m_registry;
+    std::unique_ptr<SettingsProvider> m_settings;
 };
 
 QStringList texts(std::initializer_list<const char*> utf8) {
@@ -261,8 +277,9 @@ private slots:
         QStringList picks;
         {
             SettingsPreferenceStore store(preferences.path());
-            EmojiRecents* recents = EmojiRecents::of(store);
-            QCOMPARE(EmojiRecents::of(store), recents); // one list per store
+            MachineSettings machine(store);
+            EmojiRecents* recents = EmojiRecents::of(machine.settings());
+            QCOMPARE(EmojiRecents::of(machine.settings()), recents); // one list per store
             QCoro::waitFor(recents->waitLoaded());
             PickerWindow window(recents);
             QSignalSpy picked(window.picker.get(), &EmojiPicker::emojiPicked);
@@ -273,13 +290,14 @@ private slots:
             picks = {picked[1].first().toString(), picked[0].first().toString()};
             QVERIFY(picks[1].contains(QStringLiteral("🏻")));
             // Wait for the write to reach the file.
-            const auto stored = QCoro::waitFor(store.read(EmojiRecents::preferenceKey));
+            const auto stored = QCoro::waitFor(store.read(SettingsProvider::recentEmojiKey));
             QVERIFY(stored.has_value());
         }
         SettingsPreferenceStore reopened(preferences.path());
-        const auto stored = QCoro::waitFor(reopened.read(EmojiRecents::preferenceKey));
+        const auto stored = QCoro::waitFor(reopened.read(SettingsProvider::recentEmojiKey));
         QCOMPARE(stored.value_or(QVariant()).toStringList(), picks);
-        EmojiRecents* recents = EmojiRecents::of(reopened);
+        MachineSettings machine(reopened);
+        EmojiRecents* recents = EmojiRecents::of(machine.settings());
         QCoro::waitFor(recents->waitLoaded());
         PickerWindow window(recents);
         QCOMPARE(window.layout().sections().first().title, QStringLiteral("Recently Used"));
@@ -290,10 +308,11 @@ private slots:
         Preferences preferences;
         {
             SettingsPreferenceStore store(preferences.path());
-            QCoro::waitFor(store.write(EmojiRecents::preferenceKey, texts({"🎉", "🚀"})));
+            QCoro::waitFor(store.write(SettingsProvider::recentEmojiKey, texts({"🎉", "🚀"})));
         }
         SettingsPreferenceStore store(preferences.path());
-        EmojiRecents* recents = EmojiRecents::of(store);
+        MachineSettings machine(store);
+        EmojiRecents* recents = EmojiRecents::of(machine.settings());
         PickerWindow window(recents); // opened before the list is read
         QVERIFY(TestSupport::waitUntil(
             [&] { return window.sectionNamed(QStringLiteral("Recently Used")) == 0; }));
@@ -304,11 +323,12 @@ private slots:
         Preferences preferences;
         {
             SettingsPreferenceStore store(preferences.path());
-            QCoro::waitFor(store.write(EmojiRecents::preferenceKey,
+            QCoro::waitFor(store.write(SettingsProvider::recentEmojiKey,
                                        texts({"🎉", "not an emoji", "", "🎉", "☺", "🇩🇪"})));
         }
         SettingsPreferenceStore store(preferences.path());
-        EmojiRecents* recents = EmojiRecents::of(store);
+        MachineSettings machine(store);
+        EmojiRecents* recents = EmojiRecents::of(machine.settings());
         QCoro::waitFor(recents->waitLoaded());
         QStringList loaded;
         for (int emoji : recents->items())

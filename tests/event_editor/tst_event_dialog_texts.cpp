@@ -12,8 +12,8 @@ private slots:
 
     void durationText_data();
     void durationText();
-    void getDaysUntil_data();
-    void getDaysUntil();
+    void daysUntilText_data();
+    void daysUntilText();
     void formatDateRange_data();
     void formatDateRange();
 };
@@ -48,7 +48,7 @@ void TestEventDialogTexts::durationText() {
     QCOMPARE(DesktopEventDialog::durationText(start, end), text);
 }
 
-void TestEventDialogTexts::getDaysUntil_data() {
+void TestEventDialogTexts::daysUntilText_data() {
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QDate>("end");
     QTest::addColumn<QString>("text");
@@ -79,11 +79,11 @@ void TestEventDialogTexts::getDaysUntil_data() {
         << QDate(2025, 4, 14) << QDate(2025, 4, 14) << "In 1 month";
 }
 
-void TestEventDialogTexts::getDaysUntil() {
+void TestEventDialogTexts::daysUntilText() {
     QFETCH(QDate, start);
     QFETCH(QDate, end);
     QFETCH(QString, text);
-    QCOMPARE(DesktopEventDialog::getDaysUntil(start, end), text);
+    QCOMPARE(DesktopEventDialog::daysUntilText(start, end), text);
 }
 
 void TestEventDialogTexts::formatDateRange_data() {

@@ -1,13 +1,14 @@
 #include <app/main.h>
-#include <app/providers/store_scope.h>
 #include <app/models/calendar_model.h>
 #include <app/models/event_model.h>
+#include <app/onboarding/first_run_setup.h>
+#include <app/onboarding/onboarding_overlay.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
+#include <app/providers/store_scope.h>
 #include <app/services/document_database.h>
-#include <app/utils/snackbar_helper.h>
-#include <app/onboarding/onboarding_overlay.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/snackbar_helper.h>
 #include <platform/settings_preference_store.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/controlled_database.h>
@@ -97,16 +98,16 @@ QList<EventModel> TestOnboardingOverlay::storedEvents() {
 
 void TestOnboardingOverlay::shouldShowFollowsTheFlagPerUserAndMachine() {
     PluginRegistry& registry = m_backend->registry();
-    QVERIFY(TestSupport::await(OnboardingOverlay::shouldShow(registry)));
-    TestSupport::await(OnboardingOverlay::markComplete(registry));
-    QVERIFY(!TestSupport::await(OnboardingOverlay::shouldShow(registry)));
-    QCOMPARE(OnboardingOverlay::getKey(m_userId),
+    QVERIFY(TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
+    TestSupport::await(FirstRunSetup::markComplete(*m_stores));
+    QVERIFY(!TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
+    QCOMPARE(SettingsProvider::onboardingKey(m_userId),
              QStringLiteral("onboarding_completed_") + m_userId);
 
     // Another user on this machine still has to see it.
     m_backend->signOut();
     m_backend->signUp(QStringLiteral("grace@example.com"));
-    QVERIFY(TestSupport::await(OnboardingOverlay::shouldShow(registry)));
+    QVERIFY(TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
 
     // The flag lives on the machine: another machine's preferences have no flag.
     QTemporaryDir otherMachine;
@@ -114,10 +115,11 @@ void TestOnboardingOverlay::shouldShowFollowsTheFlagPerUserAndMachine() {
     m_backend->signOut();
     m_backend->signIn(QStringLiteral("ada@example.com"));
     registry.registerPlugin(PluginRegistry::PreferencesName, &otherPreferences);
-    QVERIFY(TestSupport::await(OnboardingOverlay::shouldShow(registry)));
+    StoreScope otherStores(registry);
+    QVERIFY(TestSupport::await(FirstRunSetup::shouldShow(otherStores)));
 
     m_backend->signOut();
-    QVERIFY(!TestSupport::await(OnboardingOverlay::shouldShow(registry)));
+    QVERIFY(!TestSupport::await(FirstRunSetup::shouldShow(otherStores)));
 }
 
 void TestOnboardingOverlay::stepsAndTheCalendarsHint() {
@@ -193,7 +195,7 @@ void TestOnboardingOverlay::workAloneOnMondayCreatesItsCalendarAndSamples() {
 
     QCOMPARE(m_stores->events().selectedCalendarIds(),
              (QStringList{QStringLiteral("general"), calendars[0].id}));
-    QVERIFY(!TestSupport::await(OnboardingOverlay::shouldShow(m_backend->registry())));
+    QVERIFY(!TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
 }
 
 void TestOnboardingOverlay::templatesAreCreatedInTheOrderChosen() {
@@ -205,14 +207,8 @@ void TestOnboardingOverlay::templatesAreCreatedInTheOrderChosen() {
     m_overlay->nextStep();
     QTRY_COMPARE_WITH_TIMEOUT(m_completed, 1, 10000);
     // Calendars by name, events by title, in the order they were added.
-    QStringList addedTitles;
-    for (const auto& added : m_database->added())
-        addedTitles.append(
-            added.data.value(added.collection == CalendarModel::collection ? QStringLiteral("name")
-                                                                           : QStringLiteral("title"))
-                .toString());
-    QCOMPARE(addedTitles,
-             (QStringList{"Travel", "Countryside", "Beach trip", "Work", "Team offsite", "Conference"}));
+    QCOMPARE(m_database->addedNames(), (QStringList{"Travel", "Countryside", "Beach trip", "Work",
+                                                    "Team offsite", "Conference"}));
 }
 
 void TestOnboardingOverlay::failureKeepsWhatWasMadeAndRetryCreatesOnlyTheRest() {
@@ -231,7 +227,7 @@ void TestOnboardingOverlay::failureKeepsWhatWasMadeAndRetryCreatesOnlyTheRest() 
     QCOMPARE(storedCalendars().size(), 1);
     QCOMPARE(storedEvents().size(), 2);
     QCOMPARE(m_overlay->currentStep(), 2);
-    QVERIFY(TestSupport::await(OnboardingOverlay::shouldShow(m_backend->registry())));
+    QVERIFY(TestSupport::await(FirstRunSetup::shouldShow(*m_stores)));
 
     // A second "Create & Start" makes only the second template's calendar and events.
     click(QStringLiteral("CreateButton"));

@@ -310,7 +310,7 @@ void TestGoogleSignIn::firstSignInCreatesTheAccountAndTheNextFindsIt() {
 void TestGoogleSignIn::signOutForgetsTheChosenAccount() {
     open();
     m_google->setTimeout(3s);
-    const auto hintOf = [this](const QUrl& url) {
+    const auto hintOf = [](const QUrl& url) {
         return std::make_pair(item(url, "prompt"), item(url, "login_hint"));
     };
     QVERIFY(TestSupport::await(m_google->signIn()));

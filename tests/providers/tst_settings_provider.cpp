@@ -32,7 +32,8 @@ void TestSettingsProvider::noStoredValueReadsFalseAndNotifiesOnce() {
     QVERIFY(changed.wait(30000));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(settings.weekStartsOnMonday(), false);
-    QTest::qWait(50);
+    // A barrier: this read runs on the store's worker behind anything the provider asked.
+    TestSupport::await(store.read(SettingsProvider::weekStartKey));
     QCOMPARE(changed.count(), 1);
 }
 
@@ -63,7 +64,7 @@ void TestSettingsProvider::aValueSetBeforeTheLoadFinishesIsKept() {
     registry.registerPlugin(PluginRegistry::PreferencesName, &store);
     SettingsProvider settings(registry); // its load is still on its way
     TestSupport::await(settings.setWeekStartsOnMonday(true));
-    QTest::qWait(50);
+    TestSupport::await(store.read(SettingsProvider::weekStartKey)); // the load has answered
     QVERIFY(settings.weekStartsOnMonday());
 }
 

@@ -3,14 +3,17 @@
 #include <tests/support/stores_fixture.h>
 #include <tests/support/year_view_test_data.h>
 
-#include <app/screens/calendar_screen.h>
 #include <app/calendars/calendar_selector_panel.h>
+#include <app/onboarding/first_run_setup.h>
+#include <app/onboarding/onboarding_overlay.h>
+#include <app/screens/calendar_screen.h>
 #include <app/timeline/collapsed_sidebar.h>
+#include <app/timeline/events_sidebar.h>
 #include <app/ui/cross_fade_switcher.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
-#include <app/timeline/events_sidebar.h>
-#include <app/onboarding/onboarding_overlay.h>
+#include <app/services/plugin_registry.h>
+#include <app/services/preference_store.h>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,7 +37,7 @@ struct Screen : StoresFixture {
     explicit Screen(int calendarCount = 2, const QList<EventModel>& events = {},
                     QSize size = {1200, 800}, bool firstRun = false) {
         if (!firstRun)
-            TestSupport::await(OnboardingOverlay::markComplete(backend.registry()));
+            TestSupport::await(FirstRunSetup::markComplete(*stores));
         for (int i = 0; i < calendarCount; ++i)
             stored << addCalendar(QStringLiteral("Calendar %1").arg(i), "#4CAF50", i);
         for (EventModel event : events) {
@@ -101,7 +104,7 @@ void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
     // Shown again (hidden and back): no second start.
     screen.window.hide();
     screen.window.show();
-    QTest::qWait(20);
+    TestSupport::settle(screen.backend.database());
     QCOMPARE(screen.backend.database().activeListens(), 2);
 }
 
@@ -298,7 +301,11 @@ void TestCalendarScreen::eventDialogRequests() {
 void TestCalendarScreen::firstRunShowsTheGuideAboveThePage() {
     Screen later;
     later.showAndWait();
-    QTest::qWait(50);
+    // A barrier: the screen's read of the first-run mark is queued before this one.
+    TestSupport::processPostedEvents();
+    TestSupport::await(later.backend.registry()
+                           .get<PreferenceStore>(PluginRegistry::PreferencesName)
+                           ->read(QStringLiteral("barrier")));
     QVERIFY(!later.screen->showOnboarding());
     QVERIFY(!later.screen->onboardingOverlay());
 

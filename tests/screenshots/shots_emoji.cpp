@@ -1,12 +1,14 @@
 #include "screenshots.h"
 
-#include <app/utils/theme.h>
 #include <app/emoji/emoji_grid_view.h>
 #include <app/emoji/emoji_picker.h>
 #include <app/emoji/emoji_picker_dialog.h>
 #include <app/emoji/emoji_recents.h>
 #include <app/emoji/emoji_skin_tone.h>
+#include <app/providers/settings_provider.h>
+#include <app/services/plugin_registry.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/theme.h>
 #include <platform/settings_preference_store.h>
 
 #include <QLabel>
@@ -24,7 +26,7 @@ struct EmojiScene {
     QWidget root;
     EmojiPickerPopup* popup = nullptr;
 
-    EmojiScene(int cardTop, PreferenceStore* preferences) {
+    EmojiScene(int cardTop, SettingsProvider* settings) {
         root.resize(900, 640);
         root.setAutoFillBackground(true);
         auto* card = new QWidget(&root);
@@ -36,7 +38,7 @@ struct EmojiScene {
         emoji->setAlignment(Qt::AlignCenter);
         emoji->setFixedSize(52, 52);
         popup = new EmojiPickerPopup(
-            emoji, [](const QString&) {}, preferences, card);
+            emoji, [](const QString&) {}, settings, card);
         popup->move(20, 18);
         auto* title = new QLineEdit(card);
         title->setPlaceholderText(QStringLiteral("Event title..."));
@@ -62,12 +64,16 @@ struct EmojiScene {
 struct Preferences {
     QTemporaryDir dir;
     SettingsPreferenceStore store{dir.filePath(QStringLiteral("preferences.ini"))};
+    PluginRegistry registry;
+    std::unique_ptr<SettingsProvider> settings;
 
     Preferences() {
         const QStringList recent = {QStringLiteral("🎉"),        QStringLiteral("✈️"),
                                     QStringLiteral("👋🏽"), QStringLiteral("🏖️"),
                                     QStringLiteral("📚"),        QStringLiteral("🎂")};
-        QCoro::waitFor(store.write(EmojiRecents::preferenceKey, recent));
+        QCoro::waitFor(store.write(SettingsProvider::recentEmojiKey, recent));
+        registry.registerPlugin(PluginRegistry::PreferencesName, &store);
+        settings = std::make_unique<SettingsProvider>(registry);
     }
 };
 
@@ -75,8 +81,8 @@ struct Preferences {
 
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     Preferences preferences;
-    EmojiScene scene(40, &preferences.store);
-    QCoro::waitFor(EmojiRecents::of(preferences.store)->waitLoaded());
+    EmojiScene scene(40, preferences.settings.get());
+    QCoro::waitFor(EmojiRecents::of(*preferences.settings)->waitLoaded());
     scene.open(s);
     s.capture(&scene.root, QStringLiteral("emoji_popup_below"), 900, 640);
 });

@@ -1,25 +1,25 @@
 #include "screenshots.h"
 
-#include <app/main.h>
-#include <app/providers/store_scope.h>
-#include <app/models/calendar_model.h>
-#include <app/models/event_model.h>
-#include <app/providers/auth_provider.h>
-#include <app/providers/calendars_provider.h>
-#include <app/providers/events_provider.h>
-#include <app/screens/calendar_screen.h>
+#include <app/emoji/emoji_picker.h>
+#include <app/emoji/emoji_picker_dialog.h>
 #include <app/event_editor/calendar_button.h>
 #include <app/event_editor/color_button.h>
 #include <app/event_editor/color_palette_popup.h>
 #include <app/event_editor/compact_date_range_picker.h>
 #include <app/event_editor/event_dialog.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
+#include <app/main.h>
+#include <app/models/calendar_model.h>
+#include <app/models/event_model.h>
+#include <app/providers/auth_provider.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/providers/store_scope.h>
+#include <app/screens/calendar_screen.h>
 #include <app/ui/overlay_host.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/test_support.h>
 
-#include <app/onboarding/onboarding_overlay.h>
+#include <app/onboarding/first_run_setup.h>
 
 #include <QLineEdit>
 #include <QTest>
@@ -33,11 +33,11 @@ struct DialogScene {
     explicit DialogScene(bool existing) {
         user = backend.signUp(QStringLiteral("ada@example.com"));
         // A returning user: the first-run guide is not part of these pictures.
-        TestSupport::await(OnboardingOverlay::markComplete(backend.registry()));
+        stores = std::make_unique<StoreScope>(backend.registry());
+        TestSupport::await(FirstRunSetup::markComplete(*stores));
         addCalendar("Work", "💼", 0);
         addCalendar("Travel", "✈️", 1);
         addCalendar("Family and friends", "👨‍👩‍👧", 2);
-        stores = std::make_unique<StoreScope>(backend.registry());
         TestSupport::waitUntil([this] { return stores->auth().user().has_value(); });
         stores->events().listenToEvents();
         stores->calendars().listenToCalendars();

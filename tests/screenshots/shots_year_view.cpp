@@ -4,14 +4,14 @@
 #include <tests/support/test_support.h>
 
 #include <app/main.h>
-#include <app/providers/store_scope.h>
+#include <app/onboarding/first_run_setup.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
+#include <app/providers/store_scope.h>
 #include <app/screens/calendar_screen.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
-#include <app/onboarding/onboarding_overlay.h>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,7 +30,7 @@ struct SampleYear {
     QString work, family, travel;
 
     SampleYear() {
-        TestSupport::await(OnboardingOverlay::markComplete(backend.registry()));
+        TestSupport::await(FirstRunSetup::markComplete(*stores));
         work = addCalendar("Work", "💼", "#6f97b8", 0);
         family = addCalendar("Family", "👨‍👩‍👧", "#c8a5b3", 1);
         travel = addCalendar("Travel", "✈️", "#d4a373", 2);

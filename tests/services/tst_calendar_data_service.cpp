@@ -1,5 +1,5 @@
-#include <app/services/document_database.h>
 #include <app/services/calendar_data_service.h>
+#include <app/services/document_database.h>
 #include <app/utils/errors.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/failure_text.h>
@@ -109,8 +109,8 @@ void TestCalendarDataService::noUserStreamsDeliverOneEmptyListThenEnd() {
     QVERIFY(!m_service->currentUserId());
     Collected<QList<CalendarModel>> calendars;
     Collected<QList<EventModel>> events;
-    auto a = collect(m_service->getCalendarsStream(), calendars);
-    auto b = collect(m_service->getEventsStream(), events);
+    auto a = collect(m_service->calendarsStream(), calendars);
+    auto b = collect(m_service->eventsStream(), events);
     QVERIFY(calendars.lists.isEmpty()); // never inside listen()
     QVERIFY(TestSupport::waitUntil([&] { return calendars.ended && events.ended; }));
     QCOMPARE(calendars.lists.size(), 1);
@@ -130,8 +130,8 @@ void TestCalendarDataService::streamsDeliverOnlyTheUsersRecords() {
 
     Collected<QList<CalendarModel>> calendars;
     Collected<QList<EventModel>> events;
-    auto a = collect(m_service->getCalendarsStream(), calendars);
-    auto b = collect(m_service->getEventsStream(), events);
+    auto a = collect(m_service->calendarsStream(), calendars);
+    auto b = collect(m_service->eventsStream(), events);
     QVERIFY(TestSupport::waitUntil(
         [&] { return !calendars.lists.isEmpty() && !events.lists.isEmpty(); }));
     QVERIFY(calendars.lists.last().isEmpty());
@@ -157,7 +157,7 @@ void TestCalendarDataService::streamsDeliverOnlyTheUsersRecords() {
 void TestCalendarDataService::badDocumentMakesTheResultAnErrorAndTheStreamGoesOn() {
     const QString me = m_backend->signUp("me@example.com");
     Collected<QList<CalendarModel>> calendars;
-    auto subscription = collect(m_service->getCalendarsStream(), calendars);
+    auto subscription = collect(m_service->calendarsStream(), calendars);
     QVERIFY(TestSupport::waitUntil([&] { return calendars.lists.size() == 1; }));
 
     const QString bad = await(m_backend->storage().add(

@@ -1,5 +1,6 @@
 #include "controlled_database.h"
 
+#include <app/models/calendar_model.h>
 #include <app/utils/errors.h>
 
 #include <qcoro/qcorosignal.h>
@@ -65,4 +66,15 @@ QCoro::Task<> ControlledDatabase::gate() {
     }
     if (m_fail)
         throw diskFull();
+}
+
+QStringList ControlledDatabase::addedNames() const {
+    QStringList names;
+    for (const Added& one : m_added)
+        names.append(one.data
+                         .value(one.collection == CalendarModel::collection
+                                    ? QStringLiteral("name")
+                                    : QStringLiteral("title"))
+                         .toString());
+    return names;
 }

@@ -33,6 +33,8 @@ public:
     int waiting() const { return m_waiting; }
     // The adds that went through to the database, in order.
     const QList<Added>& added() const { return m_added; }
+    // The name of each calendar and the title of each event among them, in order.
+    QStringList addedNames() const;
 
     QCoro::Task<QList<DocumentSnapshot>> get(Query query) override;
     Stream<QList<DocumentSnapshot>> listen(Query query) override;

@@ -1,8 +1,11 @@
 #include "test_support.h"
 
+#include <app/services/document_database.h>
 #include <app/utils/clock.h>
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace TestSupport {
 
@@ -12,6 +15,20 @@ void fixClock(int year, int month, int day, int hour, int minute) {
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     return QTest::qWaitFor(done, timeoutMs);
+}
+
+void processPostedEvents() {
+    // Posted events are handled in order, so everything posted before the marker is done
+    // when the marker is (a zero timer is a posted call, not a timer).
+    bool reached = false;
+    QTimer::singleShot(0, QCoreApplication::instance(), [&reached] { reached = true; });
+    QTest::qWaitFor([&reached] { return reached; });
+}
+
+void settle(DocumentDatabase& database) {
+    processPostedEvents();
+    await(database.get(Query{QStringLiteral("calendars"), QStringLiteral("ownerId"), QString()}));
+    processPostedEvents();
 }
 
 } // namespace TestSupport

@@ -10,6 +10,7 @@ private slots:
     void contrastingTextColor_data();
     void contrastingTextColor();
     void paletteIsFixedAndOrdered();
+    void editorsOfferTenOfThePaletteColors();
 };
 
 void TestColorMapper::parseColor_data() {
@@ -65,7 +66,7 @@ void TestColorMapper::contrastingTextColor_data() {
 void TestColorMapper::contrastingTextColor() {
     QFETCH(quint32, background);
     QFETCH(quint32, expected);
-    QCOMPARE(QString::number(ColorMapper::getContrastingTextColor(background), 16),
+    QCOMPARE(QString::number(ColorMapper::contrastingTextColor(background), 16),
              QString::number(expected, 16));
 }
 
@@ -82,6 +83,12 @@ void TestColorMapper::paletteIsFixedAndOrdered() {
         QCOMPARE(qAlpha(byName), 255);
     }
     QCOMPARE(&ColorMapper::colorMap(), &palette);
+}
+
+void TestColorMapper::editorsOfferTenOfThePaletteColors() {
+    const QStringList offered = {"#6f97b8", "#806d8c", "#83b7b8", "#90a583", "#d4a373",
+                                 "#c8a5b3", "#a39088", "#deb168", "#bc8a8d", "#8994a1"};
+    QCOMPARE(ColorMapper::offeredColors(), offered);
 }
 
 QTEST_GUILESS_MAIN(TestColorMapper)

@@ -77,7 +77,7 @@ void TestSnackbar::noticesFollowOneAfterTheOther() {
     QCOMPARE(queue()->currentMessage(), QStringLiteral("First"));
     QCOMPARE(queue()->pendingCount(), 2);
 
-    for (const QString next : {QStringLiteral("Second"), QStringLiteral("Third")}) {
+    for (const QString& next : {QStringLiteral("Second"), QStringLiteral("Third")}) {
         QSignalSpy gone(queue()->current(), &QObject::destroyed);
         QVERIFY(gone.wait(2000));
         QCOMPARE(queue()->currentMessage(), next);

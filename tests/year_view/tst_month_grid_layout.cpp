@@ -85,9 +85,9 @@ void TestMonthGridLayout::weekendColumnsAreSaturdayAndSunday() {
 }
 
 void TestMonthGridLayout::weekdayLetters() {
-    QCOMPARE(MonthGridLayout::getWeekdayLabels(true),
+    QCOMPARE(MonthGridLayout::weekdayLabels(true),
              QStringList({"M", "T", "W", "T", "F", "S", "S"}));
-    QCOMPARE(MonthGridLayout::getWeekdayLabels(false),
+    QCOMPARE(MonthGridLayout::weekdayLabels(false),
              QStringList({"S", "M", "T", "W", "T", "F", "S"}));
 }
 
