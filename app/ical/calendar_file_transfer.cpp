@@ -133,9 +133,11 @@ QCoro::Task<IcsReadResult> CalendarFileTransfer::readFile(QString path) {
 }
 
 QCoro::Task<QList<CalendarModel>> CalendarFileTransfer::calendarsWithPrimary() {
+    QPointer self(this);
     const QString userId = m_data.currentUserId().value_or(QString());
     auto read = m_data.getCalendars();
     QList<CalendarModel> calendars = co_await read;
+    throwIfGone(self);
     calendars.prepend(CalendarsProvider::primaryCalendar(userId));
     co_return calendars;
 }
