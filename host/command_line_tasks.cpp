@@ -1,6 +1,6 @@
 #include "command_line_tasks.h"
 
-#include <app/ical/calendar_file_transfer.h>
+#include <app/providers/calendar_file_transfer.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/settings_provider.h>
 #include <app/services/auth_service.h>

@@ -1,6 +1,6 @@
 #include "calendar_file_actions.h"
 
-#include <app/ical/calendar_file_transfer.h>
+#include <app/providers/calendar_file_transfer.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
@@ -42,7 +42,7 @@ CalendarFileActions::CalendarFileActions(StoreScope& stores, QWidget* context)
     : QObject(context)
     , m_stores(stores)
     , m_context(context)
-    , m_transfer(new CalendarFileTransfer(stores.registry(), this)) {
+    , m_transfer(&stores.calendarFiles()) {
     connect(m_transfer, &CalendarFileTransfer::progress, this, &CalendarFileActions::showProgress);
 }
 
@@ -58,7 +58,8 @@ void CalendarFileActions::run(const QString& value) {
 }
 
 void CalendarFileActions::showProgress(const QString& phase, int done, int total) {
-    if (total < progressFrom || !m_context)
+    // The transfer is shared: only the actions that started the import show its progress.
+    if (!m_busy || total < progressFrom || !m_context)
         return;
     if (!m_progress) {
         OverlayHost* host = OverlayHost::of(m_context);

@@ -1,7 +1,7 @@
 #include "calendar_file_transfer.h"
 
-#include <app/ical/ics_writer.h>
 #include <app/providers/calendars_provider.h>
+#include <app/services/ics_writer.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 

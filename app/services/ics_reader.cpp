@@ -1,6 +1,6 @@
 #include "ics_reader.h"
 
-#include <app/ical/ics_names.h>
+#include <app/services/ics_names.h>
 #include <app/utils/errors.h>
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "ics_writer.h"
 
-#include <app/ical/ics_names.h>
+#include <app/services/ics_names.h>
 
 #include <QHash>
 #include <QSet>

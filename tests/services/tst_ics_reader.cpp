@@ -1,4 +1,4 @@
-#include <app/ical/ics_reader.h>
+#include <app/services/ics_reader.h>
 #include <app/utils/errors.h>
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include <app/ical/calendar_file_transfer.h>
+#include <app/providers/calendar_file_transfer.h>
 #include <app/services/calendar_data_service.h>
 #include <app/services/document_database.h>
 #include <app/utils/errors.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <app/ical/ics_reader.h>
 #include <app/services/calendar_data_service.h>
+#include <app/services/ics_reader.h>
 
 #include <QObject>
 #include <QString>
