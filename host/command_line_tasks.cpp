@@ -26,10 +26,10 @@ QCoro::Task<YearPagePrinter::Page> readPage(PluginRegistry& registry, int year) 
     CalendarDataService data(registry);
     YearPagePrinter::Page page;
     page.year = year;
-    auto readCalendars = data.getCalendars();
+    auto readCalendars = data.readCalendars();
     page.calendars = co_await readCalendars;
     page.calendars.prepend(CalendarsProvider::primaryCalendar(*data.currentUserId()));
-    auto readEvents = data.getEvents();
+    auto readEvents = data.readEvents();
     page.events = co_await readEvents;
     for (const CalendarModel& calendar : page.calendars)
         page.selectedCalendarIds.append(calendar.id);

@@ -135,7 +135,7 @@ QCoro::Task<IcsReadResult> CalendarFileTransfer::readFile(QString path) {
 QCoro::Task<QList<CalendarModel>> CalendarFileTransfer::calendarsWithPrimary() {
     QPointer self(this);
     const QString userId = m_data.currentUserId().value_or(QString());
-    auto read = m_data.getCalendars();
+    auto read = m_data.readCalendars();
     QList<CalendarModel> calendars = co_await read;
     throwIfGone(self);
     calendars.prepend(CalendarsProvider::primaryCalendar(userId));
@@ -153,7 +153,7 @@ QCoro::Task<ImportReport> CalendarFileTransfer::importFile(QString path, QString
     auto readCalendars = calendarsWithPrimary();
     QList<CalendarModel> calendars = co_await readCalendars;
     throwIfGone(self);
-    auto readEvents = m_data.getEvents();
+    auto readEvents = m_data.readEvents();
     const QList<EventModel> stored = co_await readEvents;
     throwIfGone(self);
 
@@ -244,7 +244,7 @@ QCoro::Task<int> CalendarFileTransfer::exportFile(QString path, QStringList cale
     auto readCalendars = calendarsWithPrimary();
     const QList<CalendarModel> calendars = co_await readCalendars;
     throwIfGone(self);
-    auto readEvents = m_data.getEvents();
+    auto readEvents = m_data.readEvents();
     QList<EventModel> events = co_await readEvents;
     throwIfGone(self);
     if (!calendarNames.isEmpty()) {

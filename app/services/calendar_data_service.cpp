@@ -87,7 +87,7 @@ QCoro::Task<> CalendarDataService::updateRecord(QString id, Record record) {
 }
 
 template <typename Record>
-QCoro::Task<QList<Record>> CalendarDataService::getRecords(QString ownerField) const {
+QCoro::Task<QList<Record>> CalendarDataService::readRecords(QString ownerField) const {
     auto query = database().get(
         Query{.collection = Record::collection, .field = ownerField, .value = requireUserId()});
     const QList<DocumentSnapshot> documents = co_await query;
@@ -98,12 +98,12 @@ QCoro::Task<QList<Record>> CalendarDataService::getRecords(QString ownerField) c
     co_return records;
 }
 
-QCoro::Task<QList<CalendarModel>> CalendarDataService::getCalendars() const {
-    return getRecords<CalendarModel>(calendarsOwnerField);
+QCoro::Task<QList<CalendarModel>> CalendarDataService::readCalendars() const {
+    return readRecords<CalendarModel>(calendarsOwnerField);
 }
 
-QCoro::Task<QList<EventModel>> CalendarDataService::getEvents() const {
-    return getRecords<EventModel>(eventsOwnerField);
+QCoro::Task<QList<EventModel>> CalendarDataService::readEvents() const {
+    return readRecords<EventModel>(eventsOwnerField);
 }
 
 QCoro::Task<QString> CalendarDataService::createCalendar(CalendarModel calendar) {

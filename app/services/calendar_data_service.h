@@ -29,8 +29,8 @@ public:
     Stream<QList<EventModel>> eventsStream() const;
 
     // The signed-in user's records as they are now, read once (for imports and exports).
-    QCoro::Task<QList<CalendarModel>> getCalendars() const;
-    QCoro::Task<QList<EventModel>> getEvents() const;
+    QCoro::Task<QList<CalendarModel>> readCalendars() const;
+    QCoro::Task<QList<EventModel>> readEvents() const;
 
     // Creates a new document (the record's own id is ignored) and gives its id.
     QCoro::Task<QString> createCalendar(CalendarModel calendar);
@@ -52,7 +52,7 @@ private:
     // Writes a calendar or an event to its collection, for the signed-in user only.
     template <typename Record> QCoro::Task<QString> addRecord(Record record);
     template <typename Record> QCoro::Task<> updateRecord(QString id, Record record);
-    template <typename Record> QCoro::Task<QList<Record>> getRecords(QString ownerField) const;
+    template <typename Record> QCoro::Task<QList<Record>> readRecords(QString ownerField) const;
 
     QPointer<DocumentDatabase> m_database;
     AuthService& m_auth;

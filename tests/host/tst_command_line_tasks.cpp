@@ -82,19 +82,19 @@ void TestCommandLineTasks::cleanup() {
 void TestCommandLineTasks::importExportAndPrintBesideARunningProgram() {
     CalendarDataService running(*m_registry);
     QList<EventModel> seen;
-    Subscription live = running.getEventsStream().listen(
+    Subscription live = running.eventsStream().listen(
         [&](const QList<EventModel>& events) { seen = events; }, [](const std::exception_ptr&) {});
     const QString dataDir = m_dir->filePath("data");
 
     QCOMPARE(runLumera(dataDir, {"--import", m_file, "--calendar", "Trips"}), 0);
     QVERIFY(waitUntil([&] { return seen.size() == 2; }));
-    const QList<CalendarModel> calendars = await(running.getCalendars());
+    const QList<CalendarModel> calendars = await(running.readCalendars());
     QCOMPARE(calendars.size(), 1);
     QCOMPARE(calendars.first().name, "Trips");
     QCOMPARE(seen.first().calendarId, calendars.first().id);
 
     QCOMPARE(runLumera(dataDir, {"--import", m_file, "--calendar", "Trips"}), 0);
-    QCOMPARE(await(running.getEvents()).size(), 2);
+    QCOMPARE(await(running.readEvents()).size(), 2);
 
     const QString exported = m_dir->filePath("out.ics");
     QCOMPARE(runLumera(dataDir, {"--export", exported, "--calendar", "Trips"}), 0);
@@ -132,8 +132,8 @@ void TestCommandLineTasks::failuresExitWithAnErrorAndChangeNothing() {
     QVERIFY(!QFile::exists(m_dir->filePath("year.pdf")));
     if (!signedOut) {
         CalendarDataService running(*m_registry);
-        QVERIFY(await(running.getCalendars()).isEmpty());
-        QVERIFY(await(running.getEvents()).isEmpty());
+        QVERIFY(await(running.readCalendars()).isEmpty());
+        QVERIFY(await(running.readEvents()).isEmpty());
     }
 }
 

@@ -158,8 +158,8 @@ private slots:
 
 private:
     QString write(const QString& name, const QByteArray& data);
-    QList<EventModel> events() { return await(m_data->getEvents()); }
-    QList<CalendarModel> calendars() { return await(m_data->getCalendars()); }
+    QList<EventModel> events() { return await(m_data->readEvents()); }
+    QList<CalendarModel> calendars() { return await(m_data->readCalendars()); }
 
     std::unique_ptr<BackendFixture> m_backend;
     std::unique_ptr<CalendarDataService> m_data;

@@ -1,4 +1,3 @@
-#include <app/year_view/month_grid.h>
 #include <app/year_view/year_page_printer.h>
 #include <tests/support/test_support.h>
 
@@ -86,8 +85,10 @@ void TestYearPagePrinter::writesTheYearOnOneLandscapePage() {
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+2026\\n"))),
              qPrintable(info));
     const QString text = popplerOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    for (const QString& month : DesktopMonthGrid::monthNames())
-        QVERIFY2(text.contains(month), qPrintable(month + QStringLiteral(" is missing:\n") + text));
+    for (const char* month : {"January", "February", "March", "April", "May", "June", "July",
+                              "August", "September", "October", "November", "December"})
+        QVERIFY2(text.contains(QLatin1String(month)),
+                 qPrintable(month + QStringLiteral(" is missing:\n") + text));
     QVERIFY2(text.contains(QStringLiteral("Expo")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Gala")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Secret")), "an unselected calendar was printed");
