@@ -8,7 +8,6 @@ struct OnboardingStyle {
     static constexpr int cardMaxWidth = 420;
     static constexpr int cardMaxHeight = 420;
     static constexpr int windowMargin = 24;
-    static constexpr int cardRadius = 20;
     static constexpr int cardPadding = 28;
     static constexpr int contentWidth = cardMaxWidth - 2 * cardPadding;
     static constexpr int barHeight = 4;

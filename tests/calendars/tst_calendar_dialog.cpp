@@ -240,7 +240,7 @@ void TestDesktopCalendarDialog::blankNameIsRefused() {
     const QRgb border =
         dialog->nameField()->grab().toImage().pixel(0, dialog->nameField()->height() / 2);
     QVERIFY2(qRed(border) > 200 && qGreen(border) < 150, qPrintable(QString::number(border, 16)));
-    TestSupport::settle(*m_database);
+    QVERIFY(TestSupport::settle(*m_database));
     QVERIFY(dialog->isOpen());
     QCOMPARE(m_database->writes(), 0);
     QCOMPARE(dialog->mainButton()->text(), "Create");
@@ -276,7 +276,7 @@ void TestDesktopCalendarDialog::saveWhileSavingIsDropped() {
     m_world->clickCentre(dialog->mainButton());
     QTest::keyClick(dialog->nameField(), Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(dialog->nameField(), Qt::Key_Return);
-    TestSupport::settle(*m_database);
+    QVERIFY(TestSupport::settle(*m_database));
     QCOMPARE(m_database->writes(), 1);
 
     m_database->holdWrites(false);
@@ -394,7 +394,7 @@ void TestDesktopCalendarDialog::deleteAsksFirst() {
         QVERIFY(!storedCalendar(work));
         return;
     }
-    TestSupport::settle(*m_database);
+    QVERIFY(TestSupport::settle(*m_database));
     QVERIFY(dialog->isOpen());
     QVERIFY(storedCalendar(work));
     QCOMPARE(m_database->writes(), 0);
@@ -471,7 +471,7 @@ void TestDesktopCalendarDialog::keys() {
     const QString nameBefore = dialog->nameField()->text();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    TestSupport::settle(*m_database);
+    QVERIFY(TestSupport::settle(*m_database));
 
     if (outcome == "saved") {
         QVERIFY(waitUntil([&] { return m_resultArrived; }));
@@ -510,7 +510,7 @@ void TestDesktopCalendarDialog::closingDoesNotSave() {
         m_world->clickAt(&m_world->root(), QPoint(5, 5));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QVERIFY(!m_result.isValid());
-    TestSupport::settle(*m_database);
+    QVERIFY(TestSupport::settle(*m_database));
     QCOMPARE(m_database->writes(), 0);
     QVERIFY(m_world->stored(CalendarModel::collection).isEmpty());
 }

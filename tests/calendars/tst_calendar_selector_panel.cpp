@@ -112,7 +112,7 @@ void TestCalendarSelectorPanel::firstSelectionShowsEveryCalendarAfterTheFrame() 
     // Once chosen, the selection stays the user's: a calendar arriving later is not added.
     m_world->addCalendar("Home", 2);
     QVERIFY(waitUntil([&] { return row("Home") != nullptr; }));
-    TestSupport::settle(m_world->backend().database());
+    QVERIFY(TestSupport::settle(m_world->backend().database()));
     QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", work, travel}));
     QVERIFY(!row("Home")->inputs().isSelected);
 }

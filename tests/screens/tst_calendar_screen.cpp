@@ -7,13 +7,13 @@
 #include <app/onboarding/first_run_setup.h>
 #include <app/onboarding/onboarding_overlay.h>
 #include <app/screens/calendar_screen.h>
+#include <app/services/plugin_registry.h>
+#include <app/services/preference_store.h>
 #include <app/timeline/collapsed_sidebar.h>
 #include <app/timeline/events_sidebar.h>
 #include <app/ui/cross_fade_switcher.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
-#include <app/services/plugin_registry.h>
-#include <app/services/preference_store.h>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -104,7 +104,7 @@ void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
     // Shown again (hidden and back): no second start.
     screen.window.hide();
     screen.window.show();
-    TestSupport::settle(screen.backend.database());
+    QVERIFY(TestSupport::settle(screen.backend.database()));
     QCOMPARE(screen.backend.database().activeListens(), 2);
 }
 
@@ -302,7 +302,7 @@ void TestCalendarScreen::firstRunShowsTheGuideAboveThePage() {
     Screen later;
     later.showAndWait();
     // A barrier: the screen's read of the first-run mark is queued before this one.
-    TestSupport::processPostedEvents();
+    QVERIFY(TestSupport::processPostedEvents());
     TestSupport::await(later.backend.registry()
                            .get<PreferenceStore>(PluginRegistry::PreferencesName)
                            ->read(QStringLiteral("barrier")));

@@ -17,18 +17,19 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     return QTest::qWaitFor(done, timeoutMs);
 }
 
-void processPostedEvents() {
+bool processPostedEvents() {
     // Posted events are handled in order, so everything posted before the marker is done
     // when the marker is (a zero timer is a posted call, not a timer).
     bool reached = false;
     QTimer::singleShot(0, QCoreApplication::instance(), [&reached] { reached = true; });
-    QTest::qWaitFor([&reached] { return reached; });
+    return QTest::qWaitFor([&reached] { return reached; });
 }
 
-void settle(DocumentDatabase& database) {
-    processPostedEvents();
+bool settle(DocumentDatabase& database) {
+    if (!processPostedEvents())
+        return false;
     await(database.get(Query{QStringLiteral("calendars"), QStringLiteral("ownerId"), QString()}));
-    processPostedEvents();
+    return processPostedEvents();
 }
 
 } // namespace TestSupport

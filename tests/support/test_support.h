@@ -19,11 +19,12 @@ void fixClock(int year, int month, int day, int hour = 12, int minute = 0);
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Barriers before checking that something did not happen, instead of waiting a fixed time.
+// Each gives whether the barrier was reached (within waitUntil's default time).
 // Handles every event posted so far: work deferred to a later event-loop turn has run.
-void processPostedEvents();
+[[nodiscard]] bool processPostedEvents();
 // Also lets `database` answer a read queued behind every request it already has, and
 // handles what that answer set off.
-void settle(DocumentDatabase& database);
+[[nodiscard]] bool settle(DocumentDatabase& database);
 
 // Waits for a task in a nested event loop and returns its result or rethrows its error.
 template <typename T> T await(QCoro::Task<T> task) {

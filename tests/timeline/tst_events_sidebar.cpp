@@ -140,7 +140,7 @@ void TestEventsSidebar::followsTheSelectionAndShowsTheEmptyState() {
 
     // While the selection is unset nothing is listed.
     QVERIFY(waitUntil([&] { return m_world->events().events().size() == 2; }));
-    TestSupport::processPostedEvents(); // the sidebar refreshes one event-loop turn later
+    QVERIFY(TestSupport::processPostedEvents()); // the sidebar refreshes one event-loop turn later
     QVERIFY(listedTitles().isEmpty());
 
     m_world->events().setSelectedCalendars({work, home});
@@ -189,7 +189,7 @@ void TestEventsSidebar::cardClickOpensTheEventAndChevronCollapses() {
     m_world->clickAt(list, QPoint(a.center().x(), (a.bottom() + b.top()) / 2));
     m_world->clickAt(list, b.topLeft() + QPoint(20, 10));
     QVERIFY(waitUntil([&] { return !m_tapped.isEmpty(); }));
-    TestSupport::processPostedEvents();
+    QVERIFY(TestSupport::processPostedEvents());
     QCOMPARE(m_tapped.size(), 1);
     QCOMPARE(m_tapped.first().id, second);
     QCOMPARE(m_closed, 0);
