@@ -17,6 +17,7 @@
 #include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
 #include <app/utils/theme.h>
+#include <app/ical/calendar_file_actions.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -118,8 +119,25 @@ MyApp::MyApp(PluginRegistry& registry, QWidget* parent)
 
 MyApp::~MyApp() {
     // Views go before the stores they read.
+    delete m_fileActions;
     delete m_overlay;
     delete m_content;
+}
+
+QCoro::Task<> MyApp::importCalendarFiles(QStringList paths) {
+    QPointer self(this);
+    if (!m_stores || !m_stores->auth().user()) {
+        showErrorSnackBar(this, QStringLiteral("Sign in to import calendar files"));
+        co_return;
+    }
+    if (!m_fileActions)
+        m_fileActions = new CalendarFileActions(*m_stores, this);
+    for (const QString& path : paths) {
+        auto import = m_fileActions->importFile(path);
+        co_await import;
+        if (!self || !m_fileActions)
+            co_return;
+    }
 }
 
 void MyApp::resizeEvent(QResizeEvent* event) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
 class BackupService;
+class CalendarFileActions;
 class OverlayHost;
 class QPushButton;
 class PluginRegistry;
@@ -42,6 +44,10 @@ public:
     AuthWrapper* authWrapper() const { return m_wrapper; }
     OverlayHost* overlayHost() const { return m_overlay; }
 
+    // iCalendar files dropped on the window: imported one after the other for the user
+    // signed in.
+    QCoro::Task<> importCalendarFiles(QStringList paths);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -60,4 +66,5 @@ private:
     QPointer<BackupService> m_backups;
     QWidget* m_damageView = nullptr;
     QPushButton* m_restoreButton = nullptr;
+    QPointer<CalendarFileActions> m_fileActions;
 };

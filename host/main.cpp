@@ -1,4 +1,5 @@
 #include "accessibility_setup.h"
+#include "command_line_tasks.h"
 #include "main_window.h"
 #include "restore_command.h"
 #include "single_instance.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 
 int main(int argc, char** argv) {
+    CommandLineTasks::prepareEnvironment(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumera"));
     QApplication::setOrganizationName(QStringLiteral("Lumera"));
@@ -33,12 +35,15 @@ int main(int argc, char** argv) {
     parser.addOption(dataDirOption);
     RestoreCommand::addOptionTo(parser);
     parser.addOption(ServerChoice::option());
+    CommandLineTasks tasks(parser);
     parser.process(app);
     const QString dataDir =
         QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption) : Backend::defaultDataDir())
             .absolutePath();
     if (const std::optional<int> status = RestoreCommand::runIfAsked(parser, dataDir))
         return *status;
+    if (tasks.isRequested())
+        return tasks.run(dataDir);
 
     SingleInstance instance(dataDir);
     if (instance.notifyRunningInstance())
@@ -53,6 +58,7 @@ int main(int argc, char** argv) {
     MainWindow window(root);
     UiProbe::fromEnvironment(window, *root); // owned by the window, when asked for
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::reopen);
+    QObject::connect(&window, &MainWindow::calendarFilesDropped, root, &MyApp::importCalendarFiles);
     window.show();
     return app.exec();
 }

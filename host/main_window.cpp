@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -12,6 +14,7 @@ MainWindow::MainWindow(QWidget* content) {
     setCentralWidget(content);
     setupMenu();
     setupTray();
+    setAcceptDrops(true);
     setMinimumSize(minimumContentSize.width(), minimumContentSize.height() + menuBar()->sizeHint().height());
     resize(contentSize.width(), contentSize.height() + menuBar()->sizeHint().height());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -62,4 +65,29 @@ void MainWindow::reopen() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     hide();
+}
+
+QStringList MainWindow::calendarFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && path.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive))
+            paths.append(path);
+    }
+    return paths;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!calendarFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QStringList paths = calendarFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit calendarFilesDropped(paths);
 }

@@ -102,6 +102,25 @@ void paintCalendar(QPainter& p, const Grid& g, const QColor& c) {
             p.drawEllipse(g.at(x, y), g.len(1.05), g.len(1.05));
 }
 
+// A tray with an arrow going into it (import) or coming out of it (export).
+void paintTray(QPainter& p, const Grid& g, const QColor& c, bool into) {
+    p.setPen(g.pen(c, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(g.polyline({{4, 14}, {4, 20}, {20, 20}, {20, 14}}));
+    p.drawLine(g.at(12, 3.5), g.at(12, 15));
+    p.drawPath(into ? g.polyline({{7.5, 10.5}, {12, 15}, {16.5, 10.5}})
+                    : g.polyline({{7.5, 8}, {12, 3.5}, {16.5, 8}}));
+}
+
+void paintPrinter(QPainter& p, const Grid& g, const QColor& c) {
+    p.setPen(g.pen(c, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(g.polyline({{7, 8}, {7, 3.5}, {17, 3.5}, {17, 8}}));
+    p.drawRoundedRect(g.rect(3.5, 8, 17, 9), g.len(1.8), g.len(1.8));
+    p.setBrush(Qt::white);
+    p.drawRect(g.rect(7, 13.5, 10, 7));
+}
+
 void paintMarkInCircle(QPainter& p, const Grid& g, const QColor& c, bool info) {
     p.setPen(g.pen(c, 1.8));
     p.setBrush(Qt::NoBrush);
@@ -182,6 +201,13 @@ void paint(QPainter& painter, Icon icon, const QRectF& box, const QColor& color)
     case Icon::ChevronDown:
         painter.setPen(g.pen(color));
         painter.drawPath(g.polyline({{7, 9.5}, {12, 14.5}, {17, 9.5}}));
+        break;
+    case Icon::Import:
+    case Icon::Export:
+        paintTray(painter, g, color, icon == Icon::Import);
+        break;
+    case Icon::Print:
+        paintPrinter(painter, g, color);
         break;
     case Icon::Check:
         painter.setPen(g.pen(color, 2.2));

@@ -25,6 +25,9 @@ enum class Icon {
     Close,       // ×
     ChevronDown, // opens a menu
     Check,       // the chosen segment
+    Import,      // an arrow down into a tray
+    Export,      // an arrow up out of a tray
+    Print,       // a printer with a sheet
 };
 
 void paint(QPainter& painter, Icon icon, const QRectF& box, const QColor& color);

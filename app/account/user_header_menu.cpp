@@ -191,6 +191,8 @@ void UserHeaderMenu::onMenuClosed(const QVariant& value) {
         action = m_onSettings;
     else if (chosen == QLatin1String("logout"))
         action = m_onLogout;
+    else if (!chosen.isEmpty())
+        action = [this, chosen] { emit fileActionChosen(chosen); };
     if (action)
         QTimer::singleShot(0, this, action);
 }

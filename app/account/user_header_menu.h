@@ -12,7 +12,7 @@
 class OverlayRoute;
 
 // Who is signed in, at the top of the calendar panel: avatar, name and e-mail. The whole
-// header is a button that opens the user menu ("Settings", "Sign Out").
+// header is a button that opens the user menu ("Settings", the calendar file items, "Sign Out").
 class UserHeaderMenu : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +57,10 @@ public:
     void openMenu();
 
     QSize sizeHint() const override;
+
+signals:
+    // "import", "export" or "print" was chosen; runs after the menu has closed.
+    void fileActionChosen(const QString& value);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

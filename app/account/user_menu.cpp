@@ -13,6 +13,12 @@
 UserMenu::UserMenu(QWidget* parent)
     : QWidget(parent)
     , m_items({{QStringLiteral("Settings"), QStringLiteral("settings"), AccountIcons::Icon::Gear},
+               {QStringLiteral("Import calendar file..."), QStringLiteral("import"),
+                AccountIcons::Icon::Import},
+               {QStringLiteral("Export calendars..."), QStringLiteral("export"),
+                AccountIcons::Icon::Export},
+               {QStringLiteral("Print / Save as PDF..."), QStringLiteral("print"),
+                AccountIcons::Icon::Print},
                {QStringLiteral("Sign Out"), QStringLiteral("logout"), AccountIcons::Icon::Logout}})
     , m_opening(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("UserMenu"));

@@ -7,14 +7,14 @@
 
 class QVariantAnimation;
 
-// The small menu under the user header: "Settings" and "Sign Out". It opens with a short
-// fade and unfold, follows the pointer and the arrow keys, and reports the chosen item's
-// value ("settings" or "logout").
+// The small menu under the user header: "Settings", the calendar file items and "Sign Out".
+// It opens with a short fade and unfold, follows the pointer and the arrow keys, and reports
+// the chosen item's value ("settings", "import", "export", "print" or "logout").
 class UserMenu : public QWidget {
     Q_OBJECT
 public:
     struct Style {
-        static constexpr int width = 196;
+        static constexpr int width = 224; // room for "Import calendar file..."
         static constexpr int radius = 8;
         static constexpr int verticalPadding = 8;
         static constexpr int horizontalPadding = 16;

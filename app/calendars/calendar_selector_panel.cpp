@@ -3,6 +3,7 @@
 #include <app/account/settings_dialog.h>
 #include <app/account/user_header_menu.h>
 #include <app/calendars/calendar_dialog.h>
+#include <app/ical/calendar_file_actions.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
@@ -77,6 +78,9 @@ CalendarSelectorPanel::CalendarSelectorPanel(StoreScope& stores, QWidget* parent
 QWidget* CalendarSelectorPanel::buildUserHeader() {
     m_userHeader = new UserHeaderMenu(
         m_stores.auth().user(), [this] { showSettings(); }, [this] { confirmLogout(); }, this);
+    auto* fileActions = new CalendarFileActions(m_stores, this);
+    connect(m_userHeader, &UserHeaderMenu::fileActionChosen, fileActions,
+            &CalendarFileActions::run);
     return m_userHeader;
 }
 

@@ -88,6 +88,8 @@ EventModel EventModel::fromMap(const ValueMap& map, const QString& id) {
             throw AppError(QStringLiteral("Type error: 'todos' must hold only maps"));
         event.todos.append(TodoItem::fromMap(element.toMap()));
     }
+    event.icalUid = optionalString(map, QStringLiteral("icalUid"));
+    event.icalOccurrence = optionalString(map, QStringLiteral("icalOccurrence"));
     return event;
 }
 
@@ -117,5 +119,9 @@ ValueMap EventModel::toMap() const {
         map.insert(startDayField, first.toJulianDay());
         map.insert(endDayField, last.toJulianDay());
     }
+    if (icalUid)
+        map.insert(QStringLiteral("icalUid"), *icalUid);
+    if (icalOccurrence)
+        map.insert(QStringLiteral("icalOccurrence"), *icalOccurrence);
     return map;
 }

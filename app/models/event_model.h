@@ -61,6 +61,10 @@ struct EventModel {
     DateProps dateEnd; // inclusive
     std::optional<QString> updatedAt;
     QList<TodoItem> todos;
+    // Where an imported event came from: the iCalendar UID and, for one occurrence of a
+    // repeating event, the day it was first due (ISO date). None for the app's own events.
+    std::optional<QString> icalUid;
+    std::optional<QString> icalOccurrence;
 
     static EventModel fromDocument(const DocumentSnapshot& document);
     static EventModel fromMap(const ValueMap& map, const QString& id);

@@ -18,6 +18,9 @@ class CalendarsProvider : public QObject {
 public:
     explicit CalendarsProvider(PluginRegistry& registry, QObject* parent = nullptr);
 
+    // The built-in "Primary" calendar of a user: never stored, always listed first.
+    static CalendarModel primaryCalendar(const QString& userId);
+
     const QList<CalendarModel>& calendars() const { return m_calendars; }
 
     // Restarts the live list for the user signed in now.
@@ -34,7 +37,6 @@ signals:
     void changed();
 
 private:
-    static CalendarModel primaryCalendar(const QString& userId);
     void onCalendars(QList<CalendarModel> stored);
     void onStreamError(const std::exception_ptr& error);
 

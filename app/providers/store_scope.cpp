@@ -1,6 +1,7 @@
 #include "store_scope.h"
 
 #include <app/providers/auth_provider.h>
+#include <app/providers/calendar_file_transfer.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
@@ -32,4 +33,10 @@ SettingsProvider& StoreScope::settings() {
     if (!m_settings)
         m_settings = std::make_unique<SettingsProvider>(m_registry);
     return *m_settings;
+}
+
+CalendarFileTransfer& StoreScope::calendarFiles() {
+    if (!m_calendarFiles)
+        m_calendarFiles = std::make_unique<CalendarFileTransfer>(m_registry);
+    return *m_calendarFiles;
 }

@@ -3,12 +3,14 @@
 #include <memory>
 
 class AuthProvider;
+class CalendarFileTransfer;
 class CalendarsProvider;
 class EventsProvider;
 class PluginRegistry;
 class SettingsProvider;
 
-// The four stores of the app, each created at its first lookup and kept for the whole run.
+// The four stores of the app and its calendar file transfer, each created at its first lookup
+// and kept for the whole run.
 class StoreScope {
 public:
     explicit StoreScope(PluginRegistry& registry);
@@ -18,6 +20,7 @@ public:
     EventsProvider& events();
     CalendarsProvider& calendars();
     SettingsProvider& settings();
+    CalendarFileTransfer& calendarFiles();
 
 private:
     PluginRegistry& m_registry;
@@ -26,4 +29,5 @@ private:
     std::unique_ptr<EventsProvider> m_events;
     std::unique_ptr<CalendarsProvider> m_calendars;
     std::unique_ptr<SettingsProvider> m_settings;
+    std::unique_ptr<CalendarFileTransfer> m_calendarFiles;
 };

@@ -140,6 +140,26 @@ QCoro::Task<> CalendarDataService::updateRecord(QString id, Record record) {
     co_await update;
 }
 
+template <typename Record>
+QCoro::Task<QList<Record>> CalendarDataService::readRecords(QString ownerField) const {
+    auto query = database().get(
+        Query{.collection = Record::collection, .field = ownerField, .value = requireUserId()});
+    const QList<DocumentSnapshot> documents = co_await query;
+    QList<Record> records;
+    records.reserve(documents.size());
+    for (const DocumentSnapshot& document : documents)
+        records.append(Record::fromDocument(document));
+    co_return records;
+}
+
+QCoro::Task<QList<CalendarModel>> CalendarDataService::readCalendars() const {
+    return readRecords<CalendarModel>(calendarsOwnerField);
+}
+
+QCoro::Task<QList<EventModel>> CalendarDataService::readEvents() const {
+    return readRecords<EventModel>(eventsOwnerField);
+}
+
 QCoro::Task<QString> CalendarDataService::createCalendar(CalendarModel calendar) {
     return addRecord(std::move(calendar));
 }

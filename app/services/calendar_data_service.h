@@ -41,6 +41,10 @@ public:
     Stream<QList<EventModel>> upcomingEventsStream(QDate from, int limit,
                                                    std::function<void(int)> onUnreadable = {}) const;
 
+    // The signed-in user's records as they are now, read once (for imports and exports).
+    QCoro::Task<QList<CalendarModel>> readCalendars() const;
+    QCoro::Task<QList<EventModel>> readEvents() const;
+
     // Creates a new document (the record's own id is ignored) and gives its id.
     QCoro::Task<QString> createCalendar(CalendarModel calendar);
     QCoro::Task<> updateCalendar(QString id, CalendarModel calendar);
@@ -67,6 +71,7 @@ private:
     // Writes a calendar or an event to its collection, for the signed-in user only.
     template <typename Record> QCoro::Task<QString> addRecord(Record record);
     template <typename Record> QCoro::Task<> updateRecord(QString id, Record record);
+    template <typename Record> QCoro::Task<QList<Record>> readRecords(QString ownerField) const;
 
     QPointer<DocumentDatabase> m_database;
     AuthService& m_auth;

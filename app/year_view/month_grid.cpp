@@ -31,7 +31,7 @@ DesktopMonthGrid::~DesktopMonthGrid() {
 }
 
 bool DesktopMonthGrid::isCurrentMonth() const {
-    return MonthData::of(Clock::today()) == m_month;
+    return m_inputs.marksToday && MonthData::of(Clock::today()) == m_month;
 }
 
 DesktopDayCell DesktopMonthGrid::dayCell(int day) const {
@@ -40,8 +40,8 @@ DesktopDayCell DesktopMonthGrid::dayCell(int day) const {
     cell.date = m_layout.date(day);
     cell.day = day;
     cell.cellSize = m_layout.cellSize();
-    cell.isToday = cell.date == today;
-    cell.isPast = cell.date < today;
+    cell.isToday = m_inputs.marksToday && cell.date == today;
+    cell.isPast = m_inputs.marksToday && cell.date < today;
     cell.isWeekend = m_layout.isWeekendColumn(m_layout.column(day));
     cell.isSelected = m_inputs.shownDates.contains(cell.date);
     cell.isSelectionStart = m_inputs.selectionStart == cell.date;

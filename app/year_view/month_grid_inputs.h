@@ -18,5 +18,6 @@ struct MonthGridInputs {
     std::optional<QDate> selectionStart;
     bool isSelecting = false;
     std::optional<QDate> focusedDate; // only while the focus ring is shown
+    bool marksToday = true;           // today, past days and the current month; not on paper
     mutable GridPaintCache cache;
 };

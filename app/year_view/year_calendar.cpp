@@ -184,6 +184,21 @@ bool DesktopYearCalendar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+const DesktopMonthGrid* DesktopYearCalendar::topGrid() const {
+    const int offset = m_scrollArea->verticalScrollBar()->value();
+    for (const MonthData& month : std::as_const(m_months)) {
+        const DesktopMonthGrid* grid = gridFor(month);
+        if (grid && grid->geometry().bottom() >= offset)
+            return grid;
+    }
+    return nullptr;
+}
+
+int DesktopYearCalendar::yearInView() const {
+    const DesktopMonthGrid* top = topGrid();
+    return top ? top->month().year : Clock::today().year();
+}
+
 void DesktopYearCalendar::relayoutKeepingTopMonth() {
     // A new width or week start changes rows' heights: keep the month at the top where it was, as
     // far into it as before, instead of keeping a pixel offset that now means another month.

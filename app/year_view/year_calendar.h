@@ -49,6 +49,8 @@ public:
     QScrollArea* scrollArea() const { return m_scrollArea; }
     YearMonthsColumn* monthsColumn() const { return m_column; }
     DesktopMonthGrid* gridFor(MonthData month) const;
+    // The year of the month at the top of the view.
+    int yearInView() const;
     SelectionHintBar* hintBar() const { return m_hintBar; }
     TodayButton* todayButton() const { return m_todayButton; }
 
@@ -84,6 +86,8 @@ private:
         int offset = 0;
     };
     std::optional<TopMonth> topMonthAt(int offset) const;
+    // The first month whose grid reaches below the top of the viewport.
+    const DesktopMonthGrid* topGrid() const;
     void refreshSelection();
     void placeOverlays();
     int columns() const;

@@ -70,6 +70,8 @@ void TestUserHeaderMenu::build(std::optional<AuthUser> signedIn) {
     m_header = new UserHeaderMenu(
         std::move(signedIn), [this] { m_actions.append("settings"); },
         [this] { m_actions.append("logout"); }, m_root);
+    connect(m_header, &UserHeaderMenu::fileActionChosen, this,
+            [this](const QString& value) { m_actions.append(value); });
     m_header->setGeometry(QRect(QPoint(30, 40), QSize(220, m_header->sizeHint().height())));
     m_host->raise();
     m_root->show();
@@ -156,11 +158,17 @@ void TestUserHeaderMenu::menuOpensBelowTheHeader() {
     QVERIFY(menu);
     QCOMPARE(menu->geometry(), QRect(m_header->pos() + QPoint(0, Style::menuOffset),
                                      QSize(UserMenu::Style::width, menu->sizeHint().height())));
-    QCOMPARE(menu->itemCount(), 2);
+    QCOMPARE(menu->itemCount(), 5);
     QCOMPARE(menu->label(0), "Settings");
     QCOMPARE(menu->value(0), "settings");
-    QCOMPARE(menu->label(1), "Sign Out");
-    QCOMPARE(menu->value(1), "logout");
+    QCOMPARE(menu->label(1), "Import calendar file...");
+    QCOMPARE(menu->value(1), "import");
+    QCOMPARE(menu->label(2), "Export calendars...");
+    QCOMPARE(menu->value(2), "export");
+    QCOMPARE(menu->label(3), "Print / Save as PDF...");
+    QCOMPARE(menu->value(3), "print");
+    QCOMPARE(menu->label(4), "Sign Out");
+    QCOMPARE(menu->value(4), "logout");
     QCOMPARE(menu->itemRect(0).height(), UserMenu::Style::itemHeight);
     QVERIFY(menu->isOpening());
     QVERIFY(waitUntil([&] { return !menu->isOpening(); }));
@@ -173,8 +181,11 @@ void TestUserHeaderMenu::menuItemsRunTheirActions_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("actions");
     QTest::newRow("Settings") << "click 0" << QStringList{"settings"};
-    QTest::newRow("Sign Out") << "click 1" << QStringList{"logout"};
-    QTest::newRow("keys: down, down, enter") << "keys" << QStringList{"logout"};
+    QTest::newRow("Import") << "click 1" << QStringList{"import"};
+    QTest::newRow("Export") << "click 2" << QStringList{"export"};
+    QTest::newRow("Print") << "click 3" << QStringList{"print"};
+    QTest::newRow("Sign Out") << "click 4" << QStringList{"logout"};
+    QTest::newRow("keys: down five times, enter") << "keys" << QStringList{"logout"};
     QTest::newRow("click outside") << "outside" << QStringList{};
     QTest::newRow("escape") << "escape" << QStringList{};
 }
@@ -190,8 +201,8 @@ void TestUserHeaderMenu::menuItemsRunTheirActions() {
     if (how.startsWith("click "))
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->itemRect(how.mid(6).toInt()).center());
     else if (how == "keys") {
-        QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Down);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Return);
     } else if (how == "outside")
         QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(600, 500));

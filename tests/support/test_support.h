@@ -1,10 +1,10 @@
 #pragma once
 
+#include <app/utils/blocking_wait.h>
+
 #include <QDateTime>
 #include <QTemporaryDir>
-#include <exception>
 #include <functional>
-#include <optional>
 #include <qcoro/qcorotask.h>
 
 class DocumentDatabase;
@@ -30,35 +30,9 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // handles what that answer set off.
 [[nodiscard]] bool settle(DocumentDatabase& database);
 
-// Waits for a task in a nested event loop and returns its result or rethrows its error
-// (QCoro::waitFor alone never returns when the task throws).
+// Waits for a task in a nested event loop and returns its result or rethrows its error.
 template <typename T> T await(QCoro::Task<T> task) {
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        auto wrapper = [&]() -> QCoro::Task<> {
-            try {
-                co_await task;
-            } catch (...) {
-                error = std::current_exception();
-            }
-        };
-        QCoro::waitFor(wrapper());
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> result;
-        auto wrapper = [&]() -> QCoro::Task<> {
-            try {
-                result.emplace(co_await task);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        };
-        QCoro::waitFor(wrapper());
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*result);
-    }
+    return waitForTask(std::move(task));
 }
 
 } // namespace TestSupport

@@ -1,0 +1,229 @@
+#include "calendar_file_actions.h"
+
+#include <app/providers/calendar_file_transfer.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/providers/settings_provider.h>
+#include <app/providers/store_scope.h>
+#include <app/ui/alert_card.h>
+#include <app/ui/alert_question.h>
+#include <app/ui/overlay_host.h>
+#include <app/utils/clock.h>
+#include <app/utils/errors.h>
+#include <app/utils/snackbar_helper.h>
+#include <app/year_view/year_calendar.h>
+#include <app/year_view/year_page_printer.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb doneBackground = 0xFF323232;
+constexpr int doneDurationMs = 4000;
+constexpr int skippedShown = 8; // lines of "skipped" listed in the alert
+constexpr QRgb actionColor = 0xFF3949AB;
+constexpr QRgb cancelColor = 0xFF757575;
+
+// The paper of the user's country: Letter where it is the custom, else A4.
+QPageSize localPaper() {
+    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
+               ? QPageSize(QPageSize::Letter)
+               : QPageSize(QPageSize::A4);
+}
+
+} // namespace
+
+CalendarFileActions::CalendarFileActions(StoreScope& stores, QWidget* context)
+    : QObject(context)
+    , m_stores(stores)
+    , m_context(context)
+    , m_transfer(&stores.calendarFiles()) {
+    connect(m_transfer, &CalendarFileTransfer::progress, this, &CalendarFileActions::showProgress);
+}
+
+CalendarFileActions::~CalendarFileActions() = default;
+
+void CalendarFileActions::run(const QString& value) {
+    if (value == importValue)
+        chooseAndImport();
+    else if (value == exportValue)
+        chooseAndExport();
+    else if (value == printValue)
+        chooseAndPrint();
+}
+
+void CalendarFileActions::showProgress(const QString& phase, int done, int total) {
+    // The transfer is shared: only the actions that started the import show its progress.
+    if (!m_busy || total < progressFrom || !m_context)
+        return;
+    if (!m_progress) {
+        OverlayHost* host = OverlayHost::of(m_context);
+        if (!host)
+            return;
+        m_progress = new AlertCard(AlertQuestion::width);
+        m_progress->setObjectName(QStringLiteral("ImportProgress"));
+        m_progress->body()->addWidget(AlertCard::buildTitle(QStringLiteral("Importing")));
+        m_progressText = new QLabel(m_progress);
+        m_progressBar = new QProgressBar(m_progress);
+        m_progress->body()->addWidget(m_progressText);
+        m_progress->body()->addWidget(m_progressBar);
+        host->showModal(m_progress, false);
+    }
+    m_progressText->setText(phase + QStringLiteral("…"));
+    m_progressBar->setRange(0, total);
+    m_progressBar->setValue(done);
+}
+
+QCoro::Task<> CalendarFileActions::importFile(QString path) {
+    QPointer self(this);
+    if (m_busy)
+        co_return;
+    m_busy = true;
+    QString message;
+    QStringList skipped;
+    bool failed = false;
+    try {
+        auto import = m_transfer->importFile(path);
+        const ImportReport report = co_await import;
+        message = report.summary();
+        skipped = report.skipped;
+    } catch (const Error& error) {
+        message = QStringLiteral("Error importing calendar file: ") + error.text();
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (m_progress)
+        m_progress->closeRoute();
+    if (failed) {
+        showErrorSnackBar(m_context, message);
+    } else if (skipped.isEmpty()) {
+        showAppSnackBar(m_context, message, QColor::fromRgba(doneBackground), doneDurationMs);
+    } else {
+        QStringList lines = skipped.mid(0, skippedShown);
+        if (skipped.size() > skippedShown)
+            lines.append(QStringLiteral("… and %1 more").arg(skipped.size() - skippedShown));
+        auto ask = AlertQuestion::ask(m_context, QStringLiteral("Calendar file imported"),
+                                      message + QStringLiteral(".\n\nSkipped:\n• ") +
+                                          lines.join(QStringLiteral("\n• ")),
+                                      {{QStringLiteral("OK"), actionColor, true}});
+        co_await ask;
+        if (!self)
+            co_return;
+    }
+    emit finished();
+}
+
+QCoro::Task<> CalendarFileActions::exportCalendars(QString path, bool onlyShown) {
+    QPointer self(this);
+    QString message;
+    QString failure;
+    try {
+        QStringList names;
+        if (onlyShown) {
+            const QStringList shown = m_stores.events().selectedCalendarIds();
+            for (const CalendarModel& calendar : m_stores.calendars().calendars())
+                if (shown.contains(calendar.id))
+                    names.append(calendar.name);
+            if (names.isEmpty())
+                throw AppError(QStringLiteral("No calendar is shown"));
+        }
+        auto write = m_transfer->exportFile(path, names);
+        const int count = co_await write;
+        message = QStringLiteral("Exported %1 to %2")
+                      .arg(ImportReport::eventCount(count), QDir::toNativeSeparators(path));
+    } catch (const Error& error) {
+        failure = QStringLiteral("Error exporting calendars: ") + error.text();
+    }
+    if (!self)
+        co_return;
+    if (failure.isEmpty())
+        showAppSnackBar(m_context, message, QColor::fromRgba(doneBackground), doneDurationMs);
+    else
+        showErrorSnackBar(m_context, failure);
+    emit finished();
+}
+
+QCoro::Task<> CalendarFileActions::saveYearAsPdf(QString path, int year) {
+    QPointer self(this);
+    YearPagePrinter::Page page;
+    page.year = year;
+    page.weekStartsOnMonday = m_stores.settings().weekStartsOnMonday();
+    page.events = m_stores.events().events();
+    page.calendars = m_stores.calendars().calendars();
+    page.selectedCalendarIds = m_stores.events().selectedCalendarIds();
+    page.pageSize = localPaper();
+    const QByteArray pdf = YearPagePrinter::renderPdf(page);
+    QString error;
+    try {
+        auto save = CalendarFileTransfer::saveFile(path, pdf);
+        co_await save;
+    } catch (const Error& failure) {
+        error = failure.text();
+    }
+    if (!self)
+        co_return;
+    if (error.isEmpty())
+        showAppSnackBar(
+            m_context,
+            QStringLiteral("Saved %1 as %2").arg(year).arg(QDir::toNativeSeparators(path)),
+            QColor::fromRgba(doneBackground), doneDurationMs);
+    else
+        showErrorSnackBar(m_context, QStringLiteral("Error saving the PDF: ") + error);
+    emit finished();
+}
+
+QCoro::Task<> CalendarFileActions::chooseAndImport() {
+    QPointer self(this);
+    const QString path = QFileDialog::getOpenFileName(
+        m_context, QStringLiteral("Import calendar file"), QDir::homePath(),
+        QStringLiteral("iCalendar files (*.ics *.ical *.ifb *.icalendar);;All files (*)"));
+    if (!self || path.isEmpty())
+        co_return;
+    auto import = importFile(path);
+    co_await import;
+}
+
+QCoro::Task<> CalendarFileActions::chooseAndExport() {
+    QPointer self(this);
+    auto ask = AlertQuestion::ask(m_context, QStringLiteral("Export calendars"),
+                                  QStringLiteral("Which calendars go into the file?"),
+                                  {{QStringLiteral("Cancel"), cancelColor},
+                                   {QStringLiteral("Shown"), actionColor},
+                                   {QStringLiteral("All"), actionColor, true}});
+    const int answer = co_await ask;
+    if (!self || answer < 1)
+        co_return;
+    const QString path =
+        QFileDialog::getSaveFileName(m_context, QStringLiteral("Export calendars"),
+                                     QDir::home().filePath(QStringLiteral("Lumera.ics")),
+                                     QStringLiteral("iCalendar files (*.ics)"));
+    if (!self || path.isEmpty())
+        co_return;
+    auto write = exportCalendars(path, answer == 1);
+    co_await write;
+}
+
+QCoro::Task<> CalendarFileActions::chooseAndPrint() {
+    QPointer self(this);
+    const int year = yearInView();
+    const QString path = QFileDialog::getSaveFileName(
+        m_context, QStringLiteral("Print / Save as PDF"),
+        QDir::home().filePath(QStringLiteral("Lumera %1.pdf").arg(year)),
+        QStringLiteral("PDF documents (*.pdf)"));
+    if (!self || path.isEmpty())
+        co_return;
+    auto save = saveYearAsPdf(path, year);
+    co_await save;
+}
+
+int CalendarFileActions::yearInView() const {
+    const auto* year = m_context ? m_context->window()->findChild<DesktopYearCalendar*>() : nullptr;
+    return year ? year->yearInView() : Clock::today().year();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class AlertCard;
+class CalendarFileTransfer;
+class QLabel;
+class QProgressBar;
+class StoreScope;
+class QWidget;
+
+// The user's side of calendar files: "Import calendar file...", "Export calendars..." and
+// "Print / Save as PDF..." of the user menu, and files dropped on the window. Asks for the
+// file, shows progress while a long import runs and tells how it went in a notice.
+class CalendarFileActions : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString importValue = QStringLiteral("import");
+    static inline const QString exportValue = QStringLiteral("export");
+    static inline const QString printValue = QStringLiteral("print");
+    // Imports that read or write more than this many events show their progress.
+    static constexpr int progressFrom = 200;
+
+    // `context` is the widget whose window shows the dialogs and notices.
+    CalendarFileActions(StoreScope& stores, QWidget* context);
+    ~CalendarFileActions() override;
+
+    // Runs the menu item of `value` (one of the values above).
+    void run(const QString& value);
+
+    QCoro::Task<> importFile(QString path);
+    QCoro::Task<> exportCalendars(QString path, bool onlyShown);
+    QCoro::Task<> saveYearAsPdf(QString path, int year);
+
+    bool isBusy() const { return m_busy; }
+
+signals:
+    void finished(); // an action ended, well or not
+
+private:
+    QCoro::Task<> chooseAndImport();
+    QCoro::Task<> chooseAndExport();
+    QCoro::Task<> chooseAndPrint();
+    void showProgress(const QString& phase, int done, int total);
+    int yearInView() const;
+
+    StoreScope& m_stores;
+    QPointer<QWidget> m_context;
+    CalendarFileTransfer* m_transfer;
+    bool m_busy = false;
+    // Shown while a long import runs.
+    QPointer<AlertCard> m_progress;
+    QLabel* m_progressText = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+};

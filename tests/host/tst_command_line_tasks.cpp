@@ -1,0 +1,141 @@
+#include <app/services/auth_service.h>
+#include <app/services/calendar_data_service.h>
+#include <app/services/plugin_registry.h>
+#include <host/command_line_tasks.h>
+#include <platform/backend.h>
+#include <tests/support/test_support.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using TestSupport::await;
+using TestSupport::waitUntil;
+
+namespace {
+
+const QByteArray trips =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tests//EN\r\n"
+    "BEGIN:VEVENT\r\nUID:rome\r\nSUMMARY:Rome\r\n"
+    "DTSTART;VALUE=DATE:20250512\r\nDTEND;VALUE=DATE:20250516\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:oslo\r\nSUMMARY:Oslo\r\n"
+    "DTSTART;VALUE=DATE:20250901\r\nEND:VEVENT\r\n"
+    "END:VCALENDAR\r\n";
+
+// Runs `lumera --data-dir dir <arguments>` as the program's main() does.
+int runLumera(const QString& dataDir, const QStringList& arguments) {
+    QCommandLineParser parser;
+    QCommandLineOption dataDirOption(QStringLiteral("data-dir"), QString(),
+                                     QStringLiteral("folder"));
+    parser.addOption(dataDirOption);
+    CommandLineTasks tasks(parser);
+    if (!parser.parse(QStringList{"lumera", "--data-dir", dataDir} + arguments) ||
+        !tasks.isRequested())
+        return -1;
+    return tasks.run(parser.value(dataDirOption));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The command line works on a data folder that a running program has open, as the user
+// signed in there; the running program's live list sees what it wrote.
+class TestCommandLineTasks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void importExportAndPrintBesideARunningProgram();
+    void failuresExitWithAnErrorAndChangeNothing_data();
+    void failuresExitWithAnErrorAndChangeNothing();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PluginRegistry> m_registry;
+    std::unique_ptr<Backend> m_running;
+    QString m_file;
+};
+
+void TestCommandLineTasks::init() {
+    TestSupport::fixClock(2025, 6, 15);
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_registry = std::make_unique<PluginRegistry>();
+    m_running = std::make_unique<Backend>(m_dir->filePath("data"), *m_registry);
+    auto* auth = m_registry->get<AuthService>(PluginRegistry::AuthName);
+    await(auth->createUserWithEmailAndPassword("ada@example.com", "Correct-horse-7"));
+    m_file = m_dir->filePath("trips.ics");
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(trips) == trips.size());
+}
+
+void TestCommandLineTasks::cleanup() {
+    m_running.reset();
+    m_registry.reset();
+    m_dir.reset();
+}
+
+void TestCommandLineTasks::importExportAndPrintBesideARunningProgram() {
+    CalendarDataService running(*m_registry);
+    QList<EventModel> seen;
+    Subscription live = running.eventsStream().listen(
+        [&](const QList<EventModel>& events) { seen = events; }, [](const std::exception_ptr&) {});
+    const QString dataDir = m_dir->filePath("data");
+
+    QCOMPARE(runLumera(dataDir, {"--import", m_file, "--calendar", "Trips"}), 0);
+    QVERIFY(waitUntil([&] { return seen.size() == 2; }));
+    const QList<CalendarModel> calendars = await(running.readCalendars());
+    QCOMPARE(calendars.size(), 1);
+    QCOMPARE(calendars.first().name, "Trips");
+    QCOMPARE(seen.first().calendarId, calendars.first().id);
+
+    QCOMPARE(runLumera(dataDir, {"--import", m_file, "--calendar", "Trips"}), 0);
+    QCOMPARE(await(running.readEvents()).size(), 2);
+
+    const QString exported = m_dir->filePath("out.ics");
+    QCOMPARE(runLumera(dataDir, {"--export", exported, "--calendar", "Trips"}), 0);
+    const QByteArray ics = readAll(exported);
+    QCOMPARE(ics.count("BEGIN:VEVENT"), 2);
+    QVERIFY(ics.contains("X-WR-CALNAME:Trips"));
+    QVERIFY(ics.contains("UID:rome"));
+
+    const QString pdf = m_dir->filePath("year.pdf");
+    QCOMPARE(runLumera(dataDir, {"--print-pdf", pdf, "--year", "2025"}), 0);
+    QVERIFY(readAll(pdf).startsWith("%PDF"));
+}
+
+void TestCommandLineTasks::failuresExitWithAnErrorAndChangeNothing_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("signedOut");
+    QTest::newRow("nobody signed in") << QStringList{"--import", "trips.ics"} << true;
+    QTest::newRow("missing file") << QStringList{"--import", "nowhere.ics"} << false;
+    QTest::newRow("unknown calendar")
+        << QStringList{"--export", "out.ics", "--calendar", "Nope"} << false;
+    QTest::newRow("not a year") << QStringList{"--print-pdf", "year.pdf", "--year", "soon"}
+                                << false;
+}
+
+void TestCommandLineTasks::failuresExitWithAnErrorAndChangeNothing() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, signedOut);
+    if (signedOut)
+        await(m_registry->get<AuthService>(PluginRegistry::AuthName)->signOut());
+    for (QString& argument : arguments)
+        if (argument.endsWith(".ics") || argument.endsWith(".pdf"))
+            argument = m_dir->filePath(argument);
+    QCOMPARE(runLumera(m_dir->filePath("data"), arguments), 1);
+    QVERIFY(!QFile::exists(m_dir->filePath("out.ics")));
+    QVERIFY(!QFile::exists(m_dir->filePath("year.pdf")));
+    if (!signedOut) {
+        CalendarDataService running(*m_registry);
+        QVERIFY(await(running.readCalendars()).isEmpty());
+        QVERIFY(await(running.readEvents()).isEmpty());
+    }
+}
+
+QTEST_MAIN(TestCommandLineTasks)
+#include "tst_command_line_tasks.moc"

@@ -1,0 +1,183 @@
+#include <app/ical/calendar_file_actions.h>
+#include <app/main.h>
+#include <host/main_window.h>
+#include <tests/support/backend_fixture.h>
+#include <tests/support/panels_world.h>
+#include <tests/support/test_support.h>
+
+#include <QFile>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using TestSupport::await;
+using TestSupport::waitUntil;
+
+namespace {
+
+// `count` one-day events, one a day from 1 January 2025.
+QByteArray manyEvents(int count) {
+    QByteArray data = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tests//EN\r\n";
+    for (int i = 0; i < count; ++i)
+        data +=
+            QStringLiteral("BEGIN:VEVENT\r\nUID:e%1\r\nSUMMARY:Day %1\r\nDTSTART;VALUE=DATE:%2\r\n"
+                           "END:VEVENT\r\n")
+                .arg(i)
+                .arg(QDate(2025, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")))
+                .toUtf8();
+    return data + "END:VCALENDAR\r\n";
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        qFatal("cannot write the fixture");
+    return path;
+}
+
+QString notice(QWidget* context) {
+    return NoticeQueue::of(context)->currentMessage();
+}
+
+} // namespace
+
+class TestCalendarFileActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void droppedFilesAreImportedForTheSignedInUser_data();
+    void droppedFilesAreImportedForTheSignedInUser();
+    void longImportShowsProgressAndKeepsTheWindowResponsive();
+    void exportOfShownCalendarsLeavesHiddenOnesOut();
+    void yearPdfHoldsTheShownEvents();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestCalendarFileActions::initTestCase() {
+    TestSupport::fixClock(2025, 6, 15);
+}
+
+void TestCalendarFileActions::droppedFilesAreImportedForTheSignedInUser_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("expectedNotice");
+    QTest::addColumn<int>("expectedEvents");
+    QTest::newRow("signed in") << true << QStringLiteral("Imported into “trips”: 3 new") << 3;
+    QTest::newRow("signed out") << false << QStringLiteral("Sign in to import calendar files") << 0;
+}
+
+void TestCalendarFileActions::droppedFilesAreImportedForTheSignedInUser() {
+    QFETCH(bool, signedIn);
+    QFETCH(QString, expectedNotice);
+    QFETCH(int, expectedEvents);
+    BackendFixture backend;
+    if (signedIn)
+        backend.signUp(QStringLiteral("ada@example.com"));
+    auto* root = new MyApp(backend.registry());
+    MainWindow window(root);
+    connect(&window, &MainWindow::calendarFilesDropped, root, &MyApp::importCalendarFiles);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(writeFile(m_dir, "trips.ics", manyEvents(3))),
+                  QUrl(QStringLiteral("https://example.com/remote.ics")),
+                  QUrl::fromLocalFile(writeFile(m_dir, "notes.txt", "not a calendar"))});
+    QCOMPARE(MainWindow::calendarFiles(&mime), QStringList{m_dir.filePath("trips.ics")});
+    const QPoint middle = window.rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    QVERIFY(drop.isAccepted());
+
+    QVERIFY2(waitUntil([&] { return notice(root).startsWith(expectedNotice); }),
+             qPrintable(notice(root)));
+    if (signedIn)
+        QVERIFY(
+            waitUntil([&] { return root->stores()->events().events().size() == expectedEvents; }));
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent other(middle, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &other);
+    QVERIFY(!other.isAccepted());
+}
+
+void TestCalendarFileActions::longImportShowsProgressAndKeepsTheWindowResponsive() {
+    PanelsWorld world;
+    QVERIFY(world.ready());
+    world.root().show();
+    CalendarFileActions actions(world.stores(), &world.root());
+    const QString path =
+        writeFile(m_dir, "long.ics", manyEvents(CalendarFileActions::progressFrom + 50));
+    QSignalSpy finished(&actions, &CalendarFileActions::finished);
+    actions.importFile(path);
+    // The import runs while the event loop goes on: the progress card comes up meanwhile.
+    QVERIFY(waitUntil([&] {
+        OverlayRoute* top = world.host().top();
+        return top && top->content()->objectName() == QStringLiteral("ImportProgress");
+    }));
+    QVERIFY(actions.isBusy());
+    QVERIFY(finished.wait(60000));
+    QVERIFY(!actions.isBusy());
+    QVERIFY(waitUntil([&] { return world.host().top() == nullptr; }));
+    QVERIFY(notice(&world.root()).startsWith(QStringLiteral("Imported into “long”: 250 new")));
+}
+
+void TestCalendarFileActions::exportOfShownCalendarsLeavesHiddenOnesOut() {
+    PanelsWorld world;
+    QVERIFY(world.ready());
+    const QString work = world.addCalendar(QStringLiteral("Work"), 0);
+    const QString home = world.addCalendar(QStringLiteral("Home"), 1);
+    world.addEvent(QStringLiteral("Standup"), work, QDate(2025, 6, 2), QDate(2025, 6, 2));
+    world.addEvent(QStringLiteral("Garden"), home, QDate(2025, 6, 3), QDate(2025, 6, 4));
+    world.events().setSelectedCalendars({work});
+    CalendarFileActions actions(world.stores(), &world.root());
+
+    const QString shown = m_dir.filePath("shown.ics");
+    await(actions.exportCalendars(shown, true));
+    QFile file(shown);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    QVERIFY(data.contains("SUMMARY:Standup"));
+    QVERIFY(!data.contains("Garden"));
+    QVERIFY(notice(&world.root()).startsWith(QStringLiteral("Exported 1 event to ")));
+
+    const QString all = m_dir.filePath("all.ics");
+    await(actions.exportCalendars(all, false));
+    QFile allFile(all);
+    QVERIFY(allFile.open(QIODevice::ReadOnly));
+    QCOMPARE(allFile.readAll().count("BEGIN:VEVENT"), 2);
+}
+
+void TestCalendarFileActions::yearPdfHoldsTheShownEvents() {
+    PanelsWorld world;
+    QVERIFY(world.ready());
+    const QString work = world.addCalendar(QStringLiteral("Work"), 0, QStringLiteral("#806d8c"));
+    const QString home = world.addCalendar(QStringLiteral("Home"), 1);
+    world.addEvent(QStringLiteral("Expo"), work, QDate(2025, 9, 8), QDate(2025, 9, 10));
+    world.addEvent(QStringLiteral("Gala"), home, QDate(2025, 9, 12), QDate(2025, 9, 12));
+    world.addEvent(QStringLiteral("Fair"), work, QDate(2026, 9, 8), QDate(2026, 9, 8));
+    QVERIFY(waitUntil([&] { return world.events().events().size() == 3; }));
+    world.events().setSelectedCalendars({work});
+    CalendarFileActions actions(world.stores(), &world.root());
+    const QString path = m_dir.filePath("year.pdf");
+    await(actions.saveYearAsPdf(path, 2025));
+    QVERIFY(notice(&world.root()).startsWith(QStringLiteral("Saved 2025 as ")));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished(60000) && pdftotext.exitCode() == 0);
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Expo")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Gala")), "a hidden calendar was printed");
+    QVERIFY2(!text.contains(QStringLiteral("Fair")), "another year was printed");
+}
+
+QTEST_MAIN(TestCalendarFileActions)
+#include "tst_calendar_file_actions.moc"
