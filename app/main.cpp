@@ -4,6 +4,7 @@
 
 #include <app/account/browser_sign_in_dialog.h>
 #include <app/auth/auth_screen.h>
+#include <app/ical/calendar_file_actions.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
@@ -17,7 +18,6 @@
 #include <app/utils/errors.h>
 #include <app/utils/snackbar_helper.h>
 #include <app/utils/theme.h>
-#include <app/ical/calendar_file_actions.h>
 
 #include <QLabel>
 #include <QPushButton>

@@ -5,10 +5,10 @@
 #include <tests/support/test_support.h>
 
 #include <app/main.h>
-#include <app/providers/store_scope.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
+#include <app/providers/store_scope.h>
 #include <app/utils/clock.h>
 #include <app/utils/theme.h>
 #include <app/year_view/month_grid.h>

@@ -15,7 +15,8 @@ MainWindow::MainWindow(QWidget* content) {
     setupMenu();
     setupTray();
     setAcceptDrops(true);
-    setMinimumSize(minimumContentSize.width(), minimumContentSize.height() + menuBar()->sizeHint().height());
+    setMinimumSize(minimumContentSize.width(),
+                   minimumContentSize.height() + menuBar()->sizeHint().height());
     resize(contentSize.width(), contentSize.height() + menuBar()->sizeHint().height());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = rect();

@@ -1,8 +1,8 @@
 #include "browser_sign_in_dialog.h"
 
 #include <app/services/google_sign_in.h>
-#include <app/utils/theme.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,14 +1,14 @@
 #include "delete_account_confirm_dialog.h"
 
+#include <app/account/account_icons.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
+#include <app/ui/busy_spinner.h>
+#include <app/ui/overlay_host.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 #include <app/utils/theme.h>
-#include <app/account/account_icons.h>
-#include <app/ui/busy_spinner.h>
-#include <app/ui/overlay_host.h>
 
 #include <QAction>
 #include <QHBoxLayout>

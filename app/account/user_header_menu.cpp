@@ -1,12 +1,12 @@
 #include "user_header_menu.h"
 
+#include <app/account/account_icons.h>
+#include <app/account/user_menu.h>
+#include <app/ui/overlay_host.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 #include <app/utils/theme.h>
 #include <app/utils/web_image.h>
-#include <app/account/account_icons.h>
-#include <app/ui/overlay_host.h>
-#include <app/account/user_menu.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>

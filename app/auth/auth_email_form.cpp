@@ -4,8 +4,8 @@
 #include "auth_style.h"
 #include "auth_text_field.h"
 
-#include <app/utils/theme.h>
 #include <app/ui/busy_spinner.h>
+#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <app/models/calendar_model.h>
 #include <app/event_editor/chooser_button.h>
+#include <app/models/calendar_model.h>
 
 #include <QList>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "calendar_menu.h"
 
-#include <app/ui/painted_items_accessible.h>
 #include <app/emoji/emoji_glyph_cache.h>
 #include <app/ui/chooser_icons.h>
+#include <app/ui/painted_items_accessible.h>
 #include <app/utils/text_elision.h>
 #include <app/utils/theme.h>
 

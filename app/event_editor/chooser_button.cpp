@@ -1,9 +1,9 @@
 #include "chooser_button.h"
 
-#include <app/utils/theme.h>
 #include <app/ui/chooser_icons.h>
 #include <app/ui/focus_ring.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/theme.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #include "color_button.h"
 
-#include <app/utils/theme.h>
 #include <app/event_editor/color_palette_popup.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/theme.h>
 
 #include <QPainter>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "color_palette_popup.h"
 
-#include <app/utils/theme.h>
-#include <app/ui/chooser_icons.h>
 #include <app/event_editor/color_button.h>
+#include <app/ui/chooser_icons.h>
 #include <app/ui/painted_items_accessible.h>
+#include <app/utils/theme.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #include "compact_date_range_picker.h"
 
-#include <app/utils/theme.h>
-#include <app/ui/chooser_icons.h>
 #include <app/event_editor/date_range_popup.h>
+#include <app/ui/chooser_icons.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/theme.h>
 
 #include <QPainter>
 

@@ -65,12 +65,12 @@ void EventsProvider::listenToHeldDays() {
         },
         [this](const std::exception_ptr& error) { onStreamError(error); });
 
-void EventsProvider::setUnreadableCount(int count) {
-    if (count == m_unreadableCount)
-        return;
-    m_unreadableCount = count;
-    emit unreadableCountChanged(count);
-}
+    void EventsProvider::setUnreadableCount(int count) {
+        if (count == m_unreadableCount)
+            return;
+        m_unreadableCount = count;
+        emit unreadableCountChanged(count);
+    }
 }
 
 void EventsProvider::listenToUpcoming() {

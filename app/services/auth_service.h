@@ -11,9 +11,9 @@
 // The signed-in user as the authentication service describes it.
 struct AuthUser {
     QString uid;
-    QString email;        // empty when the account has none
-    QString displayName;  // empty when unknown
-    QString photoUrl;     // empty when unknown
+    QString email;           // empty when the account has none
+    QString displayName;     // empty when unknown
+    QString photoUrl;        // empty when unknown
     QStringList providerIds; // "password", "google.com"
 
     friend bool operator==(const AuthUser&, const AuthUser&) = default;

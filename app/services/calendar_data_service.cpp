@@ -84,8 +84,9 @@ CalendarDataService::eventsStream(std::function<void(int)> onUnreadable) const {
     return userEvents(Query{}, std::move(onUnreadable));
 }
 
-Stream<QList<EventModel>> CalendarDataService::eventsStream(QDate first, QDate last,
-                                                            std::function<void(int)> onUnreadable) const {
+Stream<QList<EventModel>>
+CalendarDataService::eventsStream(QDate first, QDate last,
+                                  std::function<void(int)> onUnreadable) const {
     // Led by the last day: events of the years before the range are never visited.
     Query query;
     query.ranges = {
@@ -113,8 +114,9 @@ CalendarDataService::userEvents(Query query, std::function<void(int)> onUnreadab
     query.collection = EventModel::collection;
     query.field = eventsOwnerField;
     query.value = *userId;
-    return database().listen(std::move(query)).map(
-        [onUnreadable = std::move(onUnreadable)](const QList<DocumentSnapshot>& result) {
+    return database()
+        .listen(std::move(query))
+        .map([onUnreadable = std::move(onUnreadable)](const QList<DocumentSnapshot>& result) {
             int unreadable = 0;
             QList<EventModel> events = readableEvents(result, unreadable);
             if (onUnreadable)

@@ -38,8 +38,8 @@ public:
     Stream<QList<EventModel>> eventsStream(QDate first, QDate last,
                                            std::function<void(int)> onUnreadable = {}) const;
     // The user's events that begin on `from` or later, earliest first, at most `limit`.
-    Stream<QList<EventModel>> upcomingEventsStream(QDate from, int limit,
-                                                   std::function<void(int)> onUnreadable = {}) const;
+    Stream<QList<EventModel>>
+    upcomingEventsStream(QDate from, int limit, std::function<void(int)> onUnreadable = {}) const;
 
     // The signed-in user's records as they are now, read once (for imports and exports).
     QCoro::Task<QList<CalendarModel>> readCalendars() const;

@@ -6,4 +6,6 @@ void PluginRegistry::registerPlugin(const QString& name, QObject* plugin) {
     m_plugins.insert(name, plugin);
 }
 
-QObject* PluginRegistry::plugin(const QString& name) const { return m_plugins.value(name); }
+QObject* PluginRegistry::plugin(const QString& name) const {
+    return m_plugins.value(name);
+}

@@ -23,8 +23,7 @@ public:
     QObject* plugin(const QString& name) const;
     QStringList names() const { return m_order; } // in registration order
 
-    template <typename T>
-    T* get(const QString& name) const {
+    template <typename T> T* get(const QString& name) const {
         return qobject_cast<T*>(plugin(name));
     }
 

@@ -38,8 +38,7 @@ private:
 
 // Where a stream's source pushes its events. After the listener cancels, or after
 // close(), pushes are ignored.
-template <typename T>
-class StreamSink {
+template <typename T> class StreamSink {
 public:
     using DataFn = std::function<void(const T&)>;
     using ErrorFn = std::function<void(const std::exception_ptr&)>;
@@ -78,8 +77,7 @@ private:
 // A live sequence of values and errors, delivered on the UI thread and always later than
 // the listen() call that asked for them. The source is started anew for each listener
 // and returns the function that stops it.
-template <typename T>
-class Stream {
+template <typename T> class Stream {
 public:
     using Sink = std::shared_ptr<StreamSink<T>>;
     using Source = std::function<std::function<void()>(Sink)>;
@@ -114,8 +112,7 @@ public:
 
     // Each value through `convert`; a conversion that throws becomes an error event and
     // the stream goes on.
-    template <typename F>
-    auto map(F convert) const -> Stream<std::invoke_result_t<F, const T&>> {
+    template <typename F> auto map(F convert) const -> Stream<std::invoke_result_t<F, const T&>> {
         using U = std::invoke_result_t<F, const T&>;
         Stream<T> source = *this;
         return Stream<U>([source, convert](typename Stream<U>::Sink out) {

@@ -118,13 +118,13 @@ QCoro::Task<> PgDocumentDatabase::commit(WriteBatch batch) {
             throw DatabaseError(QStringLiteral("invalid-argument"),
                                 QStringLiteral("The collection name and document id must not "
                                                "be empty."));
-        statements.append(statement(
-            "DELETE FROM lumera.documents WHERE collection = $1 AND id = $2",
-            {utf8(set.collection), utf8(set.id)}));
-        statements.append(statement("INSERT INTO lumera.documents (collection, id, data) "
-                                    "VALUES ($1, $2, $3::jsonb)",
-                                    {utf8(set.collection), utf8(set.id),
-                                     PgDocuments::encode(set.data)}));
+        statements.append(
+            statement("DELETE FROM lumera.documents WHERE collection = $1 AND id = $2",
+                      {utf8(set.collection), utf8(set.id)}));
+        statements.append(
+            statement("INSERT INTO lumera.documents (collection, id, data) "
+                      "VALUES ($1, $2, $3::jsonb)",
+                      {utf8(set.collection), utf8(set.id), PgDocuments::encode(set.data)}));
         idsByCollection[set.collection];
     }
     if (statements.isEmpty())

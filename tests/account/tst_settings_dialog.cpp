@@ -1,12 +1,12 @@
-#include <app/main.h>
-#include <app/providers/store_scope.h>
-#include <app/providers/settings_provider.h>
-#include <app/services/app_info.h>
-#include <app/services/preference_store.h>
 #include <app/account/delete_account_confirm_dialog.h>
-#include <app/ui/overlay_host.h>
 #include <app/account/segmented_choice.h>
 #include <app/account/settings_dialog.h>
+#include <app/main.h>
+#include <app/providers/settings_provider.h>
+#include <app/providers/store_scope.h>
+#include <app/services/app_info.h>
+#include <app/services/preference_store.h>
+#include <app/ui/overlay_host.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/test_support.h>
 

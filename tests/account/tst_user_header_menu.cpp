@@ -1,6 +1,6 @@
-#include <app/ui/overlay_host.h>
 #include <app/account/user_header_menu.h>
 #include <app/account/user_menu.h>
+#include <app/ui/overlay_host.h>
 #include <tests/support/static_http_server.h>
 #include <tests/support/test_support.h>
 

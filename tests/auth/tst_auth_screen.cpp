@@ -1,11 +1,11 @@
-#include <app/providers/auth_provider.h>
 #include <app/auth/auth_card.h>
 #include <app/auth/auth_screen.h>
 #include <app/auth/google_logo.h>
+#include <app/providers/auth_provider.h>
 #include <app/services/google_sign_in.h>
 #include <app/services/plugin_registry.h>
-#include <app/utils/errors.h>
 #include <app/ui/busy_spinner.h>
+#include <app/utils/errors.h>
 #include <platform/local_auth_service.h>
 #include <tests/support/forwarding_auth_service.h>
 #include <tests/support/static_http_server.h>

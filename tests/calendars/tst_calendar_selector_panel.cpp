@@ -1,13 +1,13 @@
 #include <tests/support/panels_world.h>
 
-#include <app/ui/alert_card.h>
-#include <app/calendars/calendar_selector_panel.h>
-#include <app/calendars/calendar_dialog.h>
-#include <app/calendars/hoverable_calendar_item.h>
-#include <app/ui/icon_button.h>
 #include <app/account/settings_dialog.h>
 #include <app/account/user_header_menu.h>
 #include <app/account/user_menu.h>
+#include <app/calendars/calendar_dialog.h>
+#include <app/calendars/calendar_selector_panel.h>
+#include <app/calendars/hoverable_calendar_item.h>
+#include <app/ui/alert_card.h>
+#include <app/ui/icon_button.h>
 
 #include <QEnterEvent>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include <tests/support/chooser_window.h>
 
-#include <app/utils/date_format.h>
 #include <app/event_editor/compact_date_range_picker.h>
 #include <app/event_editor/date_picker_layout.h>
 #include <app/event_editor/date_range_grid.h>
 #include <app/event_editor/date_range_popup.h>
+#include <app/utils/date_format.h>
 #include <tests/support/test_support.h>
 
 #include <QLabel>

@@ -5,13 +5,13 @@
 #include <platform/pkce.h>
 #include <platform/sqlite_document_database.h>
 
+#include <app/account/browser_sign_in_dialog.h>
 #include <app/models/calendar_model.h>
 #include <app/providers/auth_provider.h>
 #include <app/services/plugin_registry.h>
+#include <app/ui/overlay_host.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
-#include <app/account/browser_sign_in_dialog.h>
-#include <app/ui/overlay_host.h>
 #include <tests/support/test_browser.h>
 #include <tests/support/test_identity_provider.h>
 #include <tests/support/test_support.h>

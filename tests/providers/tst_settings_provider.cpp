@@ -21,7 +21,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestSettingsProvider::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+void TestSettingsProvider::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+}
 
 void TestSettingsProvider::noStoredValueReadsFalseAndNotifiesOnce() {
     PluginRegistry registry;
@@ -50,7 +52,8 @@ void TestSettingsProvider::settingNotifiesAtOnceAndSurvivesARestart() {
         QVERIFY(settings.weekStartsOnMonday());
         TestSupport::await(std::move(write));
     }
-    QCOMPARE(QSettings(preferencesPath(), QSettings::IniFormat).value("week_start_monday").toBool(), true);
+    QCOMPARE(QSettings(preferencesPath(), QSettings::IniFormat).value("week_start_monday").toBool(),
+             true);
     PluginRegistry registry;
     SettingsPreferenceStore store(preferencesPath());
     registry.registerPlugin(PluginRegistry::PreferencesName, &store);

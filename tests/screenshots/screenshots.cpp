@@ -11,7 +11,9 @@ std::vector<Screenshots::Scene>& Screenshots::scenes() {
     return all;
 }
 
-void Screenshots::settle(int msecs) { QTest::qWait(msecs); }
+void Screenshots::settle(int msecs) {
+    QTest::qWait(msecs);
+}
 
 void Screenshots::capture(QWidget* widget, const QString& name, int width, int height) {
     if (!widget->isVisible()) {

@@ -37,5 +37,5 @@ private:
 
 #define LUMERA_SCREENSHOT_CONCAT2(a, b) a##b
 #define LUMERA_SCREENSHOT_CONCAT(a, b) LUMERA_SCREENSHOT_CONCAT2(a, b)
-#define LUMERA_SCREENSHOT_SCENE(fn)                                                            \
+#define LUMERA_SCREENSHOT_SCENE(fn)                                                                \
     static const bool LUMERA_SCREENSHOT_CONCAT(registered_, __LINE__) = Screenshots::add(fn)

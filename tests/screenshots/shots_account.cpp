@@ -1,15 +1,15 @@
 #include "screenshots.h"
 
-#include <app/main.h>
-#include <app/providers/store_scope.h>
-#include <app/providers/auth_provider.h>
-#include <app/services/app_info.h>
-#include <app/services/google_sign_in.h>
-#include <app/utils/theme.h>
 #include <app/account/delete_account_confirm_dialog.h>
-#include <app/ui/overlay_host.h>
 #include <app/account/settings_dialog.h>
 #include <app/account/user_header_menu.h>
+#include <app/main.h>
+#include <app/providers/auth_provider.h>
+#include <app/providers/store_scope.h>
+#include <app/services/app_info.h>
+#include <app/services/google_sign_in.h>
+#include <app/ui/overlay_host.h>
+#include <app/utils/theme.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/static_http_server.h>
 

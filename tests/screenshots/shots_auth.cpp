@@ -1,10 +1,10 @@
 #include "screenshots.h"
 
-#include <app/main.h>
-#include <app/providers/store_scope.h>
-#include <app/providers/auth_provider.h>
 #include <app/auth/auth_screen.h>
 #include <app/auth/google_logo.h>
+#include <app/main.h>
+#include <app/providers/auth_provider.h>
+#include <app/providers/store_scope.h>
 #include <app/services/plugin_registry.h>
 #include <platform/local_auth_service.h>
 #include <tests/support/static_http_server.h>

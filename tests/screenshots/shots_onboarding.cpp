@@ -1,8 +1,8 @@
 #include "screenshots.h"
 
 #include <app/main.h>
-#include <app/providers/store_scope.h>
 #include <app/onboarding/onboarding_overlay.h>
+#include <app/providers/store_scope.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/test_support.h>
 

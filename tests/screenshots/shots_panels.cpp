@@ -2,13 +2,13 @@
 
 #include <tests/support/panels_world.h>
 
-#include <app/utils/clock.h>
-#include <app/calendars/calendar_selector_panel.h>
 #include <app/calendars/calendar_dialog.h>
+#include <app/calendars/calendar_selector_panel.h>
+#include <app/calendars/hoverable_calendar_item.h>
 #include <app/emoji/emoji_picker.h>
 #include <app/emoji/emoji_picker_dialog.h>
 #include <app/timeline/events_sidebar.h>
-#include <app/calendars/hoverable_calendar_item.h>
+#include <app/utils/clock.h>
 
 #include <QEnterEvent>
 #include <QLineEdit>

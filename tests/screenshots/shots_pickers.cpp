@@ -1,11 +1,11 @@
 #include "screenshots.h"
 
-#include <app/utils/date_format.h>
-#include <app/utils/theme.h>
 #include <app/event_editor/calendar_button.h>
 #include <app/event_editor/color_button.h>
 #include <app/event_editor/compact_date_range_picker.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/date_format.h>
+#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <app/main.h>
-#include <app/providers/store_scope.h>
 #include <app/models/calendar_model.h>
 #include <app/models/event_model.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
+#include <app/providers/store_scope.h>
 #include <app/services/document_database.h>
-#include <app/utils/snackbar_helper.h>
 #include <app/ui/overlay_host.h>
+#include <app/utils/snackbar_helper.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/test_support.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <app/main.h>
-#include <app/providers/store_scope.h>
 #include <app/models/calendar_model.h>
 #include <app/models/event_model.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
+#include <app/providers/store_scope.h>
 #include <app/services/document_database.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/test_support.h>

@@ -1,8 +1,8 @@
 #include <tests/support/panels_world.h>
 
 #include <app/timeline/events_sidebar.h>
-#include <app/ui/icon_button.h>
 #include <app/timeline/timeline_card_list.h>
+#include <app/ui/icon_button.h>
 
 #include <app/utils/clock.h>
 

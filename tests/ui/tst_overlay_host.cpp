@@ -42,7 +42,9 @@ void TestOverlayHost::init() {
     QVERIFY(QTest::qWaitForWindowExposed(m_root));
 }
 
-void TestOverlayHost::cleanup() { delete m_root; }
+void TestOverlayHost::cleanup() {
+    delete m_root;
+}
 
 void TestOverlayHost::hiddenWhileEmpty() {
     QVERIFY(!m_host->isVisible());

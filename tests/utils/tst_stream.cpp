@@ -32,8 +32,8 @@ struct ManualSource {
 void TestStream::singleDeliversLaterThenEnds() {
     QList<int> values;
     bool done = false;
-    Subscription sub = Stream<int>::single(7).listen([&](int v) { values.append(v); }, {},
-                                                     [&] { done = true; });
+    Subscription sub =
+        Stream<int>::single(7).listen([&](int v) { values.append(v); }, {}, [&] { done = true; });
     QVERIFY(values.isEmpty()); // never inside the listen call
     QTRY_VERIFY(done);
     QCOMPARE(values, QList<int>{7});
@@ -55,14 +55,15 @@ void TestStream::mapTurnsAThrowIntoAnErrorAndGoesOn() {
     ManualSource source;
     QList<int> values;
     QStringList errors;
-    Subscription sub = source.stream()
-                           .map([](int v) {
-                               if (v < 0)
-                                   throw AppError(QStringLiteral("negative"));
-                               return v * 10;
-                           })
-                           .listen([&](int v) { values.append(v); },
-                                   [&](const std::exception_ptr& e) { errors.append(errorText(e)); });
+    Subscription sub =
+        source.stream()
+            .map([](int v) {
+                if (v < 0)
+                    throw AppError(QStringLiteral("negative"));
+                return v * 10;
+            })
+            .listen([&](int v) { values.append(v); },
+                    [&](const std::exception_ptr& e) { errors.append(errorText(e)); });
     source.sink->add(1);
     source.sink->add(-1);
     source.sink->add(2);

@@ -2,8 +2,8 @@
 #include <tests/support/year_view_test_data.h>
 
 #include <app/utils/theme.h>
-#include <app/year_view/month_grid.h>
 #include <app/year_view/event_label_tooltip.h>
+#include <app/year_view/month_grid.h>
 #include <tests/support/test_support.h>
 
 #include <QPaintEvent>

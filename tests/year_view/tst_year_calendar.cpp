@@ -4,9 +4,9 @@
 #include <tests/support/year_view_test_data.h>
 
 #include <app/year_view/month_grid.h>
-#include <app/year_view/year_calendar.h>
 #include <app/year_view/selection_hint_bar.h>
 #include <app/year_view/today_button.h>
+#include <app/year_view/year_calendar.h>
 #include <app/year_view/year_months_column.h>
 
 #include <QPaintEvent>
