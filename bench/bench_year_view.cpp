@@ -34,7 +34,7 @@ namespace {
 
 constexpr int eventCount = 10000;
 constexpr int multiDayCount = 1000;
-const int samples = benchRounds(60);
+const int sampleCount = benchRounds(60);
 
 // Wall time is what the user waits; the thread's processor time leaves out the other
 // programs of a shared machine.
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
 
     // A store notification: the selection set again, as the panel's "Show All" does.
     QList<Sample> rebuilds, firstFrames;
-    for (int i = 0; i < samples; ++i) {
+    for (int i = 0; i < sampleCount; ++i) {
         const int before = view->indexBuildCount();
         rebuilds << timeMs([&] {
             stores.events().setSelectedCalendars(calendarIds);
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
         firstFrames << timeMs(paintFrame);
     }
     QList<Sample> frames;
-    for (int i = 0; i < samples; ++i)
+    for (int i = 0; i < sampleCount; ++i)
         frames << timeMs(paintFrame);
 
     // Scrolling: 100 steps of 120 pixels, each with its frame (loading months as it goes).
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     view->scrollArea()->ensureWidgetVisible(grid);
     const int indexBuilds = view->indexBuildCount();
     QList<Sample> hovers;
-    for (int i = 0; i < samples; ++i) {
+    for (int i = 0; i < sampleCount; ++i) {
         const int day = 3 + i % 20;
         const QRegion cells = QRegion(grid->gridLayout().cellRect(day).toAlignedRect()) +
                               QRegion(grid->gridLayout().cellRect(day + 1).toAlignedRect());

@@ -331,7 +331,7 @@ void TestDesktopEventDialog::createWritesTheEventAndSelectsItsCalendar() {
     const ValueMap& data = documents.first().data;
     QCOMPARE(data.keys(), QStringList({"userId", "title", "calendarId", "emoji", "shared",
                                        "categoryColor", "sharedWithUserIds", "sharedWithEmails",
-                                       "dateStart", "dateEnd", "todos"}));
+                                       "dateStart", "dateEnd", "todos", "startDay", "endDay"}));
     const EventModel event = EventModel::fromDocument(documents.first());
     QCOMPARE(event.userId, m_user);
     QCOMPARE(event.title, QStringLiteral("Ski trip"));

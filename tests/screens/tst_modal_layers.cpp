@@ -227,7 +227,10 @@ void TestModalLayers::screenKeysDoNothingUnderTheLayer() {
     QCOMPARE(app.stores().events().selectedCalendarIds(), selection);
     QCOMPARE(year->focusedDate(), focused);
     QVERIFY(!year->showFocus());
-    QVERIFY(inside(top, QApplication::focusWidget()));
+    // Down may open one of the layer's own choosers above it; the screen never gets the keys.
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY(!inside(app.screen(), focus) || inside(top, focus));
 }
 
 void TestModalLayers::signingOutClosesTheScreensLayers_data() {
