@@ -164,15 +164,25 @@ int main(int argc, char** argv) {
     // A store notification: the selection set again, as the panel's "Show All" does.
     QList<Sample> rebuilds, firstFrames;
     for (int i = 0; i < samples; ++i) {
-        const int before = view->indexBuildCount();
+        const int before = view->rebuildCount();
         rebuilds << timeMs([&] {
             stores.events().setSelectedCalendars(calendarIds);
             QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
         });
-        if (view->indexBuildCount() != before + 1)
+        if (view->rebuildCount() != before + 1)
             out << "rebuild did not run once\n";
         firstFrames << timeMs(paintFrame);
     }
+    // Another selection: the day index is built anew from every held event.
+    QList<Sample> fullBuilds;
+    const QStringList fewer = calendarIds.mid(0, calendarIds.size() - 1);
+    for (int i = 0; i < samples; ++i)
+        fullBuilds << timeMs([&] {
+            stores.events().setSelectedCalendars(i % 2 == 0 ? fewer : calendarIds);
+            QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+        });
+    stores.events().setSelectedCalendars(calendarIds);
+    QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
     QList<Sample> frames;
     for (int i = 0; i < samples; ++i)
         frames << timeMs(paintFrame);
@@ -205,6 +215,7 @@ int main(int argc, char** argv) {
     };
     line("rebuild after a store notification", figures(rebuilds), "median < 4");
     line("frame right after a rebuild", figures(firstFrames), "no budget");
+    line("index built anew (another selection)", figures(fullBuilds), "no budget");
     line("frame of the visible year view", figures(frames), "median < 8");
     line("scroll step of 120 px with its frame", figures(scrollSteps), "median < 8, worst < 16");
     line("hover: repaint of two cells", figures(hovers), "no budget");
