@@ -56,9 +56,9 @@ double threadCpuMs() {
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-Figures figures(const QList<Sample>& samples) {
+Figures figures(const QList<Sample>& taken) {
     QList<double> wall, cpu;
-    for (const Sample& sample : samples) {
+    for (const Sample& sample : taken) {
         wall << sample.wall;
         cpu << sample.cpu;
     }

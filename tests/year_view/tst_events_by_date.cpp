@@ -35,6 +35,18 @@ QStringList dump(const EventsByDate& index) {
     return lines;
 }
 
+// The list the patch cases start from: "Hidden" is of a calendar not shown.
+QList<EventModel> patchedEvents() {
+    return {
+        makeEvent("A", QDate(2025, 3, 5)),
+        makeEvent("B", QDate(2025, 3, 3), QDate(2025, 3, 8)),
+        makeEvent("Hidden", QDate(2025, 3, 5), "home"),
+        makeEvent("D", QDate(2025, 3, 29), QDate(2025, 4, 2)),
+        makeEvent("Later", QDate(2026, 6, 1)),
+        makeEvent("F", QDate(2025, 7, 4)),
+    };
+}
+
 QStringList spans(const QList<EventsByDate::Days>& days) {
     QStringList texts;
     for (const auto& [first, last] : days)
@@ -141,14 +153,7 @@ void TestEventsByDate::movingKeepsTheEntries() {
 void TestEventsByDate::aPatchGivesWhatABuildGives_data() {
     QTest::addColumn<QList<EventModel>>("after");
     QTest::addColumn<QStringList>("changedDays");
-    const QList<EventModel> before = {
-        makeEvent("A", QDate(2025, 3, 5)),
-        makeEvent("B", QDate(2025, 3, 3), QDate(2025, 3, 8)),
-        makeEvent("Hidden", QDate(2025, 3, 5), "home"),
-        makeEvent("D", QDate(2025, 3, 29), QDate(2025, 4, 2)),
-        makeEvent("Later", QDate(2026, 6, 1)),
-        makeEvent("F", QDate(2025, 7, 4)),
-    };
+    const QList<EventModel> before = patchedEvents();
     QTest::newRow("nothing") << before << QStringList{};
     auto added = before;
     added.insert(1, makeEvent("New", QDate(2025, 3, 5)));
@@ -194,14 +199,7 @@ void TestEventsByDate::aPatchGivesWhatABuildGives_data() {
 
 void TestEventsByDate::aPatchGivesWhatABuildGives() {
     QFETCH(QList<EventModel>, after);
-    QList<EventModel> before = {
-        makeEvent("A", QDate(2025, 3, 5)),
-        makeEvent("B", QDate(2025, 3, 3), QDate(2025, 3, 8)),
-        makeEvent("Hidden", QDate(2025, 3, 5), "home"),
-        makeEvent("D", QDate(2025, 3, 29), QDate(2025, 4, 2)),
-        makeEvent("Later", QDate(2026, 6, 1)),
-        makeEvent("F", QDate(2025, 7, 4)),
-    };
+    QList<EventModel> before = patchedEvents();
     EventsByDate index(before, {"work"}, rangeFirst, rangeLast);
     QVERIFY(index.indexes({"work"}, rangeFirst, rangeLast));
     before = {}; // the index keeps what it needs of the old list

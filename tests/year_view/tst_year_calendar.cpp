@@ -652,14 +652,15 @@ void TestDesktopYearCalendar::selectionRepaintsOnlyTheChangedCells() {
     // painted again when they appear, change or go.
     const QList<QWidget*> overlays = {year.view->hintBar(), year.view->todayButton()};
     QList<QRect> overlaid;
-    for (QWidget* overlay : overlays)
-        if (overlay->isVisible())
-            overlaid << overlay->geometry();
+    const auto addOverlays = [&] {
+        for (QWidget* overlay : overlays)
+            if (overlay->isVisible())
+                overlaid << overlay->geometry();
+    };
+    addOverlays();
     year.perform(step);
     flushPaints();
-    for (QWidget* overlay : overlays)
-        if (overlay->isVisible())
-            overlaid << overlay->geometry();
+    addOverlays();
     QMap<QObject*, QRegion> expected;
     for (const QString& text : repainted) {
         const QDate day = date(text);
