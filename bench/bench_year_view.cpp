@@ -34,7 +34,7 @@ namespace {
 
 constexpr int eventCount = 10000;
 constexpr int multiDayCount = 1000;
-const int sampleCount = benchRounds(60);
+const int samples = benchRounds(60);
 
 // Wall time is what the user waits; the thread's processor time leaves out the other
 // programs of a shared machine.
@@ -56,9 +56,9 @@ double threadCpuMs() {
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-Figures figures(const QList<Sample>& samples) {
+Figures figures(const QList<Sample>& taken) {
     QList<double> wall, cpu;
-    for (const Sample& sample : samples) {
+    for (const Sample& sample : taken) {
         wall << sample.wall;
         cpu << sample.cpu;
     }
@@ -163,18 +163,28 @@ int main(int argc, char** argv) {
 
     // A store notification: the selection set again, as the panel's "Show All" does.
     QList<Sample> rebuilds, firstFrames;
-    for (int i = 0; i < sampleCount; ++i) {
-        const int before = view->indexBuildCount();
+    for (int i = 0; i < samples; ++i) {
+        const int before = view->rebuildCount();
         rebuilds << timeMs([&] {
             stores.events().setSelectedCalendars(calendarIds);
             QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
         });
-        if (view->indexBuildCount() != before + 1)
+        if (view->rebuildCount() != before + 1)
             out << "rebuild did not run once\n";
         firstFrames << timeMs(paintFrame);
     }
+    // Another selection: the day index is built anew from every held event.
+    QList<Sample> fullBuilds;
+    const QStringList fewer = calendarIds.mid(0, calendarIds.size() - 1);
+    for (int i = 0; i < samples; ++i)
+        fullBuilds << timeMs([&] {
+            stores.events().setSelectedCalendars(i % 2 == 0 ? fewer : calendarIds);
+            QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+        });
+    stores.events().setSelectedCalendars(calendarIds);
+    QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
     QList<Sample> frames;
-    for (int i = 0; i < sampleCount; ++i)
+    for (int i = 0; i < samples; ++i)
         frames << timeMs(paintFrame);
 
     // Scrolling: 100 steps of 120 pixels, each with its frame (loading months as it goes).
@@ -190,7 +200,7 @@ int main(int argc, char** argv) {
     view->scrollArea()->ensureWidgetVisible(grid);
     const int indexBuilds = view->indexBuildCount();
     QList<Sample> hovers;
-    for (int i = 0; i < sampleCount; ++i) {
+    for (int i = 0; i < samples; ++i) {
         const int day = 3 + i % 20;
         const QRegion cells = QRegion(grid->gridLayout().cellRect(day).toAlignedRect()) +
                               QRegion(grid->gridLayout().cellRect(day + 1).toAlignedRect());
@@ -205,6 +215,7 @@ int main(int argc, char** argv) {
     };
     line("rebuild after a store notification", figures(rebuilds), "median < 4");
     line("frame right after a rebuild", figures(firstFrames), "no budget");
+    line("index built anew (another selection)", figures(fullBuilds), "no budget");
     line("frame of the visible year view", figures(frames), "median < 8");
     line("scroll step of 120 px with its frame", figures(scrollSteps), "median < 8, worst < 16");
     line("hover: repaint of two cells", figures(hovers), "no budget");

@@ -4,8 +4,12 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QStringList>
+#include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 // An event shown in the year view, with its first and last local day worked out once.
@@ -13,6 +17,7 @@ struct ShownEvent {
     const EventModel* model = nullptr;
     QDate first;
     QDate last;
+    qsizetype position = 0; // in the store's list: the order of a day's events
 
     bool isMultiDay() const { return first != last; }
 };
@@ -23,12 +28,13 @@ struct ShownEvent {
 class EventsByDate {
 public:
     using DayEvents = std::span<const ShownEvent* const>;
+    using Days = std::pair<QDate, QDate>;
 
     EventsByDate() = default;
     // Indexes the events whose calendar is in `selectedCalendarIds` over `first`..`last`.
     EventsByDate(const QList<EventModel>& events, const QStringList& selectedCalendarIds,
                  const QDate& first, const QDate& last);
-    // Entries point into the object's own arrays: moving keeps them, copying would not.
+    // Entries point at shown events of their own: moving keeps them, copying would not.
     EventsByDate(EventsByDate&&) = default;
     EventsByDate& operator=(EventsByDate&&) = default;
     EventsByDate(const EventsByDate&) = delete;
@@ -39,14 +45,28 @@ public:
 
     QDate firstDay() const { return m_first; }
     QDate lastDay() const { return m_last; }
-    int shownCount() const { return int(m_shown.size()); }
+    int shownCount() const { return m_shownCount; }
+
+    // Whether this index is of these days and this selection, so that it can be patched.
+    bool indexes(const QStringList& selectedCalendarIds, const QDate& first,
+                 const QDate& last) const;
+    // Takes the store's new list, reindexing only the events that differ from the last one,
+    // and gives the indexed days whose events changed (none when nothing shown changed).
+    // Gives nothing, and changes nothing, when so much changed that building anew is cheaper.
+    std::optional<QList<Days>> patch(const QList<EventModel>& events);
 
 private:
+    std::unique_ptr<ShownEvent> makeShown(qsizetype position) const;
+    Days clipped(const ShownEvent& shown) const;
+    void insert(const ShownEvent* shown);
+    void erase(const ShownEvent* shown);
+
     // Keeps the store's list alive (shared, never detached) so that the models stay put.
     QList<EventModel> m_events;
+    QSet<QString> m_selected;
     QDate m_first;
     QDate m_last;
-    std::vector<ShownEvent> m_shown;
-    std::vector<int> m_dayStart; // per day, the first entry; one extra at the end
-    std::vector<const ShownEvent*> m_entries;
+    std::vector<std::unique_ptr<ShownEvent>> m_byPosition; // per event of the list, if shown
+    std::vector<std::vector<const ShownEvent*>> m_days;    // per indexed day, in store order
+    int m_shownCount = 0;
 };

@@ -34,6 +34,10 @@ public:
 
     // The inputs' events, calendars or week start changed: lay out and repaint.
     void refresh();
+    // The selection or focus changed the look of `day` (1-based): repaint its cell only.
+    void updateCell(int day);
+    // Whether a range is being picked changed: the hovered cell's look follows it.
+    void updateHoveredCell() { updateCell(m_hovered.day); }
 
 signals:
     void dayTapped(const QDate& date);
@@ -60,7 +64,6 @@ private:
     Target targetAt(const QPointF& point) const;
     void setHovered(const Target& target);
     void setPressed(const Target& target);
-    void updateCell(int day);
     void showTooltip();
     void hideTooltip();
 

@@ -64,8 +64,10 @@ DesktopYearCalendar::DesktopYearCalendar(EventsProvider& events, CalendarsProvid
             &DesktopYearCalendar::cancelSelection);
     connect(m_todayButton, &TodayButton::clicked, this, &DesktopYearCalendar::scrollToCurrentMonth);
     connect(&m_events, &EventsProvider::changed, this, &DesktopYearCalendar::scheduleRebuild);
-    connect(&m_calendars, &CalendarsProvider::changed, this, &DesktopYearCalendar::scheduleRebuild);
-    connect(&m_settings, &SettingsProvider::changed, this, &DesktopYearCalendar::scheduleRebuild);
+    connect(&m_calendars, &CalendarsProvider::changed, this,
+            &DesktopYearCalendar::scheduleGridsRefresh);
+    connect(&m_settings, &SettingsProvider::changed, this,
+            &DesktopYearCalendar::scheduleGridsRefresh);
     connect(&Clock::instance(), &Clock::dayChanged, this, &DesktopYearCalendar::onDayChanged);
 
     initializeMonths();
@@ -104,7 +106,7 @@ void DesktopYearCalendar::onDayChanged() {
     // An unmoved focus means "today"; today's circle and the greyed past days move on.
     if (!m_showFocus)
         m_focusedDate.reset();
-    scheduleRebuild();
+    scheduleGridsRefresh();
 }
 
 // Building --------------------------------------------------------------------------------
@@ -113,35 +115,89 @@ void DesktopYearCalendar::scheduleRebuild() {
     m_rebuild.request();
 }
 
+void DesktopYearCalendar::scheduleGridsRefresh() {
+    m_gridsStale = true;
+    scheduleRebuild();
+}
+
 void DesktopYearCalendar::rebuild() {
     m_rebuild.cancel();
+    ++m_rebuildCount;
     const bool rowsChange = m_inputs.weekStartsOnMonday != m_settings.weekStartsOnMonday();
     m_inputs.weekStartsOnMonday = m_settings.weekStartsOnMonday();
     m_inputs.colors = EventColors(m_calendars.calendars());
     // The store holds the events of the loaded months (and more around them) only.
     if (!m_months.isEmpty())
         m_events.setShownDays(m_months.first().firstDay(), m_months.last().lastDay());
-    // Only the loaded months are indexed: a long event costs only the days shown.
-    m_inputs.eventsByDate =
-        m_months.isEmpty() ? EventsByDate()
-                           : EventsByDate(m_events.events(), m_events.selectedCalendarIds(),
-                                          m_months.first().firstDay(), m_months.last().lastDay());
-    ++m_indexBuildCount;
+    const std::optional<QList<EventsByDate::Days>> changedDays = updateIndex();
     // Another week start gives some months a week row more or less.
     if (rowsChange)
         relayoutKeepingTopMonth();
     else
         m_column->setMonths(m_months, m_year, columns(), m_scrollArea->viewport()->width());
-    m_column->refreshGrids();
+    if (std::exchange(m_gridsStale, false) || !changedDays)
+        m_column->refreshGrids();
+    else
+        m_column->refreshDays(*changedDays);
     refreshSelection();
 }
 
+std::optional<QList<EventsByDate::Days>> DesktopYearCalendar::updateIndex() {
+    EventsByDate& index = m_inputs.eventsByDate;
+    if (m_months.isEmpty()) {
+        index = EventsByDate();
+        return std::nullopt;
+    }
+    // Only the loaded months are indexed: a long event costs only the days shown.
+    const QDate first = m_months.first().firstDay();
+    const QDate last = m_months.last().lastDay();
+    const QStringList selected = m_events.selectedCalendarIds();
+    if (index.indexes(selected, first, last))
+        if (auto changed = index.patch(m_events.events()))
+            return changed;
+    index = EventsByDate(m_events.events(), selected, first, last);
+    ++m_indexBuildCount;
+    return std::nullopt;
+}
+
+namespace {
+
+// The days in one set and not the other: their cells turn selected or plain.
+QSet<QDate> symmetricDifference(const QSet<QDate>& before, const QSet<QDate>& after) {
+    QSet<QDate> changed;
+    for (const QDate& day : before)
+        if (!after.contains(day))
+            changed.insert(day);
+    for (const QDate& day : after)
+        if (!before.contains(day))
+            changed.insert(day);
+    return changed;
+}
+
+void addIfMoved(QSet<QDate>& days, const std::optional<QDate>& before,
+                const std::optional<QDate>& after) {
+    if (before == after)
+        return;
+    if (before)
+        days.insert(*before);
+    if (after)
+        days.insert(*after);
+}
+
+} // namespace
+
 void DesktopYearCalendar::refreshSelection() {
-    m_inputs.shownDates = m_selection.shownDates();
-    m_inputs.selectionStart = m_selection.selectionStart();
-    m_inputs.isSelecting = m_selection.isSelecting();
-    m_inputs.focusedDate = m_showFocus ? std::optional<QDate>(focusedDate()) : std::nullopt;
-    m_column->updateGrids();
+    m_selectionRefresh.cancel();
+    // A mouse move while picking a range changes a few cells: repaint those, not every grid.
+    const QSet<QDate> oldShown = std::exchange(m_inputs.shownDates, m_selection.shownDates());
+    const auto oldStart = std::exchange(m_inputs.selectionStart, m_selection.selectionStart());
+    const bool oldSelecting = std::exchange(m_inputs.isSelecting, m_selection.isSelecting());
+    const auto oldFocus = std::exchange(
+        m_inputs.focusedDate, m_showFocus ? std::optional<QDate>(focusedDate()) : std::nullopt);
+    QSet<QDate> changed = symmetricDifference(oldShown, m_inputs.shownDates);
+    addIfMoved(changed, oldStart, m_inputs.selectionStart);
+    addIfMoved(changed, oldFocus, m_inputs.focusedDate);
+    m_column->updateDays(changed, oldSelecting != m_inputs.isSelecting);
     if (m_selection.isSelecting())
         m_hintBar->setDays(m_inputs.shownDates);
     placeOverlays();
@@ -151,9 +207,11 @@ void DesktopYearCalendar::refreshSelection() {
 void DesktopYearCalendar::placeOverlays() {
     // Both float over the month column; their boxes keep 24 pixels from the view's edges,
     // with room for their shadows around them.
+    // Each is placed before it shows: shown first, it would paint over the months where it
+    // stood before.
     const bool selecting = m_selection.isSelecting();
-    m_hintBar->setVisible(selecting && m_hintBar->hasDays());
-    if (m_hintBar->isVisibleTo(this)) {
+    const bool showHint = selecting && m_hintBar->hasDays();
+    if (showHint) {
         const QSize size = m_hintBar->sizeHint();
         const int margin = SelectionHintBar::shadowMargin;
         m_hintBar->setGeometry((width() - size.width()) / 2,
@@ -161,9 +219,10 @@ void DesktopYearCalendar::placeOverlays() {
                                size.width(), size.height());
         m_hintBar->raise();
     }
+    m_hintBar->setVisible(showHint);
     m_todayButton->setArrowDown(m_currentMonthBelow);
-    m_todayButton->setVisible(m_showTodayButton && !selecting);
-    if (m_todayButton->isVisibleTo(this)) {
+    const bool showToday = m_showTodayButton && !selecting;
+    if (showToday) {
         const QSize size = m_todayButton->sizeHint();
         const int margin = TodayButton::shadowMargin;
         m_todayButton->setGeometry(width() - Overlays::rightGap + margin - size.width(),
@@ -171,6 +230,7 @@ void DesktopYearCalendar::placeOverlays() {
                                    size.width(), size.height());
         m_todayButton->raise();
     }
+    m_todayButton->setVisible(showToday);
 }
 
 void DesktopYearCalendar::resizeEvent(QResizeEvent* event) {
@@ -383,8 +443,10 @@ void DesktopYearCalendar::handleDayHover(const QDate& date) {
 }
 
 void DesktopYearCalendar::handleDayHoverExit() {
+    // A move to the next day leaves this one first: both show at once, so that the days
+    // between the range's start and the pointer are not repainted on every move.
     if (m_selection.hoverExit())
-        refreshSelection();
+        m_selectionRefresh.request();
 }
 
 void DesktopYearCalendar::handleEventTap(const EventModel& event) {

@@ -44,7 +44,10 @@ public:
     // The day-to-events index over the loaded months, and how many times it was built (a
     // hover must never build it).
     const EventsByDate& eventsByDate() const { return m_inputs.eventsByDate; }
+    // How often the day index was built from all events (patches do not count).
     int indexBuildCount() const { return m_indexBuildCount; }
+    // How often the view took in its stores' changes (notifications merge into one).
+    int rebuildCount() const { return m_rebuildCount; }
 
     QScrollArea* scrollArea() const { return m_scrollArea; }
     YearMonthsColumn* monthsColumn() const { return m_column; }
@@ -76,7 +79,12 @@ private:
     void initializeMonths();
     void onDayChanged();
     void scheduleRebuild();
+    // Colours, week start or today changed: every grid lays out and repaints at the rebuild.
+    void scheduleGridsRefresh();
     void rebuild();
+    // Patches the day index with the store's changes, or builds it anew: gives the days whose
+    // events changed, or nothing when every day may have.
+    std::optional<QList<EventsByDate::Days>> updateIndex();
     void relayoutKeepingTopMonth();
     // The month at the top of the viewport, how far into it the viewport starts, and the
     // scroll offset that showed it.
@@ -137,6 +145,9 @@ private:
 
     MonthGridInputs m_inputs;
     CoalescedRefresh m_rebuild{this, [this] { rebuild(); }};
+    CoalescedRefresh m_selectionRefresh{this, [this] { refreshSelection(); }};
     bool m_shownOnce = false;
+    bool m_gridsStale = true;
     int m_indexBuildCount = 0;
+    int m_rebuildCount = 0;
 };

@@ -46,9 +46,22 @@ void YearMonthsColumn::refreshGrids() {
         grid->refresh();
 }
 
-void YearMonthsColumn::updateGrids() {
+void YearMonthsColumn::refreshDays(const QList<std::pair<QDate, QDate>>& days) {
+    for (const auto& [first, last] : days)
+        for (MonthData month = MonthData::of(first); month.firstDay() <= last;
+             month = MonthData::of(month.lastDay().addDays(1)))
+            if (DesktopMonthGrid* grid = gridFor(month))
+                grid->refresh();
+}
+
+void YearMonthsColumn::updateDays(const QSet<QDate>& days, bool selectingChanged) {
+    for (const QDate& day : days)
+        if (DesktopMonthGrid* grid = gridFor(MonthData::of(day)))
+            grid->updateCell(day.day());
+    if (!selectingChanged)
+        return;
     for (DesktopMonthGrid* grid : std::as_const(m_grids))
-        grid->update();
+        grid->updateHoveredCell();
 }
 
 DesktopMonthGrid* YearMonthsColumn::makeGrid(MonthData month) {

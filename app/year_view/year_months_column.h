@@ -3,7 +3,9 @@
 #include <app/year_view/month_data.h>
 #include <app/year_view/year_column_layout.h>
 
+#include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 class DesktopMonthGrid;
@@ -23,8 +25,11 @@ public:
                    int viewportWidth);
     // The inputs' data changed: every grid lays out and repaints.
     void refreshGrids();
-    // Only the selection or focus changed: every grid repaints.
-    void updateGrids();
+    // Only the events of `days` (first, last) changed: the grids of their months repaint.
+    void refreshDays(const QList<std::pair<QDate, QDate>>& days);
+    // Only the selection or focus changed: repaints the cells of `days` and, when whether a
+    // range is being picked changed, the hovered cells.
+    void updateDays(const QSet<QDate>& days, bool selectingChanged);
 
     DesktopMonthGrid* gridFor(MonthData month) const { return m_grids.value(month); }
     const YearColumnLayout& columnLayout() const { return m_layout; }

@@ -20,6 +20,41 @@ QStringList titlesOn(const EventsByDate& index, const QDate& day) {
 const QDate rangeFirst(2024, 1, 1);
 const QDate rangeLast(2025, 12, 31);
 
+// Every indexed day with its events, each with its own days, in the index's order.
+QStringList dump(const EventsByDate& index) {
+    QStringList lines;
+    for (QDate day = index.firstDay(); day <= index.lastDay(); day = day.addDays(1)) {
+        QStringList events;
+        for (const ShownEvent* shown : index.on(day))
+            events << QStringLiteral("%1 %2..%3")
+                          .arg(shown->model->title, shown->first.toString(Qt::ISODate),
+                               shown->last.toString(Qt::ISODate));
+        if (!events.isEmpty())
+            lines << day.toString(Qt::ISODate) + ": " + events.join(", ");
+    }
+    return lines;
+}
+
+// The list the patch cases start from: "Hidden" is of a calendar not shown.
+QList<EventModel> patchedEvents() {
+    return {
+        makeEvent("A", QDate(2025, 3, 5)),
+        makeEvent("B", QDate(2025, 3, 3), QDate(2025, 3, 8)),
+        makeEvent("Hidden", QDate(2025, 3, 5), "home"),
+        makeEvent("D", QDate(2025, 3, 29), QDate(2025, 4, 2)),
+        makeEvent("Later", QDate(2026, 6, 1)),
+        makeEvent("F", QDate(2025, 7, 4)),
+    };
+}
+
+QStringList spans(const QList<EventsByDate::Days>& days) {
+    QStringList texts;
+    for (const auto& [first, last] : days)
+        texts << first.toString(Qt::ISODate) + ".." + last.toString(Qt::ISODate);
+    texts.sort();
+    return texts;
+}
+
 } // namespace
 
 class TestEventsByDate : public QObject {
@@ -33,6 +68,9 @@ private slots:
     void longEventsAreClippedToTheIndexedDays();
     void eventsOutsideTheRangeAreLeftOut();
     void movingKeepsTheEntries();
+    void aPatchGivesWhatABuildGives_data();
+    void aPatchGivesWhatABuildGives();
+    void aPatchOfMostEventsIsLeftToABuild();
     void eventColourFallsBackToTheCalendar_data();
     void eventColourFallsBackToTheCalendar();
 };
@@ -110,6 +148,80 @@ void TestEventsByDate::movingKeepsTheEntries() {
     EventsByDate index({makeEvent("Moved", QDate(2025, 6, 1))}, {"work"}, rangeFirst, rangeLast);
     EventsByDate moved = std::move(index);
     QCOMPARE(titlesOn(moved, QDate(2025, 6, 1)), QStringList{"Moved"});
+}
+
+void TestEventsByDate::aPatchGivesWhatABuildGives_data() {
+    QTest::addColumn<QList<EventModel>>("after");
+    QTest::addColumn<QStringList>("changedDays");
+    const QList<EventModel> before = patchedEvents();
+    QTest::newRow("nothing") << before << QStringList{};
+    auto added = before;
+    added.insert(1, makeEvent("New", QDate(2025, 3, 5)));
+    QTest::newRow("added between two events of its day")
+        << added << QStringList{"2025-03-05..2025-03-05"};
+    auto appended = before;
+    appended.append(makeEvent("New", QDate(2025, 3, 4), QDate(2025, 3, 6)));
+    QTest::newRow("added at the end") << appended << QStringList{"2025-03-04..2025-03-06"};
+    auto moved = before;
+    moved[0] = makeEvent("A", QDate(2025, 3, 20));
+    QTest::newRow("moved to another day")
+        << moved << QStringList{"2025-03-05..2025-03-05", "2025-03-20..2025-03-20"};
+    auto reordered = before;
+    reordered.removeFirst();
+    reordered.insert(3, makeEvent("A", QDate(2025, 3, 30)));
+    QTest::newRow("moved to a later place in the store's list")
+        << reordered << QStringList{"2025-03-05..2025-03-05", "2025-03-30..2025-03-30"};
+    auto deleted = before;
+    deleted.removeAt(1);
+    QTest::newRow("deleted") << deleted << QStringList{"2025-03-03..2025-03-08"};
+    auto longer = before;
+    longer[3] = makeEvent("D", QDate(2025, 3, 29), QDate(2025, 5, 2));
+    QTest::newRow("multi-day across months made longer")
+        << longer << QStringList{"2025-03-29..2025-04-02", "2025-03-29..2025-05-02"};
+    auto renamed = before;
+    renamed[5].title = "F renamed";
+    QTest::newRow("renamed") << renamed
+                             << QStringList{"2025-07-04..2025-07-04", "2025-07-04..2025-07-04"};
+    auto outside = before;
+    outside[4] = makeEvent("Later", QDate(2026, 7, 1));
+    QTest::newRow("outside the indexed days") << outside << QStringList{};
+    auto hidden = before;
+    hidden[2] = makeEvent("Hidden", QDate(2025, 3, 9), "home");
+    QTest::newRow("of a calendar not shown") << hidden << QStringList{};
+    auto century = before;
+    century.insert(2, makeEvent("Century", QDate(1950, 1, 1), QDate(2150, 1, 1)));
+    QTest::newRow("longer than the indexed days")
+        << century << QStringList{"2024-01-01..2025-12-31"};
+    QTest::newRow("all deleted") << QList<EventModel>{}
+                                 << QStringList{"2025-03-03..2025-03-08", "2025-03-05..2025-03-05",
+                                                "2025-03-29..2025-04-02", "2025-07-04..2025-07-04"};
+}
+
+void TestEventsByDate::aPatchGivesWhatABuildGives() {
+    QFETCH(QList<EventModel>, after);
+    QList<EventModel> before = patchedEvents();
+    EventsByDate index(before, {"work"}, rangeFirst, rangeLast);
+    QVERIFY(index.indexes({"work"}, rangeFirst, rangeLast));
+    before = {}; // the index keeps what it needs of the old list
+    const auto changed = index.patch(after);
+    QVERIFY(changed);
+    QTEST(spans(*changed), "changedDays");
+    const EventsByDate built(after, {"work"}, rangeFirst, rangeLast);
+    QCOMPARE(dump(index), dump(built));
+    QCOMPARE(index.shownCount(), built.shownCount());
+}
+
+void TestEventsByDate::aPatchOfMostEventsIsLeftToABuild() {
+    QList<EventModel> events;
+    for (int i = 0; i < 200; ++i)
+        events << makeEvent(QString::number(i), QDate(2025, 1, 1).addDays(i));
+    EventsByDate index(events, {"work"}, rangeFirst, rangeLast);
+    const QStringList before = dump(index);
+    QList<EventModel> shifted;
+    for (int i = 0; i < 200; ++i)
+        shifted << makeEvent(QString::number(i), QDate(2025, 1, 2).addDays(i));
+    QVERIFY(!index.patch(shifted));
+    QCOMPARE(dump(index), before); // left as it was, to be built anew
 }
 
 void TestEventsByDate::eventColourFallsBackToTheCalendar_data() {

@@ -100,11 +100,43 @@ struct YearView : StoresFixture {
         QFAIL(qPrintable("no label " + title));
     }
     void key(Qt::Key key) const { QTest::keyClick(view, key); }
+    // Steps: click:<day>, hover:<day>, gap:<day>, escape, arrow (Right), right:<day>,
+    // cancel, label:<title>.
+    void perform(const QString& step) const {
+        const QString verb = step.section(':', 0, 0);
+        const QDate day = QDate::fromString(step.section(':', 1), Qt::ISODate);
+        if (verb == "click")
+            click(day);
+        else if (verb == "hover")
+            hover(day);
+        else if (verb == "gap")
+            hoverGapBelow(day);
+        else if (verb == "escape")
+            key(Qt::Key_Escape);
+        else if (verb == "arrow")
+            key(Qt::Key_Right);
+        else if (verb == "right")
+            click(day, Qt::RightButton);
+        else if (verb == "cancel")
+            QTest::mouseClick(view->hintBar()->cancelButton(), Qt::LeftButton);
+        else if (verb == "label")
+            clickLabel(step.section(':', 1));
+    }
 };
 
 QDate date(const QString& text) {
     return QDate::fromString(text, Qt::ISODate);
 }
+
+// Records the region each watched widget paints.
+struct PaintRecorder : QObject {
+    QMap<QObject*, QRegion> painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted[watched] += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -136,7 +168,11 @@ private slots:
     void enterAndN_data();
     void enterAndN();
     void hoverRepaintsTwoCellsAndNeverRebuilds();
+    void selectionRepaintsOnlyTheChangedCells_data();
+    void selectionRepaintsOnlyTheChangedCells();
     void notificationsMergeIntoOneRebuild();
+    void storeChangesPatchTheIndex_data();
+    void storeChangesPatchTheIndex();
     void indexCoversOnlyTheLoadedMonths();
     void emptyCalendarSelectionDrawsNoEvent();
 };
@@ -294,17 +330,21 @@ void TestDesktopYearCalendar::todayButtonResetsTheList() {
 }
 
 void TestDesktopYearCalendar::weekStartFollowsTheSetting() {
-    YearView year({}, {1200, 800}, false);
+    YearView year({makeEvent("Lunch", QDate(2025, 6, 3))}, {1200, 800}, false);
     QCOMPARE(year.grid(2025, 6)->gridLayout().leading(), 0); // 1 June 2025 is a Sunday
     QVERIFY(year.grid(2025, 6)->dayCell(1).isWeekend);
+    const int builds = year.view->indexBuildCount();
     TestSupport::await(year.settings().setWeekStartsOnMonday(true));
     QVERIFY(waitUntil([&] { return year.grid(2025, 6)->gridLayout().leading() == 6; }));
+    // Only the layout changes: the day index stays as it is.
+    QCOMPARE(year.view->indexBuildCount(), builds);
+    QCOMPARE(year.grid(2025, 6)->dayCell(3).events.size(), size_t(1));
     QVERIFY(year.grid(2025, 6)->gridLayout().isWeekendColumn(5));
     QVERIFY(!year.grid(2025, 6)->gridLayout().isWeekendColumn(0));
 }
 
 void TestDesktopYearCalendar::selection_data() {
-    // Steps: click:<day>, hover:<day>, gap:<day>, escape, right:<day>, cancel, label:<title>.
+    // Steps as YearView::perform takes them.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("selecting");
     QTest::addColumn<QString>("count");
@@ -385,24 +425,8 @@ void TestDesktopYearCalendar::selection() {
     YearView year({makeEvent("Lunch", QDate(2025, 3, 20))});
     QSignalSpy ranges(year.view, &DesktopYearCalendar::dateRangeSelected);
     QSignalSpy taps(year.view, &DesktopYearCalendar::eventTapped);
-    for (const QString& step : steps) {
-        const QString verb = step.section(':', 0, 0);
-        const QDate day = date(step.section(':', 1));
-        if (verb == "click")
-            year.click(day);
-        else if (verb == "hover")
-            year.hover(day);
-        else if (verb == "gap")
-            year.hoverGapBelow(day);
-        else if (verb == "escape")
-            year.key(Qt::Key_Escape);
-        else if (verb == "right")
-            year.click(day, Qt::RightButton);
-        else if (verb == "cancel")
-            QTest::mouseClick(year.view->hintBar()->cancelButton(), Qt::LeftButton);
-        else if (verb == "label")
-            year.clickLabel(step.section(':', 1));
-    }
+    for (const QString& step : steps)
+        year.perform(step);
     QTest::qWait(0);                // calls out arrive after the handler
     QVERIFY(year.view->hasFocus()); // the keys stay with the year view
     const SelectionHintBar* bar = year.view->hintBar();
@@ -561,14 +585,7 @@ void TestDesktopYearCalendar::hoverRepaintsTwoCellsAndNeverRebuilds() {
     DesktopMonthGrid* march = year.grid(2025, 3);
     QTRY_COMPARE(march->hoveredDay(), 3);
     QTest::qWait(0);
-    struct Recorder : QObject {
-        QMap<QObject*, QRegion> painted;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
-                painted[watched] += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    } recorder;
+    PaintRecorder recorder;
     for (DesktopMonthGrid* grid : year.view->monthsColumn()->findChildren<DesktopMonthGrid*>())
         grid->installEventFilter(&recorder);
     const int builds = year.view->indexBuildCount();
@@ -584,16 +601,133 @@ void TestDesktopYearCalendar::hoverRepaintsTwoCellsAndNeverRebuilds() {
     QCOMPARE(year.view->indexBuildCount(), builds);
 }
 
+void TestDesktopYearCalendar::selectionRepaintsOnlyTheChangedCells_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("repainted"); // the days whose cells are painted again
+    QTest::newRow("first click") << QStringList{"hover:2025-03-05"} << "click:2025-03-05"
+                                 << QStringList{"2025-03-05"};
+    QTest::newRow("the range grows by a day")
+        << QStringList{"click:2025-03-05", "hover:2025-03-08"} << "hover:2025-03-09"
+        << QStringList{"2025-03-08", "2025-03-09"};
+    QTest::newRow("the range shrinks by two days")
+        << QStringList{"click:2025-03-05", "hover:2025-03-08"} << "hover:2025-03-06"
+        << QStringList{"2025-03-06", "2025-03-07", "2025-03-08"};
+    QTest::newRow("the range turns back over its start")
+        << QStringList{"click:2025-03-05", "hover:2025-03-06"} << "hover:2025-03-04"
+        << QStringList{"2025-03-04", "2025-03-06"};
+    QTest::newRow("the range runs into the next month")
+        << QStringList{"click:2025-03-30", "hover:2025-03-31"} << "hover:2025-04-01"
+        << QStringList{"2025-03-31", "2025-04-01"};
+    QTest::newRow("Escape clears the range")
+        << QStringList{"click:2025-03-05", "hover:2025-03-07"} << "escape"
+        << QStringList{"2025-03-05", "2025-03-06", "2025-03-07"};
+    QTest::newRow("the focus moves a day")
+        << QStringList{"arrow"} << "arrow" << QStringList{"2025-03-16", "2025-03-17"};
+}
+
+void TestDesktopYearCalendar::selectionRepaintsOnlyTheChangedCells() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, step);
+    QFETCH(QStringList, repainted);
+    YearView year({makeEvent("Lunch", QDate(2025, 3, 6)),
+                   makeEvent("Trip", QDate(2025, 3, 28), QDate(2025, 4, 2))});
+    for (const QString& earlier : before)
+        year.perform(earlier);
+    // Every day of the step is on screen before it, so that nothing scrolls.
+    for (const QString& day : repainted)
+        year.day(date(day));
+    // Paints whatever is pending now, at once.
+    const auto flushPaints = [&] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&year.window, &request);
+    };
+    flushPaints();
+    PaintRecorder recorder;
+    const auto grids = year.view->monthsColumn()->findChildren<DesktopMonthGrid*>();
+    for (DesktopMonthGrid* grid : grids)
+        grid->installEventFilter(&recorder);
+    const int builds = year.view->indexBuildCount();
+    // The hint bar and the Today button float over the column: what lies under them is
+    // painted again when they appear, change or go.
+    const QList<QWidget*> overlays = {year.view->hintBar(), year.view->todayButton()};
+    QList<QRect> overlaid;
+    const auto addOverlays = [&] {
+        for (QWidget* overlay : overlays)
+            if (overlay->isVisible())
+                overlaid << overlay->geometry();
+    };
+    addOverlays();
+    year.perform(step);
+    flushPaints();
+    addOverlays();
+    QMap<QObject*, QRegion> expected;
+    for (const QString& text : repainted) {
+        const QDate day = date(text);
+        DesktopMonthGrid* grid = year.view->gridFor(MonthData::of(day));
+        expected[grid] += grid->gridLayout().cellRect(day.day()).toAlignedRect();
+    }
+    QVERIFY(!recorder.painted.isEmpty());
+    for (DesktopMonthGrid* grid : grids) {
+        QRegion under;
+        for (const QRect& rect : std::as_const(overlaid))
+            under += rect.translated(grid->mapFrom(year.view, QPoint(0, 0)));
+        QCOMPARE(recorder.painted.value(grid).subtracted(under),
+                 expected.value(grid).subtracted(under));
+    }
+    QCOMPARE(year.view->indexBuildCount(), builds);
+}
+
+void TestDesktopYearCalendar::storeChangesPatchTheIndex_data() {
+    QTest::addColumn<QString>("calendar");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QStringList>("titles"); // indexed on the day afterwards
+    QTest::newRow("in a loaded month")
+        << "work" << QDate(2025, 3, 10) << QStringList{"Lunch", "New"};
+    QTest::newRow("past the loaded months") << "work" << QDate(2026, 6, 10) << QStringList{};
+    QTest::newRow("of a calendar not shown")
+        << "hidden" << QDate(2025, 3, 10) << QStringList{"Lunch"};
+}
+
+void TestDesktopYearCalendar::storeChangesPatchTheIndex() {
+    QFETCH(QString, calendar);
+    QFETCH(QDate, day);
+    QFETCH(QStringList, titles);
+    YearView year({makeEvent("Lunch", QDate(2025, 3, 10)),
+                   makeEvent("Trip", QDate(2025, 2, 27), QDate(2025, 3, 2))});
+    const int builds = year.view->indexBuildCount();
+    const int rebuilds = year.view->rebuildCount();
+    EventModel added = makeEvent("New", day);
+    added.calendarId = calendar == "hidden" ? year.hidden : year.work;
+    const QString id = year.addEvent(added);
+    QVERIFY(waitUntil([&] {
+        const auto& events = year.events().events();
+        return std::any_of(events.cbegin(), events.cend(),
+                           [&](const EventModel& event) { return event.id == id; });
+    }));
+    QCoreApplication::sendPostedEvents(year.view, QEvent::MetaCall); // the merged rebuild
+    QVERIFY(year.view->rebuildCount() > rebuilds);
+    QCOMPARE(year.view->indexBuildCount(), builds);
+    QStringList indexed;
+    for (const ShownEvent* event : year.view->eventsByDate().on(day))
+        indexed << event->model->title;
+    indexed.sort();
+    QCOMPARE(indexed, titles);
+    QCOMPARE(year.view->eventsByDate().on(QDate(2025, 3, 1)).size(), size_t(1));
+    if (day.year() == 2025) // what the March grid paints
+        QCOMPARE(year.grid(2025, 3)->dayCell(10).events.size(), size_t(titles.size()));
+}
+
 void TestDesktopYearCalendar::notificationsMergeIntoOneRebuild() {
     YearView year;
-    const int builds = year.view->indexBuildCount();
+    const int builds = year.view->rebuildCount();
     for (int i = 0; i < 6; ++i)
         year.events().toggleCalendarSelection(year.home);
     auto stored = year.settings().setWeekStartsOnMonday(false); // notifies at once
-    QCOMPARE(year.view->indexBuildCount(), builds);
-    QVERIFY(waitUntil([&] { return year.view->indexBuildCount() > builds; }));
+    QCOMPARE(year.view->rebuildCount(), builds);
+    QVERIFY(waitUntil([&] { return year.view->rebuildCount() > builds; }));
     TestSupport::await(std::move(stored));
-    QCOMPARE(year.view->indexBuildCount(), builds + 1);
+    QCOMPARE(year.view->rebuildCount(), builds + 1);
     QVERIFY(!year.grid(2025, 6)->gridLayout().weekStartsOnMonday());
 }
 
