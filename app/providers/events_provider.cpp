@@ -64,13 +64,13 @@ void EventsProvider::listenToHeldDays() {
             emit changed();
         },
         [this](const std::exception_ptr& error) { onStreamError(error); });
+}
 
-    void EventsProvider::setUnreadableCount(int count) {
-        if (count == m_unreadableCount)
-            return;
-        m_unreadableCount = count;
-        emit unreadableCountChanged(count);
-    }
+void EventsProvider::setUnreadableCount(int count) {
+    if (count == m_unreadableCount)
+        return;
+    m_unreadableCount = count;
+    emit unreadableCountChanged(count);
 }
 
 void EventsProvider::listenToUpcoming() {
