@@ -99,7 +99,7 @@ BEGIN
     DELETE FROM lumera_private.google_nonces n
      WHERE n.nonce = sign_in_with_google.nonce AND n.expires_at > now();
     IF NOT FOUND THEN
-        RETURN lumera_private.failure('invalid-credential');
+        RETURN lumera_private.failure('invalid-id-token');
     END IF;
     claims := lumera_private.google_claims(
         id_token, (SELECT jsonb_object_agg(k.kid, k.jwk) FROM lumera_private.google_keys k),
@@ -108,7 +108,7 @@ BEGIN
        OR claims ->> 'nonce' IS DISTINCT FROM sign_in_with_google.nonce
        OR NOT (claims ->> 'iss' = ANY (string_to_array(lumera_private.setting('google_issuers'), ' ')))
        OR coalesce(claims ->> 'sub', '') = '' THEN
-        RETURN lumera_private.failure('invalid-credential');
+        RETURN lumera_private.failure('invalid-id-token');
     END IF;
     account := lumera_private.google_account(claims);
     IF account.id IS NULL THEN
