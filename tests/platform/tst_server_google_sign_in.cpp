@@ -91,14 +91,23 @@ private:
                           {once})
                    .rows[0][0] == QStringLiteral("1");
     }
-    int runSetup(const QStringList& arguments) {
+    int runSetup(const QStringList& arguments, const QByteArray& connection = {}) {
         QProcess setup;
         setup.start(QDir(LUMERA_SOURCE_DIR).filePath("scripts/lumera-server-setup"),
-                    arguments + QStringList{QString::fromUtf8(m_server->adminConnection())});
+                    arguments + QStringList{QString::fromUtf8(connection.isEmpty()
+                                                                  ? m_server->adminConnection()
+                                                                  : connection)});
         if (!setup.waitForFinished(120000))
             return -1;
         m_setupOutput = setup.readAllStandardOutput() + setup.readAllStandardError();
         return setup.exitCode();
+    }
+    // The path of a new file in the test's folder.
+    QString write(const QString& name, const QByteArray& content) {
+        QFile file(m_dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        return file.fileName();
     }
 
     QTemporaryDir m_dir;
@@ -122,11 +131,8 @@ private slots:
         // "other" is a well-formed key of someone else: never loaded.
         const QByteArray loaded = newKey(QStringLiteral("google-1"));
         newKey(QStringLiteral("other"));
-        QFile jwks(m_dir.filePath(QStringLiteral("certs.json")));
-        QVERIFY(jwks.open(QIODevice::WriteOnly));
-        jwks.write("{\"keys\": [" + loaded + "]}");
-        jwks.close();
-        QCOMPARE(runSetup({"--google-audience", Audience, "--google-keys", jwks.fileName()}), 0);
+        const QString jwks = write(QStringLiteral("certs.json"), "{\"keys\": [" + loaded + "]}");
+        QCOMPARE(runSetup({"--google-audience", Audience, "--google-keys", jwks}), 0);
         QVERIFY2(m_setupOutput.contains("Loaded 1 Google signing keys."),
                  m_setupOutput.constData());
         QCOMPARE(
@@ -249,20 +255,15 @@ private slots:
     }
 
     void keysAreReplacedAndBadFilesRefused() {
-        QFile notJwks(m_dir.filePath(QStringLiteral("not-jwks.json")));
-        QVERIFY(notJwks.open(QIODevice::WriteOnly));
-        notJwks.write("{\"kid\": \"x\"}");
-        notJwks.close();
-        QVERIFY(runSetup({"--google-keys", notJwks.fileName()}) != 0);
+        QVERIFY(runSetup({"--google-keys",
+                          write(QStringLiteral("not-jwks.json"), "{\"kid\": \"x\"}")}) != 0);
         QVERIFY2(m_setupOutput.contains("not a JWKS document"), m_setupOutput.constData());
         QCOMPARE(count(QStringLiteral("google_keys")), 1); // the loaded keys are kept
 
         // Google rotated its keys: the old key no longer signs anyone in.
-        QFile rotated(m_dir.filePath(QStringLiteral("rotated.json")));
-        QVERIFY(rotated.open(QIODevice::WriteOnly));
-        rotated.write("{\"keys\": [" + newKey(QStringLiteral("google-2")) + "]}");
-        rotated.close();
-        QCOMPARE(runSetup({"--google-keys", rotated.fileName()}), 0);
+        const QString rotated = write(QStringLiteral("rotated.json"),
+                                      "{\"keys\": [" + newKey(QStringLiteral("google-2")) + "]}");
+        QCOMPARE(runSetup({"--google-keys", rotated}), 0);
         const QJsonObject oldHeader{{"alg", "RS256"}, {"kid", "google-1"}};
         QString once = nonce();
         QCOMPARE(signIn(token("google-1", oldHeader, claims("1001", once)), once).value(0),
@@ -275,6 +276,37 @@ private slots:
             QString());
     }
 
+    // A server without PL/Python has no token check (the set-up leaves it out): Google
+    // sign-in is refused before the browser opens, with the message that says why.
+    void withoutTheTokenCheckGoogleIsNotOffered() {
+        QVERIFY(m_admin->exec(QStringLiteral("CREATE DATABASE plain")).ok());
+        const QByteArray admin = m_server->adminConnection() + " dbname=plain";
+        QCOMPARE(runSetup({"--google-audience", Audience, "--google-keys",
+                           m_dir.filePath(QStringLiteral("certs.json"))},
+                          admin),
+                 0);
+        QVERIFY(BlockingPg(admin)
+                    .exec(QStringLiteral(
+                        "DROP FUNCTION lumera_private.google_claims(text, jsonb, text)"))
+                    .ok());
+
+        TestIdentityProvider provider;
+        TestBrowser browser;
+        ServerMachine machine(m_server->clientConnection() + " dbname=plain");
+        QVERIFY(TestSupport::waitUntil([&] { return machine.server.isConnected(); }));
+        auto chooser = std::make_unique<GoogleOidcSignIn>(provider.settings());
+        chooser->setBrowserOpener(browser.opener());
+        PgGoogleSignIn google(machine.server, std::move(chooser));
+        const QString refused = TestSupport::failureText(google.signIn());
+        QVERIFY2(refused.contains(QStringLiteral("operation-not-allowed")) &&
+                     refused.contains(QStringLiteral("does not offer Google sign-in")),
+                 qPrintable(refused));
+        QVERIFY(browser.opened.isEmpty());
+        QVERIFY(TestSupport::failureText(machine.auth.signInWithCredential(AuthCredential::google(
+                                             {}, QStringLiteral("x.y.z"), QStringLiteral("n"))))
+                    .contains(QStringLiteral("operation-not-allowed")));
+    }
+
     void programSignsInWithTheServersNonce() {
         TestIdentityProvider provider;
         TestBrowser browser;
@@ -283,11 +315,9 @@ private slots:
         std::unique_ptr<QNetworkReply> keys(
             network.get(QNetworkRequest(QUrl(provider.issuer() + "/jwks"))));
         QVERIFY(TestSupport::waitUntil([&] { return keys->isFinished(); }));
-        QFile jwks(m_dir.filePath(QStringLiteral("provider.json")));
-        QVERIFY(jwks.open(QIODevice::WriteOnly));
-        jwks.write(keys->readAll());
-        jwks.close();
-        QCOMPARE(runSetup({"--google-keys", jwks.fileName()}), 0);
+        QCOMPARE(
+            runSetup({"--google-keys", write(QStringLiteral("provider.json"), keys->readAll())}),
+            0);
         QVERIFY(m_admin
                     ->exec(QStringLiteral("UPDATE lumera_private.settings SET value = value || "
                                           "' ' || $1 WHERE name = 'google_issuers'"),
