@@ -9,6 +9,7 @@
 
 #include <QDesktopServices>
 #include <QRegularExpression>
+#include <utility>
 
 namespace {
 
@@ -44,7 +45,10 @@ QCoro::Task<std::optional<GoogleAccount>> GoogleOidcSignIn::signIn() {
 
     // A new sign-in replaces one still waiting (its browser tab was probably lost).
     cancel();
-    Request request{Pkce::randomToken(), Pkce::randomToken(), Pkce::randomToken(), {}};
+    QByteArray nonce = std::exchange(m_nextNonce, {});
+    if (nonce.isEmpty())
+        nonce = Pkce::randomToken();
+    Request request{Pkce::randomToken(), nonce, Pkce::randomToken(), {}};
     LoopbackRedirectListener listener(request.state);
     if (!listener.listen())
         throw AuthError(QStringLiteral("internal-error"),

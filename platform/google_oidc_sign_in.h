@@ -30,6 +30,8 @@ public:
     // The system browser unless replaced.
     void setBrowserOpener(BrowserOpener open) { m_openBrowser = std::move(open); }
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    // The nonce of the next sign-in only, when whoever checks the ID token issues it.
+    void setNextNonce(const QByteArray& nonce) { m_nextNonce = nonce; }
 
     QCoro::Task<std::optional<GoogleAccount>> signIn() override;
     QCoro::Task<> signOut() override;
@@ -52,4 +54,5 @@ private:
     std::chrono::milliseconds m_timeout = DefaultTimeout;
     QPointer<LoopbackRedirectListener> m_listener; // while a sign-in waits for the browser
     QString m_loginHint;                           // the chosen account's e-mail, until sign-out
+    QByteArray m_nextNonce;
 };

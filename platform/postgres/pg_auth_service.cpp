@@ -25,6 +25,9 @@ AuthError authError(const QString& code) {
         {"operation-not-allowed", "This server does not offer Google sign-in; sign in with "
                                   "e-mail and password."},
         {"no-current-user", "No user is signed in."},
+        {"invalid-id-token", "The Google sign-in could not be verified by the server."},
+        {"account-exists-with-different-credential",
+         "An account with this e-mail address already exists; sign in with its password."},
     };
     return AuthError(code, messages.value(code, QStringLiteral("The server refused the sign-in.")));
 }

@@ -6,7 +6,7 @@
 
 #include <QPointer>
 
-PgGoogleSignIn::PgGoogleSignIn(PgConnection& connection, std::unique_ptr<GoogleSignIn> chooser,
+PgGoogleSignIn::PgGoogleSignIn(PgConnection& connection, std::unique_ptr<GoogleOidcSignIn> chooser,
                                QObject* parent)
     : GoogleSignIn(parent)
     , m_connection(connection)
@@ -19,20 +19,23 @@ PgGoogleSignIn::PgGoogleSignIn(PgConnection& connection, std::unique_ptr<GoogleS
 
 QCoro::Task<std::optional<GoogleAccount>> PgGoogleSignIn::signIn() {
     QPointer self(this);
-    bool offered = false;
+    QByteArray nonce;
     try {
-        auto ask = m_connection.run({{"SELECT lumera.google_sign_in_offered()", {}}});
+        auto ask = m_connection.run({{"SELECT CASE WHEN lumera.google_sign_in_offered() "
+                                      "THEN lumera.google_nonce() END",
+                                      {}}});
         const auto results = co_await ask;
-        offered = results.value(0).rows.value(0).value(0) == "t";
+        nonce = results.value(0).rows.value(0).value(0);
     } catch (const DatabaseError& e) {
         throw AuthError(QStringLiteral("network-request-failed"), e.message());
     }
-    if (!offered)
+    if (nonce.isEmpty())
         throw AuthError(QStringLiteral("operation-not-allowed"),
                         QStringLiteral("This server does not offer Google sign-in; sign in with "
                                        "e-mail and password."));
     if (!self)
         co_return std::nullopt;
+    self->m_chooser->setNextNonce(nonce);
     auto choose = self->m_chooser->signIn();
     co_return co_await choose;
 }

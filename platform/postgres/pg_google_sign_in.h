@@ -1,18 +1,21 @@
 #pragma once
 
 #include <app/services/google_sign_in.h>
+#include <platform/google_oidc_sign_in.h>
 
 #include <memory>
 
 class PgConnection;
 
 // Google sign-in in server mode: the server, not this program, must check the ID token.
-// A server that cannot (no PL/Python there) is asked first, so that the user is not sent
-// through the browser for nothing: it fails with "operation-not-allowed".
+// The server issues the sign-in's single-use nonce, which the browser flow sends to Google
+// and the ID token must carry back. A server that cannot check tokens (no PL/Python there,
+// or not configured) says so before the user is sent through the browser for nothing: it
+// fails with "operation-not-allowed".
 class PgGoogleSignIn : public GoogleSignIn {
     Q_OBJECT
 public:
-    PgGoogleSignIn(PgConnection& connection, std::unique_ptr<GoogleSignIn> chooser,
+    PgGoogleSignIn(PgConnection& connection, std::unique_ptr<GoogleOidcSignIn> chooser,
                    QObject* parent = nullptr);
 
     QCoro::Task<std::optional<GoogleAccount>> signIn() override;
@@ -21,5 +24,5 @@ public:
 
 private:
     PgConnection& m_connection;
-    std::unique_ptr<GoogleSignIn> m_chooser;
+    std::unique_ptr<GoogleOidcSignIn> m_chooser;
 };

@@ -317,7 +317,7 @@ private slots:
         setup.start(setupScript(), {QString::fromUtf8(admin)});
         QVERIFY(setup.waitForFinished(120000));
         QVERIFY2(setup.exitCode() == 0, setup.readAllStandardError().constData());
-        QVERIFY(setup.readAllStandardOutput().contains("at version 2 (1 applied now)"));
+        QVERIFY(setup.readAllStandardOutput().contains("at version 3 (2 applied now)"));
         const auto kept = old.execAs(token, QStringLiteral("SELECT id, written_by IS NOT NULL "
                                                            "FROM lumera.documents"));
         QVERIFY2(kept.ok(), qPrintable(kept.error));
