@@ -345,6 +345,8 @@ void TestEventsProvider::shownDaysHoldTheEventsThatTouchThem() {
     m_store->setShownDays(QDate(2025, 1, 1), QDate(2025, 12, 31));
     m_store->listenToEvents();
     QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Witness"); }));
+    // The Timeline's own query may answer after the held days': let both be delivered.
+    QVERIFY(TestSupport::settle(m_backend->storage()));
     QCOMPARE(titles(m_store->events()).contains("Asked"), held);
     QCOMPARE(m_store->heldDays(),
              std::make_optional(std::pair(QDate(2025, 1, 1), QDate(2025, 12, 31))));
