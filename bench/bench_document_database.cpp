@@ -5,6 +5,7 @@
 // The data are written on /dev/shm (where a sync costs nothing) and the file is then copied
 // to the disk, so that the measurements run on a real disk with synchronous=FULL.
 
+#include <app/utils/blocking_wait.h>
 #include <app/utils/errors.h>
 #include <bench/bench_mode.h>
 #include <platform/sqlite_document_database.h>
@@ -32,29 +33,6 @@ const int rounds = benchRounds(100);
 template <typename Predicate> void waitUntil(Predicate predicate) {
     while (!predicate())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-template <typename T> T awaitTask(QCoro::Task<T> task) {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    auto waiter = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                result = true;
-            } else {
-                result = co_await task;
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    waiter();
-    waitUntil([&] { return result || error; });
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
 }
 
 ValueMap day(int date, int month, int year) {
@@ -89,14 +67,15 @@ void populate(const QString& path) {
     SqliteDocumentDatabase db(path);
     for (int u = 0; u < userCount; ++u) {
         for (int n = 0; n < eventsPerUser; ++n)
-            awaitTask(db.add(
+            waitForTask(db.add(
                 QStringLiteral("events"),
                 event(user(u), QStringLiteral("cal-%1-%2").arg(u).arg(n % calendarsPerUser), n)));
     }
     for (int c = 0; c < bulkCalendars; ++c) {
         for (int n = 0; n < eventsPerBulkCalendar; ++n)
-            awaitTask(db.add(QStringLiteral("events"), event(QStringLiteral("bulk-user"),
-                                                             QStringLiteral("bulk-%1").arg(c), n)));
+            waitForTask(
+                db.add(QStringLiteral("events"),
+                       event(QStringLiteral("bulk-user"), QStringLiteral("bulk-%1").arg(c), n)));
     }
 }
 
@@ -152,7 +131,7 @@ void measureQueries(SqliteDocumentDatabase& db) {
     Samples samples{"query (1,000 of 100,000)", {}, {}};
     for (int i = 0; i < rounds; ++i) {
         Stopwatch watch;
-        const auto found = awaitTask(db.get(byUser(i % userCount)));
+        const auto found = waitForTask(db.get(byUser(i % userCount)));
         watch.stopInto(samples);
         if (found.size() != eventsPerUser)
             throw AppError(QStringLiteral("the query found %1 events").arg(found.size()));
@@ -164,18 +143,18 @@ void measureWrites(SqliteDocumentDatabase& db) {
     Samples adds{"add", {}, {}};
     for (int i = 0; i < rounds; ++i) {
         Stopwatch watch;
-        awaitTask(db.add(QStringLiteral("events"),
-                         event(QStringLiteral("writer"), QStringLiteral("w"), i)));
+        waitForTask(db.add(QStringLiteral("events"),
+                           event(QStringLiteral("writer"), QStringLiteral("w"), i)));
         watch.stopInto(adds);
     }
     adds.print();
 
-    const auto targets = awaitTask(db.get(byUser(1)));
+    const auto targets = waitForTask(db.get(byUser(1)));
     Samples updates{"update", {}, {}};
     for (int i = 0; i < rounds; ++i) {
         Stopwatch watch;
-        awaitTask(db.update(QStringLiteral("events"), targets[i].id,
-                            {{"title", QStringLiteral("Renamed %1").arg(i)}}));
+        waitForTask(db.update(QStringLiteral("events"), targets[i].id,
+                              {{"title", QStringLiteral("Renamed %1").arg(i)}}));
         watch.stopInto(updates);
     }
     updates.print();
@@ -184,13 +163,14 @@ void measureWrites(SqliteDocumentDatabase& db) {
 void measureCalendarDeletes(SqliteDocumentDatabase& db) {
     Samples samples{"delete batch (2,000 events)", {}, {}};
     for (int c = 0; c < bulkCalendars; ++c) {
-        const auto found = awaitTask(db.get({QStringLiteral("events"), QStringLiteral("calendarId"),
-                                             QStringLiteral("bulk-%1").arg(c)}));
+        const auto found =
+            waitForTask(db.get({QStringLiteral("events"), QStringLiteral("calendarId"),
+                                QStringLiteral("bulk-%1").arg(c)}));
         WriteBatch batch;
         for (const DocumentSnapshot& document : found)
             batch.deleteDocument(QStringLiteral("events"), document.id);
         Stopwatch watch;
-        awaitTask(db.commit(batch));
+        waitForTask(db.commit(batch));
         watch.stopInto(samples);
         if (found.size() != eventsPerBulkCalendar)
             throw AppError(QStringLiteral("the calendar had %1 events").arg(found.size()));
@@ -219,7 +199,7 @@ void measureLiveResults(SqliteDocumentDatabase& db) {
     for (int i = 0; i < rounds; ++i) {
         const int before = delivered;
         const qint64 calledAt = clock.nsecsElapsed();
-        const QString id = awaitTask(
+        const QString id = waitForTask(
             db.add(QStringLiteral("events"), event(user(2), QStringLiteral("cal-2-0"), i)));
         const qint64 committedAt = clock.nsecsElapsed();
         waitUntil([&] { return delivered > before; });
@@ -228,7 +208,7 @@ void measureLiveResults(SqliteDocumentDatabase& db) {
         if (lastSize != eventsPerUser + 1)
             throw AppError(QStringLiteral("the live result had %1 events").arg(lastSize));
         const int beforeRemove = delivered;
-        awaitTask(db.remove(QStringLiteral("events"), id));
+        waitForTask(db.remove(QStringLiteral("events"), id));
         waitUntil([&] { return delivered > beforeRemove; });
     }
     afterCommit.print();

@@ -3,6 +3,7 @@
 // live query of all of that user's events (what its year view shows), and how long the UI
 // thread stalls at most while a sign-in (bcrypt on the server) is under way.
 
+#include <app/utils/blocking_wait.h>
 #include <app/utils/errors.h>
 #include <platform/postgres/pg_auth_service.h>
 #include <platform/postgres/pg_connection.h>
@@ -32,29 +33,6 @@ constexpr double stallBudgetMs = 16;
 template <typename Predicate> void waitUntil(Predicate predicate) {
     while (!predicate())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-template <typename T> T awaitTask(QCoro::Task<T> task) {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    auto waiter = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                result = true;
-            } else {
-                result = co_await task;
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    waiter();
-    waitUntil([&] { return result || error; });
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
 }
 
 // A machine once it has connected.
@@ -107,7 +85,7 @@ template <typename T> double longestStall(QCoro::Task<T> task) {
         last = now;
     });
     tick.start();
-    awaitTask(std::move(task));
+    waitForTask(std::move(task));
     return double(longest) / 1e6;
 }
 
@@ -154,7 +132,7 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             const int before = deliveries;
             clock.start();
-            const QString id = awaitTask(
+            const QString id = waitForTask(
                 desk.database.add(QStringLiteral("events"), event(uid, eventCount + round)));
             waitUntil([&] {
                 return deliveries > before &&

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStorageInfo>
 #include <SQLiteCpp/Backup.h>
+#include <algorithm>
 
 namespace {
 
@@ -117,8 +118,15 @@ QString DatabaseBackups::restore(const QString& backup, const QDateTime& now) co
         SQLite::Database source(QFile::encodeName(backup).toStdString(), SQLite::OPEN_READONLY);
         copyDatabase(source, restoring);
     }
-    const QString aside = m_databasePath + QStringLiteral(".damaged-") +
+    // Two restores within one second must not meet on the same name: count on.
+    const QString stamp = m_databasePath + QStringLiteral(".damaged-") +
                           now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stamp;
+    for (int n = 2;
+         std::any_of(std::begin(logSuffixes), std::end(logSuffixes),
+                     [&](const QString& suffix) { return QFileInfo::exists(aside + suffix); });
+         ++n)
+        aside = stamp + QStringLiteral("-%1").arg(n);
     for (const QString& suffix : logSuffixes) {
         const QString file = m_databasePath + suffix;
         if (QFileInfo::exists(file) && !QFile::rename(file, aside + suffix))
