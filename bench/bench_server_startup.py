@@ -41,8 +41,11 @@ SELECT 'events', 'event-' || n, jsonb_build_object(
                                     'year', extract(year FROM now())::int),
     'dateEnd', jsonb_build_object('date', 1 + n % 28, 'month', (n / 28) % 12,
                                   'year', extract(year FROM now())::int),
-    'todos', '[]'::jsonb)
-FROM generate_series(1, :events) n;
+    'todos', '[]'::jsonb,
+    'startDay', day, 'endDay', day)
+FROM generate_series(1, :events) n,
+     LATERAL (SELECT to_char(make_date(extract(year FROM now())::int, (n / 28) % 12 + 1,
+                                       1 + n % 28), 'J')::int AS day) d;
 """
 
 
