@@ -308,14 +308,16 @@ private slots:
                           {{"kind", "undo"}, {"title", "back"}, {"at", Value(stored)}});
         batch.setDocument(QStringLiteral("events"), id, {{"kind", "undo"}, {"title", "new"}});
         await(m_first->database.commit(batch));
-        Documents found = get(equal("events", "kind", "undo"));
-        std::sort(found.begin(), found.end(),
-                  [](const auto& a, const auto& b) { return a.id < b.id; });
+        const Documents found = get(equal("events", "kind", "undo"));
         QCOMPARE(found.size(), 2);
-        QCOMPARE(found[0].id, id);
-        QCOMPARE(found[0].data.value(QStringLiteral("title")), Value("new"));
-        QCOMPARE(found[1].id, QStringLiteral("kept-id"));
-        QCOMPARE(found[1].data.value(QStringLiteral("at")), Value(stored));
+        const auto byId = [&](const QString& wanted) {
+            for (const DocumentSnapshot& document : found)
+                if (document.id == wanted)
+                    return document.data;
+            return ValueMap();
+        };
+        QCOMPARE(byId(id).value(QStringLiteral("title")), Value("new"));
+        QCOMPARE(byId(QStringLiteral("kept-id")).value(QStringLiteral("at")), Value(stored));
     }
 
     // Two machines of one user: a write on either reaches the other's listen; another
