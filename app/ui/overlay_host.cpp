@@ -152,6 +152,13 @@ OverlayRoute* OverlayHost::top() const {
     return open.isEmpty() ? nullptr : open.last();
 }
 
+// The routes outlive this part of the host while its widget base deletes them: they must
+// not report their closing to a host that is gone.
+OverlayHost::~OverlayHost() {
+    for (OverlayRoute* route : routes())
+        disconnect(route, nullptr, this, nullptr);
+}
+
 void OverlayHost::closeAll() {
     const QList<OverlayRoute*> open = routes();
     for (auto it = open.rbegin(); it != open.rend(); ++it)

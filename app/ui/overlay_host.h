@@ -57,6 +57,7 @@ class OverlayHost : public QWidget {
     Q_OBJECT
 public:
     explicit OverlayHost(QWidget* root);
+    ~OverlayHost() override;
 
     // The overlay host of the window that `widget` is in (nullptr outside the app).
     static OverlayHost* of(const QWidget* widget);

@@ -96,8 +96,8 @@ private:
     std::unique_ptr<StoreScope> m_stores;
     QWidget* m_root = nullptr;
     OverlayHost* m_host = nullptr;
-    OverlayRoute* m_settingsRoute = nullptr;
-    OverlayRoute* m_route = nullptr;
+    QPointer<OverlayRoute> m_settingsRoute;
+    QPointer<OverlayRoute> m_route;
     DeleteAccountConfirmDialog* m_dialog = nullptr;
     QString m_me;
     QString m_other;
@@ -296,8 +296,8 @@ void TestDeleteAccountConfirmDialog::successRemovesTheAccountAndItsData() {
     else
         QTest::mouseClick(m_dialog->deleteButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return m_host->routes().isEmpty(); }));
-    QVERIFY(!m_route->isOpen());
-    QVERIFY(!m_settingsRoute->isOpen());
+    QVERIFY(!m_route || !m_route->isOpen());
+    QVERIFY(!m_settingsRoute || !m_settingsRoute->isOpen());
 
     QCOMPARE(stored("events", "userId", m_me), 0);
     QCOMPARE(stored("calendars", "ownerId", m_me), 0);
@@ -351,7 +351,7 @@ void TestDeleteAccountConfirmDialog::revealTogglesThePassword() {
     QCOMPARE(m_dialog->passwordField()->echoMode(), QLineEdit::Password);
     // Escape while idle closes the dialog like "Cancel".
     QTest::keyClick(m_dialog, Qt::Key_Escape);
-    QVERIFY(!m_route->isOpen());
+    QVERIFY(!m_route || !m_route->isOpen());
     QVERIFY(m_settingsRoute->isOpen());
 }
 

@@ -140,10 +140,10 @@ void TestSettingsDialog::aboutShowsTheVersion() {
     QVERIFY2(rowTexts.contains(row), qPrintable(rowTexts.join(", ")));
 
     // Choosing "About" closes the settings and opens the alert.
-    OverlayRoute* settingsRoute = routeOf(dialog);
+    QPointer<OverlayRoute> settingsRoute = routeOf(dialog);
     QTest::mouseClick(dialog->aboutRow(), Qt::LeftButton, {}, QPoint(40, 20));
     QVERIFY(waitUntil([&] { return m_host->top() && m_host->top() != settingsRoute; }));
-    QVERIFY(!settingsRoute->isOpen());
+    QVERIFY(!settingsRoute || !settingsRoute->isOpen());
     QCOMPARE(m_host->routes().size(), 1);
     QWidget* about = m_host->top()->content();
     QCOMPARE(about->objectName(), "AboutAlert");
@@ -162,9 +162,9 @@ void TestSettingsDialog::aboutShowsTheVersion() {
 
 void TestSettingsDialog::deleteAccountOpensAboveTheSettings() {
     SettingsDialog* dialog = open();
-    OverlayRoute* settingsRoute = routeOf(dialog);
+    QPointer<OverlayRoute> settingsRoute = routeOf(dialog);
     QTest::mouseClick(dialog->deleteAccountButton(), Qt::LeftButton);
-    OverlayRoute* deletion = m_host->top();
+    QPointer<OverlayRoute> deletion = m_host->top();
     QVERIFY(deletion != settingsRoute);
     auto* confirm = qobject_cast<DeleteAccountConfirmDialog*>(deletion->content());
     QVERIFY(confirm);
@@ -178,21 +178,21 @@ void TestSettingsDialog::deleteAccountOpensAboveTheSettings() {
 
     // "Cancel" returns to the settings.
     QTest::mouseClick(confirm->cancelButton(), Qt::LeftButton);
-    QVERIFY(!deletion->isOpen());
+    QVERIFY(!deletion || !deletion->isOpen());
     QVERIFY(settingsRoute->isOpen());
     QCOMPARE(m_host->top(), settingsRoute);
 }
 
 void TestSettingsDialog::closeMarkClosesTheDialog() {
     SettingsDialog* dialog = open();
-    OverlayRoute* route = routeOf(dialog);
+    QPointer<OverlayRoute> route = routeOf(dialog);
     // At most 400 wide, as high as its content, centred over the window.
     QCOMPARE(dialog->width(), SettingsDialog::Style::maxWidth);
     QVERIFY(dialog->height() >= 3 * SettingsDialog::Style::rowHeight);
     QCOMPARE(dialog->height(), dialog->layout()->totalSizeHint().height());
     QCOMPARE(dialog->geometry().center(), m_host->rect().center());
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
-    QVERIFY(!route->isOpen());
+    QVERIFY(!route || !route->isOpen());
     QVERIFY(m_host->routes().isEmpty());
 }
 
