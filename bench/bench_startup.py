@@ -79,7 +79,7 @@ def main():
     seed_root = "/dev/shm" if os.path.isdir("/dev/shm") else work
     seeds = tempfile.mkdtemp(prefix="lumera-seed-", dir=seed_root)
     cases = {"recent": (EVENTS, 0), "history": (EVENTS, HISTORY), "dense": (DENSE, 0)}
-    cases = {name: spec for name, spec in cases.items() if spec[0] and (name != "history" or HISTORY)}
+    cases = {name: setup for name, setup in cases.items() if setup[0] and (name != "history" or HISTORY)}
     x = XServer()
     sign_in = []
     painted = {name: [] for name in cases}
