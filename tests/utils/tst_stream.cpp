@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 
 class TestStream : public QObject {
     Q_OBJECT
@@ -93,11 +94,12 @@ void TestStream::backgroundMapConvertsOffTheUiThreadInOrder() {
     ManualSource source;
     QList<int> values;
     QStringList errors;
-    QList<QThread*> threads;
+    std::atomic<int> onUiThread = 0;
     bool done = false;
     Subscription sub = mapInBackground(source.stream(),
-                                       [&threads](int v) {
-                                           threads.append(QThread::currentThread());
+                                       [&onUiThread](int v) {
+                                           if (QThread::currentThread() == qApp->thread())
+                                               ++onUiThread;
                                            if (v < 0)
                                                throw AppError(QStringLiteral("negative"));
                                            return v * 10;
@@ -109,15 +111,18 @@ void TestStream::backgroundMapConvertsOffTheUiThreadInOrder() {
                                },
                                [&](const std::exception_ptr& e) { errors.append(errorText(e)); },
                                [&] { done = true; });
+    // One at a time: a value that waits behind another may be overtaken by a newer one.
+    int delivered = 0;
     for (int v : {1, -1, 2}) {
         source.sink->add(v);
-        QVERIFY(QTest::qWaitFor([&] { return values.size() + errors.size() == threads.size(); }));
+        ++delivered;
+        QVERIFY(QTest::qWaitFor([&] { return values.size() + errors.size() == delivered; }));
     }
     source.sink->close();
     QTRY_VERIFY(done);
     QCOMPARE(values, (QList<int>{10, 20}));
     QCOMPARE(errors, QStringList{QStringLiteral("negative")});
-    QVERIFY(!threads.contains(qApp->thread()));
+    QCOMPARE(onUiThread.load(), 0);
 }
 
 void TestStream::backgroundMapLetsTheNewestWaitingValueOvertake() {
