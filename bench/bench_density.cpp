@@ -5,9 +5,6 @@
 //   the rebuild after a store notification, a calendar toggled by its digit key, every scroll
 //   step of 120 px (those that load months too), deleting the large calendar, a committed
 //   event update, and the peak memory of the process.
-#include <tests/support/backend_fixture.h>
-#include <tests/support/test_support.h>
-
 #include <app/main.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
@@ -17,11 +14,11 @@
 #include <app/utils/theme.h>
 #include <app/year_view/year_calendar.h>
 #include <bench/bench_mode.h>
+#include <bench/bench_setup.h>
 #include <platform/sqlite_document_store.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QScrollArea>
@@ -33,30 +30,11 @@
 #include <algorithm>
 #include <functional>
 #include <sys/resource.h>
-#include <time.h>
 
 namespace {
 
-// Wall time is what the user waits; the UI thread's processor time leaves out the other
-// programs of a shared machine.
-struct Sample {
-    double wall = 0;
-    double cpu = 0;
-};
-
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-Sample timeMs(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    const double cpu = threadCpuMs();
-    timer.start();
-    work();
-    return {timer.nsecsElapsed() / 1e6, threadCpuMs() - cpu};
-}
+using BenchSetup::Sample;
+using BenchSetup::timeMs;
 
 struct Figures {
     double median = 0;
@@ -195,9 +173,7 @@ long peakRssMb() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The data lives in memory when it can: filling the store is setup, not what is measured.
-    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        qputenv("TMPDIR", "/dev/shm");
+    BenchSetup::keepDataInMemory();
     QApplication app(argc, argv);
     Theme::apply(app);
     Clock::setFixed(QDateTime(today, QTime(10, 0)));
@@ -205,17 +181,9 @@ int main(int argc, char** argv) {
     const int count = eventCount();
 
     BackendFixture backend;
-    const QString user = backend.signUp(QStringLiteral("bench@example.com"));
-    QStringList calendarIds = {CalendarModel::primaryId};
-    for (int i = 0; i < 3; ++i) {
-        CalendarModel calendar;
-        calendar.ownerId = user;
-        calendar.name = QStringLiteral("Calendar %1").arg(i);
-        calendar.color = QStringLiteral("#8994a1");
-        calendar.order = i;
-        calendarIds << TestSupport::await(
-            backend.storage().add(CalendarModel::collection, calendar.toMap()));
-    }
+    const BenchSetup::User account = BenchSetup::signUpWithCalendars(backend);
+    const QString& user = account.id;
+    const QStringList& calendarIds = account.calendarIds;
     const QString largeId = calendarIds.at(1);
     QElapsedTimer setup;
     setup.start();
