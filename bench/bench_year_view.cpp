@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
             out << "rebuild did not run once\n";
         firstFrames << timeMs(paintFrame);
     }
-    // Another selection: the day index is built anew from every held event.
+    // Another selection: the toggled calendar's events enter or leave the day index.
     QList<Sample> fullBuilds;
     const QStringList fewer = calendarIds.mid(0, calendarIds.size() - 1);
     for (int i = 0; i < samples; ++i)
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     };
     line("rebuild after a store notification", figures(rebuilds), "median < 4");
     line("frame right after a rebuild", figures(firstFrames), "no budget");
-    line("index built anew (another selection)", figures(fullBuilds), "no budget");
+    line("rebuild after another selection", figures(fullBuilds), "no budget");
     line("frame of the visible year view", figures(frames), "median < 8");
     line("scroll step of 120 px with its frame", figures(scrollSteps), "median < 8, worst < 16");
     line("hover: repaint of two cells", figures(hovers), "no budget");
