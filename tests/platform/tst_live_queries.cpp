@@ -19,7 +19,7 @@ using Write = std::function<QCoro::Task<>(DocumentDatabase&, const QStringList&)
 
 const QString events = QStringLiteral("events");
 
-ValueMap event(const char* user, int startDay, int endDay, const QString& title = {}) {
+ValueMap eventData(const char* user, int startDay, int endDay, const QString& title = {}) {
     return {{"userId", user}, {"startDay", startDay}, {"endDay", endDay}, {"title", title}};
 }
 
@@ -96,12 +96,12 @@ private slots:
         };
         QTest::newRow("add matching")
             << Write([](DocumentDatabase& db, const QStringList&) -> QCoro::Task<> {
-                   co_await db.add(events, event("u1", 135, 140, "new"));
+                   co_await db.add(events, eventData("u1", 135, 140, "new"));
                })
             << true;
         QTest::newRow("add not matching")
             << Write([](DocumentDatabase& db, const QStringList&) -> QCoro::Task<> {
-                   co_await db.add(events, event("u2", 135, 140, "other"));
+                   co_await db.add(events, eventData("u2", 135, 140, "other"));
                })
             << false;
         QTest::newRow("update into the range")
@@ -118,21 +118,20 @@ private slots:
         QTest::newRow("delete") << Write([](DocumentDatabase& db, const QStringList& ids) {
             return db.remove(events, ids[3]);
         }) << true;
-        QTest::newRow("batch with deletes and sets")
-            << Write([](DocumentDatabase& db, const QStringList& ids) {
-                   WriteBatch batch;
-                   batch.deleteDocument(events, ids[1]);
-                   batch.deleteDocument(events, ids[5]);
-                   batch.setDocument(events, ids[2], event("u1", 190, 190, "set"));
-                   batch.setDocument(events, ids[10], event("u1", 130, 131, "same day, new row"));
-                   batch.setDocument(events, "fresh", event("u1", 125, 126, "fresh"));
-                   batch.deleteDocument(events, "missing");
-                   return db.commit(batch);
-               })
-            << true;
+        QTest::newRow("batch with deletes and sets") << Write([](DocumentDatabase& db,
+                                                                 const QStringList& ids) {
+            WriteBatch batch;
+            batch.deleteDocument(events, ids[1]);
+            batch.deleteDocument(events, ids[5]);
+            batch.setDocument(events, ids[2], eventData("u1", 190, 190, "set"));
+            batch.setDocument(events, ids[10], eventData("u1", 130, 131, "same day, new row"));
+            batch.setDocument(events, "fresh", eventData("u1", 125, 126, "fresh"));
+            batch.deleteDocument(events, "missing");
+            return db.commit(batch);
+        }) << true;
         QTest::newRow("write to another collection")
             << Write([](DocumentDatabase& db, const QStringList&) -> QCoro::Task<> {
-                   co_await db.add(QStringLiteral("calendars"), event("u1", 130, 130));
+                   co_await db.add(QStringLiteral("calendars"), eventData("u1", 130, 130));
                })
             << false;
     }
@@ -143,10 +142,11 @@ private slots:
         QStringList ids;
         for (int n = 0; n <= 10; ++n) {
             const int start = n == 10 ? 130 : 100 + 10 * n;
-            ids.append(TestSupport::await(db.add(
-                events, event("u1", start, start + (n % 3) * 20, QStringLiteral("e%1").arg(n)))));
+            ids.append(
+                TestSupport::await(db.add(events, eventData("u1", start, start + (n % 3) * 20,
+                                                            QStringLiteral("e%1").arg(n)))));
         }
-        TestSupport::await(db.add(events, event("u2", 130, 140, "u2")));
+        TestSupport::await(db.add(events, eventData("u2", 130, 140, "u2")));
         const QList<Query> queries = listenedQueries();
         std::vector<Recorder> recorders(size_t(queries.size()));
         for (qsizetype q = 0; q < queries.size(); ++q)
@@ -177,8 +177,8 @@ private slots:
     // An unchanged document of a new result is the very copy the last result handed on.
     void unchangedDocumentsShareTheirData() {
         SqliteDocumentDatabase db(path());
-        const QString kept = TestSupport::await(db.add(events, event("u1", 100, 100, "kept")));
-        const QString changed = TestSupport::await(db.add(events, event("u1", 110, 110, "x")));
+        const QString kept = TestSupport::await(db.add(events, eventData("u1", 100, 100, "kept")));
+        const QString changed = TestSupport::await(db.add(events, eventData("u1", 110, 110, "x")));
         Recorder recorder;
         recorder.listen(db, listenedQueries()[1]);
         QVERIFY(TestSupport::waitUntil([&] { return recorder.results.size() == 1; }));
@@ -201,7 +201,8 @@ private slots:
         SqliteDocumentStore store(path());
         QList<DocumentSnapshot> added;
         for (int n = 0; n < count; ++n)
-            added.append({QStringLiteral("e%1").arg(n), event("u1", 100 + n % 50, 120 + n % 50)});
+            added.append(
+                {QStringLiteral("e%1").arg(n), eventData("u1", 100 + n % 50, 120 + n % 50)});
         store.addAll(events, added);
         const Query window = listenedQueries()[1];
         const Query limited = listenedQueries()[4];
