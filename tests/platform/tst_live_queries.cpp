@@ -180,7 +180,7 @@ private slots:
         const QString kept = TestSupport::await(db.add(events, eventData("u1", 100, 100, "kept")));
         const QString changed = TestSupport::await(db.add(events, eventData("u1", 110, 110, "x")));
         Recorder recorder;
-        recorder.listen(db, listenedQueries()[1]);
+        recorder.listen(db, listenedQueries()[0]);
         QVERIFY(TestSupport::waitUntil([&] { return recorder.results.size() == 1; }));
         TestSupport::await(db.update(events, changed, {{"title", "changed"}}));
         QVERIFY(TestSupport::waitUntil([&] { return recorder.results.size() == 2; }));
