@@ -40,12 +40,8 @@ LiveResult LiveResult::read(SqliteDocumentStore& store, const Query& query,
 bool LiveResult::apply(const Query& query, const QSet<QString>& ids,
                        const std::vector<Written>& written) {
     // Where the touched documents are now; each that stays exactly as it was is dropped.
-    QHash<QString, qsizetype> leaving;
-    for (qsizetype i = 0; i < m_documents.size(); ++i) {
-        if (ids.contains(m_documents.at(i).id))
-            leaving.insert(m_documents.at(i).id, i);
-    }
-    std::vector<std::pair<Entry, DocumentSnapshot>> arriving;
+    QHash<QString, qsizetype> leaving = positionsOf(ids);
+    std::vector<Arrival> arriving;
     for (const Written& document : written) {
         std::optional<ResultOrder::Key> key;
         if (SqliteDocumentStore::matches(query, document.data))
@@ -60,32 +56,68 @@ bool LiveResult::apply(const Query& query, const QSet<QString>& ids,
     }
     if (leaving.isEmpty() && arriving.empty())
         return false;
-
     std::vector<qsizetype> left(leaving.cbegin(), leaving.cend());
     std::sort(left.begin(), left.end());
-    std::sort(arriving.begin(), arriving.end(), [&](const auto& a, const auto& b) {
-        return ResultOrder::before(query, a.first.key, b.first.key);
+    removeAt(left);
+    std::sort(arriving.begin(), arriving.end(), [&](const Arrival& a, const Arrival& b) {
+        return ResultOrder::before(query, a.entry.key, b.entry.key);
     });
-    const QList<DocumentSnapshot> documents = std::exchange(m_documents, {});
-    std::vector<Entry> entries = std::exchange(m_entries, {});
-    m_documents.reserve(documents.size() - qsizetype(left.size()) + qsizetype(arriving.size()));
-    m_entries.reserve(size_t(m_documents.capacity()));
-    auto next = arriving.begin();
-    auto skipped = left.cbegin();
-    for (qsizetype i = 0; i < documents.size(); ++i) {
-        if (skipped != left.cend() && *skipped == i) {
-            ++skipped;
+    insertSorted(query, arriving);
+    return true;
+}
+
+// A few ids are compared directly: cheaper than hashing every id of a long result.
+QHash<QString, qsizetype> LiveResult::positionsOf(const QSet<QString>& ids) const {
+    constexpr qsizetype fewIds = 8;
+    const QStringList few = ids.size() <= fewIds ? ids.values() : QStringList();
+    QHash<QString, qsizetype> positions;
+    for (qsizetype i = 0; i < m_documents.size(); ++i) {
+        const QString& id = m_documents.at(i).id;
+        if (few.isEmpty() ? ids.contains(id) : few.contains(id))
+            positions.insert(id, i);
+    }
+    return positions;
+}
+
+// In place, in one pass: only what follows the first removed document moves.
+void LiveResult::removeAt(const std::vector<qsizetype>& sortedPositions) {
+    if (sortedPositions.empty())
+        return;
+    DocumentSnapshot* documents = m_documents.data();
+    auto next = sortedPositions.cbegin();
+    qsizetype kept = *next;
+    for (qsizetype i = kept; i < m_documents.size(); ++i) {
+        if (next != sortedPositions.cend() && *next == i) {
+            ++next;
             continue;
         }
-        Entry& entry = entries[size_t(i)];
-        for (; next != arriving.end() && ResultOrder::before(query, next->first.key, entry.key);
-             ++next)
-            append(std::move(next->second), std::move(next->first));
-        append(documents.at(i), std::move(entry));
+        documents[kept] = std::move(documents[i]);
+        m_entries[size_t(kept)] = std::move(m_entries[size_t(i)]);
+        ++kept;
     }
-    for (; next != arriving.end(); ++next)
-        append(std::move(next->second), std::move(next->first));
-    return true;
+    m_documents.resize(kept);
+    m_entries.resize(size_t(kept));
+}
+
+// Merged from the back, in place: only what follows the first arrival's place moves.
+void LiveResult::insertSorted(const Query& query, std::vector<Arrival>& arriving) {
+    const qsizetype before = m_documents.size();
+    m_documents.resize(before + qsizetype(arriving.size()));
+    m_entries.resize(size_t(m_documents.size()));
+    DocumentSnapshot* documents = m_documents.data();
+    qsizetype from = before - 1;
+    qsizetype to = m_documents.size() - 1;
+    for (auto next = arriving.rbegin(); next != arriving.rend(); --to) {
+        if (from >= 0 && ResultOrder::before(query, next->entry.key, m_entries[size_t(from)].key)) {
+            documents[to] = std::move(documents[from]);
+            m_entries[size_t(to)] = std::move(m_entries[size_t(from)]);
+            --from;
+        } else {
+            documents[to] = std::move(next->document);
+            m_entries[size_t(to)] = std::move(next->entry);
+            ++next;
+        }
+    }
 }
 
 bool LiveResult::sameAs(const LiveResult& other) const {

@@ -3,6 +3,7 @@
 #include "result_order.h"
 #include "sqlite_document_store.h"
 
+#include <QHash>
 #include <QSet>
 #include <vector>
 
@@ -42,7 +43,15 @@ private:
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
+    struct Arrival {
+        Entry entry;
+        DocumentSnapshot document;
+    };
+
     void append(DocumentSnapshot document, Entry entry);
+    QHash<QString, qsizetype> positionsOf(const QSet<QString>& ids) const;
+    void removeAt(const std::vector<qsizetype>& sortedPositions);
+    void insertSorted(const Query& query, std::vector<Arrival>& arriving);
 
     QList<DocumentSnapshot> m_documents;
     std::vector<Entry> m_entries; // one for each document, at the same place
