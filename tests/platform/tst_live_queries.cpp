@@ -1,7 +1,7 @@
-#include <app/utils/errors.h>
 #include <platform/live_queries.h>
 #include <platform/sqlite_document_database.h>
 #include <platform/sqlite_document_store.h>
+#include <tests/support/listen_recorder.h>
 #include <tests/support/test_support.h>
 
 #include <QCoreApplication>
@@ -51,19 +51,7 @@ bool sameDocuments(const Documents& a, const Documents& b) {
     });
 }
 
-// Everything one listen delivered.
-struct Recorder {
-    QList<Documents> results;
-    QStringList errors;
-    Subscription subscription;
-
-    void listen(DocumentDatabase& db, Query query) {
-        subscription =
-            db.listen(std::move(query))
-                .listen([this](const Documents& documents) { results.append(documents); },
-                        [this](const std::exception_ptr& e) { errors.append(errorText(e)); });
-    }
-};
+using Recorder = ListenRecorder;
 
 } // namespace
 
