@@ -73,7 +73,9 @@ QHash<QString, qsizetype> LiveResult::positionsOf(const QSet<QString>& ids) cons
     QHash<QString, qsizetype> positions;
     for (qsizetype i = 0; i < m_documents.size(); ++i) {
         const QString& id = m_documents.at(i).id;
-        if (few.isEmpty() ? ids.contains(id) : few.contains(id))
+        const bool touched = few.isEmpty() ? ids.contains(id)
+                                           : std::find(few.cbegin(), few.cend(), id) != few.cend();
+        if (touched)
             positions.insert(id, i);
     }
     return positions;

@@ -538,6 +538,9 @@ private slots:
         }
         QVERIFY2(plan.join(" ").contains(QStringLiteral("fields_by_value")),
                  qPrintable(plan.join(" | ")));
+        // The documents come in the order of their rows, straight from the index.
+        QVERIFY2(!plan.join(" ").contains(QStringLiteral("TEMP B-TREE")),
+                 qPrintable(plan.join(" | ")));
     }
 
     // Documents "d0".."d9" of user u1 (and the same days for u2) with day = 10 * n and a name
