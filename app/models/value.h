@@ -42,7 +42,7 @@ public:
     bool isEmpty() const { return m_entries.isEmpty(); }
     const Entries& entries() const { return m_entries; }
     QStringList keys() const;
-    // Whether both hold the very same entries (a copy that neither has changed since).
+    // Whether both are copies of one map that neither has changed since (a cheap "same").
     bool isSharedWith(const ValueMap& other) const {
         return m_entries.isSharedWith(other.m_entries);
     }
