@@ -1,6 +1,9 @@
 // Speed of the SQLite document database with 100,000 events of 100 users: the equality
 // query of one user's 1,000 events, one add, one update, the batch that deletes a calendar
-// of 2,000 events, and the time from a committed add to the delivered live result.
+// of 2,000 events, and the time from a committed add to the delivered live result. Then, in
+// a file of its own, a live list of the days of the loaded months with LUMERA_BENCH_EVENTS
+// (100,000; 5,000 with LUMERA_BENCH_SHORT) events in it, and the time from the update of one
+// of them to the delivery of the new result (alone with --dense-only).
 //
 // The data are written on /dev/shm (where a sync costs nothing) and the file is then copied
 // to the disk, so that the measurements run on a real disk with synchronous=FULL.
@@ -9,6 +12,7 @@
 #include <app/utils/errors.h>
 #include <bench/bench_mode.h>
 #include <platform/sqlite_document_database.h>
+#include <platform/sqlite_document_store.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -215,9 +219,87 @@ void measureLiveResults(SqliteDocumentDatabase& db) {
     afterCall.print();
 }
 
+int denseEventCount() {
+    const int set = qEnvironmentVariableIntValue("LUMERA_BENCH_EVENTS");
+    return set > 0 ? set : benchShortMode() ? 5000 : 100000;
+}
+
+// Events of one user spread over the days [first, first + days), each lasting up to 3 days.
+void fillDense(const QString& path, int count, int first, int days) {
+    SqliteDocumentStore store(path);
+    QList<DocumentSnapshot> batch;
+    for (int n = 0; n < count; ++n) {
+        ValueMap data = event(user(0), QStringLiteral("cal-0-%1").arg(n % calendarsPerUser), n);
+        const int start = first + n % days;
+        data.insert(QStringLiteral("startDay"), start);
+        data.insert(QStringLiteral("endDay"), start + n % 3);
+        batch.append({QStringLiteral("dense-%1").arg(n, 8, 10, QLatin1Char('0')), data});
+    }
+    store.addAll(QStringLiteral("events"), batch);
+}
+
+// The year view's listen over every event of the loaded months, and one update of an event
+// in them (its title, then its days, so that it moves in the result) at a time.
+void measureDenseLiveResult(const QString& path) {
+    const int count = denseEventCount();
+    constexpr int firstDay = 2461000;
+    constexpr int days = 365;
+    fillDense(path, count, firstDay, days);
+    SqliteDocumentDatabase db(path);
+    const Query window{
+        QStringLiteral("events"),
+        QStringLiteral("userId"),
+        user(0),
+        {{QStringLiteral("endDay"), Query::Comparison::GreaterOrEqual, firstDay},
+         {QStringLiteral("startDay"), Query::Comparison::LessOrEqual, firstDay + days}}};
+    int delivered = 0;
+    qsizetype lastSize = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 deliveredAt = 0;
+    Subscription subscription = db.listen(window).listen([&](const QList<DocumentSnapshot>& d) {
+        ++delivered;
+        lastSize = d.size();
+        deliveredAt = clock.nsecsElapsed();
+    });
+    waitUntil([&] { return delivered == 1; });
+
+    char name[2][64];
+    std::snprintf(name[0], sizeof name[0], "live of %d after update call", count);
+    std::snprintf(name[1], sizeof name[1], "live of %d after commit", count);
+    Samples afterCall{name[0], {}, {}};
+    Samples afterCommit{name[1], {}, {}};
+    for (int i = 0; i < rounds; ++i) {
+        const int before = delivered;
+        const QString id =
+            QStringLiteral("dense-%1").arg((i * 7919) % count, 8, 10, QLatin1Char('0'));
+        const ValueMap change =
+            i % 2 == 0
+                ? ValueMap{{"title", QStringLiteral("Renamed %1").arg(i)}}
+                : ValueMap{{"startDay", firstDay + i % days}, {"endDay", firstDay + i % days + 1}};
+        const double cpuBefore = processCpuMs();
+        const qint64 calledAt = clock.nsecsElapsed();
+        waitForTask(db.update(QStringLiteral("events"), id, change));
+        const qint64 committedAt = clock.nsecsElapsed();
+        waitUntil([&] { return delivered > before; });
+        afterCall.add(deliveredAt - calledAt, processCpuMs() - cpuBefore);
+        afterCommit.add(std::max<qint64>(0, deliveredAt - committedAt));
+        if (lastSize != count)
+            throw AppError(QStringLiteral("the live result had %1 events").arg(lastSize));
+    }
+    afterCall.print();
+    afterCommit.print();
+}
+
 QString diskFolder() {
     const QString shm = QStringLiteral("/dev/shm");
     return QDir(shm).exists() ? shm : QDir::tempPath();
+}
+
+void printLoadAverage() {
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("load average: %s", loadAverage.readAll().constData());
 }
 
 } // namespace
@@ -225,8 +307,13 @@ QString diskFolder() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     try {
-        QTemporaryDir memory(diskFolder() + QStringLiteral("/lumera-bench-XXXXXX"));
         QTemporaryDir disk;
+        if (QCoreApplication::arguments().contains(QStringLiteral("--dense-only"))) {
+            measureDenseLiveResult(disk.filePath(QStringLiteral("dense.db")));
+            printLoadAverage();
+            return 0;
+        }
+        QTemporaryDir memory(diskFolder() + QStringLiteral("/lumera-bench-XXXXXX"));
         const QString loaded = memory.filePath(QStringLiteral("lumera.db"));
         const QString measured = disk.filePath(QStringLiteral("lumera.db"));
 
@@ -244,9 +331,8 @@ int main(int argc, char** argv) {
         measureWrites(db);
         measureCalendarDeletes(db);
         measureLiveResults(db);
-        QFile loadAverage(QStringLiteral("/proc/loadavg"));
-        if (loadAverage.open(QIODevice::ReadOnly))
-            std::printf("load average: %s", loadAverage.readAll().constData());
+        measureDenseLiveResult(disk.filePath(QStringLiteral("dense.db")));
+        printLoadAverage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(errorText(e)));
         return 1;

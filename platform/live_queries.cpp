@@ -2,31 +2,78 @@
 
 #include <app/utils/errors.h>
 
-#include <QHash>
-#include <algorithm>
-
 LiveQueries::Deliveries LiveQueries::start(SqliteDocumentStore& store, quint64 listener,
                                            Query query) {
     Listen& listen = m_listens[listener];
     listen.query = std::move(query);
+    m_documentsRead = 0;
     Deliveries deliveries;
-    if (auto delivery = refresh(store, listener, listen))
+    if (auto delivery = reread(store, listener, listen))
         deliveries.push_back(std::move(*delivery));
     return deliveries;
 }
 
 void LiveQueries::stop(quint64 listener) {
     m_listens.erase(listener);
+    if (m_listens.empty())
+        m_written.clear();
 }
 
-LiveQueries::Deliveries LiveQueries::refreshCollections(SqliteDocumentStore& store,
-                                                        const QSet<QString>& collections) {
-    return refreshWhere(
-        store, [&](const Listen& listen) { return collections.contains(listen.query.collection); });
+// A listen that starts later reads the file as it is then, so nothing is kept for it.
+void LiveQueries::noteWrite(const Touched& touched) {
+    if (m_listens.empty())
+        return;
+    for (auto it = touched.cbegin(); it != touched.cend(); ++it)
+        m_written[it.key()].unite(it.value());
+}
+
+// Every write since the last refresh at once: what is handed on is the file as it is now,
+// never a mix of a later write's documents with an earlier state.
+LiveQueries::Deliveries LiveQueries::refreshWritten(SqliteDocumentStore& store) {
+    const Touched touched = std::exchange(m_written, {});
+    m_documentsRead = 0;
+    Deliveries deliveries;
+    for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
+        std::optional<Written> written;
+        std::exception_ptr unread;
+        for (auto& [listener, listen] : m_listens) {
+            if (listen.query.collection != it.key())
+                continue;
+            std::optional<Delivery> delivery;
+            // A limited result may need the documents after its last one: it searches anew.
+            if (listen.query.limit > 0 || !listen.last) {
+                delivery = reread(store, listener, listen);
+            } else {
+                if (!written && !unread) {
+                    try {
+                        written = readWritten(store, it.key(), it.value());
+                    } catch (...) {
+                        unread = std::current_exception();
+                    }
+                }
+                if (unread) {
+                    listen.last.reset();
+                    delivery = failure(listener, listen, unread);
+                } else {
+                    delivery = patch(listener, listen, it.value(), *written);
+                }
+            }
+            if (delivery)
+                deliveries.push_back(std::move(*delivery));
+        }
+    }
+    return deliveries;
 }
 
 LiveQueries::Deliveries LiveQueries::refreshAll(SqliteDocumentStore& store) {
-    return refreshWhere(store, [](const Listen&) { return true; });
+    m_written.clear();
+    m_documentsRead = 0;
+    Deliveries deliveries;
+    for (auto& [listener, listen] : m_listens) {
+        if (auto delivery = reread(store, listener, listen))
+            deliveries.push_back(std::move(*delivery));
+    }
+    return deliveries;
 }
 
 LiveQueries::Deliveries LiveQueries::refreshIfChangedElsewhere(SqliteDocumentStore& store) {
@@ -48,73 +95,52 @@ LiveQueries::Deliveries LiveQueries::refreshIfChangedElsewhere(SqliteDocumentSto
     return refreshAll(store);
 }
 
-template <typename Pick>
-LiveQueries::Deliveries LiveQueries::refreshWhere(SqliteDocumentStore& store, Pick pick) {
-    Deliveries deliveries;
-    for (auto& [listener, listen] : m_listens) {
-        if (!pick(listen))
-            continue;
-        if (auto delivery = refresh(store, listener, listen))
-            deliveries.push_back(std::move(*delivery));
-    }
-    return deliveries;
-}
-
-std::optional<LiveQueries::Delivery> LiveQueries::refresh(SqliteDocumentStore& store,
-                                                          quint64 listener, Listen& listen) {
-    std::vector<SqliteDocumentStore::StoredDocument> found;
+std::optional<LiveQueries::Delivery> LiveQueries::reread(SqliteDocumentStore& store,
+                                                         quint64 listener, Listen& listen) {
     try {
-        found = store.find(listen.query);
+        LiveResult now = LiveResult::read(store, listen.query,
+                                          listen.last ? &*listen.last : nullptr, m_documentsRead);
+        if (listen.last && now.sameAs(*listen.last))
+            return std::nullopt;
+        listen.last = std::move(now);
     } catch (...) {
         listen.last.reset();
         return failure(listener, listen, std::current_exception());
     }
-    const auto unchanged = [&] {
-        return std::equal(
-            found.begin(), found.end(), listen.last->begin(), listen.last->end(),
-            [](const auto& now, const Found& before) { return now == before.stored; });
-    };
-    if (listen.last && unchanged())
-        return std::nullopt;
+    return result(listener, listen);
+}
+
+std::optional<LiveQueries::Delivery> LiveQueries::patch(quint64 listener, Listen& listen,
+                                                        const QSet<QString>& ids,
+                                                        const Written& written) {
     try {
-        listen.last = decode(store, listen, std::move(found));
+        if (!listen.last->apply(listen.query, ids, written))
+            return std::nullopt;
     } catch (...) {
         listen.last.reset();
         return failure(listener, listen, std::current_exception());
     }
-    listen.lastError.clear();
-    Delivery delivery{listener, {}, {}};
-    delivery.documents.reserve(qsizetype(listen.last->size()));
-    for (const Found& entry : *listen.last) {
-        if (entry.document)
-            delivery.documents.append(*entry.document);
-    }
-    return delivery;
+    return result(listener, listen);
 }
 
-// Documents whose stored text is the same as in the last result are taken from it.
-std::vector<LiveQueries::Found>
-LiveQueries::decode(SqliteDocumentStore& store, const Listen& listen,
-                    std::vector<SqliteDocumentStore::StoredDocument> found) const {
-    QHash<QString, const Found*> before;
-    if (listen.last) {
-        before.reserve(qsizetype(listen.last->size()));
-        for (const Found& entry : *listen.last)
-            before.insert(entry.stored.id, &entry);
-    }
+// One statement for all of them; each decoded once for every listen on the collection.
+LiveQueries::Written LiveQueries::readWritten(SqliteDocumentStore& store, const QString& collection,
+                                              const QSet<QString>& ids) {
     DocumentCodec::DecodeCache cache;
-    std::vector<Found> decoded;
-    decoded.reserve(found.size());
-    for (auto& stored : found) {
-        const Found* previous = before.value(stored.id);
-        if (previous && previous->stored.json == stored.json) {
-            decoded.push_back(*previous);
-            continue;
-        }
-        auto document = store.decode(listen.query, stored.id, stored.json, cache);
-        decoded.push_back({std::move(stored), std::move(document)});
-    }
-    return decoded;
+    Written written;
+    store.scanDocuments(collection, ids.values(),
+                        [&](qint64 doc, QByteArrayView storedId, QByteArrayView json) {
+                            ++m_documentsRead;
+                            const QString id = QString::fromUtf8(storedId);
+                            written.push_back({id, doc, LiveResult::hashOf(json),
+                                               store.decodeDocument(collection, id, json, &cache)});
+                        });
+    return written;
+}
+
+LiveQueries::Delivery LiveQueries::result(quint64 listener, Listen& listen) {
+    listen.lastError.clear();
+    return Delivery{listener, listen.last->documents(), {}};
 }
 
 // The same failure again (a file that stays locked, a document that stays damaged) is not

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "live_result.h"
 #include "sqlite_document_store.h"
 
+#include <QHash>
 #include <QSet>
 #include <exception>
 #include <map>
 #include <optional>
 
-// The running listens and what each one last received, so that a re-run hands on only a
-// changed result, decodes only the documents that changed, and hands on an error only once
-// until the next result. Used on the database's worker thread only.
+// The running listens and what each one last received. After a write of ours a listen reads
+// only the documents that the write touched and patches its result; after a restore or
+// another program's commit it searches anew, decoding only the documents that changed. Only a
+// changed result is handed on, and an error only once until the next result. Used on the
+// database's worker thread only.
 class LiveQueries {
 public:
     // A new result for one listener, or (when `error` is set) a failure.
@@ -19,35 +23,41 @@ public:
         std::exception_ptr error;
     };
     using Deliveries = std::vector<Delivery>;
+    // The ids of the documents that writes touched, by collection.
+    using Touched = QHash<QString, QSet<QString>>;
 
     // Starts a listen and gives its first result.
     Deliveries start(SqliteDocumentStore& store, quint64 listener, Query query);
     void stop(quint64 listener);
 
-    // After a write of ours to these collections.
-    Deliveries refreshCollections(SqliteDocumentStore& store, const QSet<QString>& collections);
+    // Right after a write of ours has committed; refreshWritten() catches the listens up.
+    void noteWrite(const Touched& touched);
+    Deliveries refreshWritten(SqliteDocumentStore& store);
     // After the file was replaced (a restore).
     Deliveries refreshAll(SqliteDocumentStore& store);
     // When another connection has committed to the file since the last look.
     Deliveries refreshIfChangedElsewhere(SqliteDocumentStore& store);
 
+    // How many stored documents the last refresh read.
+    qsizetype documentsRead() const { return m_documentsRead; }
+
 private:
-    // One document that the index found, and its decoded form when it truly matches.
-    struct Found {
-        SqliteDocumentStore::StoredDocument stored;
-        std::optional<DocumentSnapshot> document;
-    };
     struct Listen {
         Query query;
-        std::optional<std::vector<Found>> last;
+        std::optional<LiveResult> last;
         QString lastError;
     };
+    using Written = std::vector<LiveResult::Written>;
 
-    template <typename Pick> Deliveries refreshWhere(SqliteDocumentStore& store, Pick pick);
-    std::optional<Delivery> refresh(SqliteDocumentStore& store, quint64 listener, Listen& listen);
-    std::vector<Found> decode(SqliteDocumentStore& store, const Listen& listen,
-                              std::vector<SqliteDocumentStore::StoredDocument> found) const;
+    std::optional<Delivery> reread(SqliteDocumentStore& store, quint64 listener, Listen& listen);
+    std::optional<Delivery> patch(quint64 listener, Listen& listen, const QSet<QString>& ids,
+                                  const Written& written);
+    Written readWritten(SqliteDocumentStore& store, const QString& collection,
+                        const QSet<QString>& ids);
+    static Delivery result(quint64 listener, Listen& listen);
     std::optional<Delivery> failure(quint64 listener, Listen& listen, std::exception_ptr error);
 
     std::map<quint64, Listen> m_listens;
+    Touched m_written; // since the last refresh
+    qsizetype m_documentsRead = 0;
 };

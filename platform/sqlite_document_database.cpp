@@ -197,52 +197,51 @@ Stream<QList<DocumentSnapshot>> SqliteDocumentDatabase::listen(Query query) {
 
 QCoro::Task<QString> SqliteDocumentDatabase::add(QString collection, ValueMap data) {
     const QString id = newDocumentId();
-    QSet<QString> collections;
-    collections.insert(collection);
-    std::function<void(SqliteDocumentStore&)> change =
-        [collection, id, data = std::move(data)](SqliteDocumentStore& store) {
-            store.add(collection, id, data);
-        };
-    co_await write(std::move(collections), std::move(change));
+    Change change = [collection, id, data = std::move(data)](SqliteDocumentStore& store) {
+        store.add(collection, id, data);
+        return LiveQueries::Touched{{collection, {id}}};
+    };
+    co_await write(std::move(change));
     co_return id;
 }
 
 QCoro::Task<> SqliteDocumentDatabase::update(QString collection, QString id, ValueMap data) {
-    return write({collection},
-                 [collection, id, data = std::move(data)](SqliteDocumentStore& store) {
-                     store.update(collection, id, data);
-                 });
+    return write([collection, id, data = std::move(data)](SqliteDocumentStore& store) {
+        store.update(collection, id, data);
+        return LiveQueries::Touched{{collection, {id}}};
+    });
 }
 
 QCoro::Task<> SqliteDocumentDatabase::remove(QString collection, QString id) {
-    return write({collection},
-                 [collection, id](SqliteDocumentStore& store) { store.remove(collection, id); });
+    return write([collection, id](SqliteDocumentStore& store) {
+        store.remove(collection, id);
+        return LiveQueries::Touched{{collection, {id}}};
+    });
 }
 
 QCoro::Task<> SqliteDocumentDatabase::commit(WriteBatch batch) {
-    QSet<QString> collections;
-    for (const WriteBatch::Delete& deletion : batch.deletes())
-        collections.insert(deletion.collection);
-    for (const WriteBatch::Set& set : batch.sets())
-        collections.insert(set.collection);
-    return write(std::move(collections),
-                 [batch = std::move(batch)](SqliteDocumentStore& store) { store.commit(batch); });
+    return write([batch = std::move(batch)](SqliteDocumentStore& store) {
+        store.commit(batch);
+        LiveQueries::Touched touched;
+        for (const WriteBatch::Delete& deletion : batch.deletes())
+            touched[deletion.collection].insert(deletion.id);
+        for (const WriteBatch::Set& set : batch.sets())
+            touched[set.collection].insert(set.id);
+        return touched;
+    });
 }
 
 // The caller learns of the commit at once; the listens are refreshed by a task of their own.
-QCoro::Task<> SqliteDocumentDatabase::write(QSet<QString> collections,
-                                            std::function<void(SqliteDocumentStore&)> change) {
+QCoro::Task<> SqliteDocumentDatabase::write(Change change) {
     QPointer self(this);
     auto work = [core = m_core, change = std::move(change)] {
         core->requireSound();
-        change(core->store());
+        core->live.noteWrite(change(core->store()));
     };
     co_await m_worker->run(std::move(work));
     if (!self || self->m_sinks.isEmpty())
         co_return;
-    self->refreshListens([collections = std::move(collections)](Core& core) {
-        return core.live.refreshCollections(core.store(), collections);
-    });
+    self->refreshListens([](Core& core) { return core.live.refreshWritten(core.store()); });
 }
 
 QCoro::Task<>

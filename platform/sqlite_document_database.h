@@ -7,7 +7,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSet>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -51,9 +50,11 @@ private:
     struct Core;
     using Sink = Stream<QList<DocumentSnapshot>>::Sink;
 
-    // Runs `change` on the worker, then refreshes the listens on the touched collections.
-    QCoro::Task<> write(QSet<QString> collections,
-                        std::function<void(SqliteDocumentStore&)> change);
+    // A write on the worker; it gives the documents it touched.
+    using Change = std::function<LiveQueries::Touched(SqliteDocumentStore&)>;
+
+    // Runs `change` on the worker, then refreshes the listens on the touched documents.
+    QCoro::Task<> write(Change change);
     // Runs `refresh` on the worker and hands its results to the listeners.
     QCoro::Task<> refreshListens(std::function<LiveQueries::Deliveries(Core&)> refresh);
     QCoro::Task<> checkStructure();

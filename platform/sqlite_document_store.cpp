@@ -1,11 +1,14 @@
 #include "sqlite_document_store.h"
 
 #include "document_codec.h"
+#include "result_order.h"
 #include "sqlite_document_file.h"
 #include "sqlite_error.h"
 
 #include <app/utils/clock.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <map>
@@ -84,14 +87,16 @@ FindStatement findStatement(const Query& query) {
     auto& parameters = find.parameters;
     const std::string collection = query.collection.toStdString();
     if (query.ranges.isEmpty() && query.orderBy.isEmpty()) {
-        find.sql = "SELECT d.id, d.data FROM fields f JOIN documents d ON d.doc = f.doc "
-                   "WHERE f.collection = ? AND f.field = ? AND f.type = ? AND f.value = ?";
+        find.sql = "SELECT d.doc, d.id, d.data FROM fields f JOIN documents d ON d.doc = f.doc "
+                   "WHERE f.collection = ? AND f.field = ? AND f.type = ? AND f.value = ? "
+                   "ORDER BY f.doc";
         parameters = {collection, query.field.toStdString()};
         appendKey(parameters, equalityKey(query));
     } else {
-        const QString& lead = query.orderBy.isEmpty() ? query.ranges.first().field : query.orderBy;
-        find.sql = "SELECT d.id, d.data FROM fields r CROSS JOIN fields e ON e.doc = r.doc AND "
-                   "e.field = ? AND e.type = ? AND e.value = ?";
+        const QString lead = ResultOrder::leadField(query);
+        find.sql =
+            "SELECT d.doc, d.id, d.data FROM fields r CROSS JOIN fields e ON e.doc = r.doc AND "
+            "e.field = ? AND e.type = ? AND e.value = ?";
         parameters = {query.field.toStdString()};
         appendKey(parameters, equalityKey(query));
         std::string leadConditions;
@@ -120,11 +125,12 @@ FindStatement findStatement(const Query& query) {
         parameters.push_back(collection);
         parameters.push_back(lead.toStdString());
         parameters.insert(parameters.end(), leadParameters.begin(), leadParameters.end());
-        // A field of several types orders by type first, as the index does.
-        const char* direction = query.descending ? " DESC" : "";
-        find.sql += leadTyped
-                        ? std::string(" ORDER BY r.value") + direction
-                        : std::string(" ORDER BY r.type") + direction + ", r.value" + direction;
+        // A field of several types orders by type first, as the index does; equal values by
+        // their row, as the index does too.
+        const std::string direction = query.descending ? " DESC" : "";
+        find.sql += leadTyped ? " ORDER BY r.value" + direction
+                              : " ORDER BY r.type" + direction + ", r.value" + direction;
+        find.sql += ", r.doc" + direction;
     }
     if (query.limit < 0)
         throw DatabaseError(QStringLiteral("invalid-argument"),
@@ -239,6 +245,8 @@ SqliteDocumentStore::SqliteDocumentStore(const QString& path)
     , m_db(openDocumentFile(path))
     , m_insertDocument(m_db, "INSERT INTO documents (collection, id, data) VALUES (?1, ?2, ?3)")
     , m_selectDocument(m_db, "SELECT doc, data FROM documents WHERE collection = ?1 AND id = ?2")
+    , m_selectDocuments(m_db, "SELECT doc, id, data FROM documents WHERE collection = ?1 AND "
+                              "id IN (SELECT value FROM json_each(?2))")
     , m_updateDocument(m_db, "UPDATE documents SET data = ?2 WHERE doc = ?1")
     , m_deleteDocuments(m_db, "DELETE FROM documents WHERE collection = ?1 AND id IN (" +
                                   parameterList(2, deleteChunk) + ") RETURNING doc")
@@ -260,31 +268,40 @@ template <typename F> auto SqliteDocumentStore::guarded(F run) {
     }
 }
 
-void SqliteDocumentStore::scan(const Query& query, const Visit& visit) {
-    guarded([&] {
-        SQLite::Statement& find = prepared(query);
-        StatementUse use(find);
-        while (find.executeStep()) {
-            const SQLite::Column id = find.getColumn(0);
-            const SQLite::Column data = find.getColumn(1);
-            visit(QByteArrayView(id.getText(), id.getBytes()),
-                  QByteArrayView(data.getText(), data.getBytes()));
-        }
-    });
+namespace {
+
+void visitRows(SQLite::Statement& statement, const SqliteDocumentStore::Visit& visit) {
+    StatementUse use(statement);
+    while (statement.executeStep()) {
+        const SQLite::Column id = statement.getColumn(1);
+        const SQLite::Column data = statement.getColumn(2);
+        visit(statement.getColumn(0).getInt64(), QByteArrayView(id.getText(), id.getBytes()),
+              QByteArrayView(data.getText(), data.getBytes()));
+    }
 }
 
-std::vector<SqliteDocumentStore::StoredDocument> SqliteDocumentStore::find(const Query& query) {
-    std::vector<StoredDocument> found;
-    scan(query, [&](QByteArrayView id, QByteArrayView json) {
-        found.push_back({QString::fromUtf8(id), json.toByteArray()});
+} // namespace
+
+void SqliteDocumentStore::scan(const Query& query, const Visit& visit) {
+    guarded([&] { visitRows(prepared(query), visit); });
+}
+
+void SqliteDocumentStore::scanDocuments(const QString& collection, const QStringList& ids,
+                                        const Visit& visit) {
+    // The ids go in as one JSON array: any number of them, and no id is ever SQL text.
+    const QByteArray list =
+        QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact);
+    guarded([&] {
+        bindText(m_selectDocuments, 1, collection);
+        bindText(m_selectDocuments, 2, list);
+        visitRows(m_selectDocuments, visit);
     });
-    return found;
 }
 
 QList<DocumentSnapshot> SqliteDocumentStore::get(const Query& query) {
     QList<DocumentSnapshot> documents;
     DocumentCodec::DecodeCache cache;
-    scan(query, [&](QByteArrayView id, QByteArrayView json) {
+    scan(query, [&](qint64, QByteArrayView id, QByteArrayView json) {
         if (auto document = decode(query, QString::fromUtf8(id), json, cache))
             documents.append(std::move(*document));
     });
@@ -485,30 +502,29 @@ void SqliteDocumentStore::deleteDocuments(const QString& collection, const QStri
     }
 }
 
-// The index entry matched; the decoded value must equal the query's exactly (a string with
-// an unpaired surrogate, for one, can share its index key with another).
 std::optional<DocumentSnapshot>
 SqliteDocumentStore::decode(const Query& query, const QString& id, QByteArrayView json,
                             DocumentCodec::DecodeCache& cache) const {
-    try {
-        ValueMap data = DocumentCodec::decode(json, &cache);
-        const Value* value = data.find(query.field);
-        if (!value || *value != query.value)
-            return std::nullopt;
-        for (const Query::Range& range : query.ranges) {
-            if (!meets(data.find(range.field), range))
-                return std::nullopt;
-        }
-        return DocumentSnapshot{id, std::move(data)};
-    } catch (const DatabaseError& e) {
-        throw damaged(query.collection, id, e);
-    }
+    ValueMap data = decodeDocument(query.collection, id, json, &cache);
+    if (!matches(query, data))
+        return std::nullopt;
+    return DocumentSnapshot{id, std::move(data)};
+}
+
+bool SqliteDocumentStore::matches(const Query& query, const ValueMap& data) {
+    const Value* value = data.find(query.field);
+    if (!value || *value != query.value)
+        return false;
+    return std::all_of(query.ranges.begin(), query.ranges.end(), [&](const Query::Range& range) {
+        return meets(data.find(range.field), range);
+    });
 }
 
 ValueMap SqliteDocumentStore::decodeDocument(const QString& collection, const QString& id,
-                                             QByteArrayView json) const {
+                                             QByteArrayView json,
+                                             DocumentCodec::DecodeCache* cache) const {
     try {
-        return DocumentCodec::decode(json);
+        return DocumentCodec::decode(json, cache);
     } catch (const DatabaseError& e) {
         throw damaged(collection, id, e);
     }

@@ -21,25 +21,29 @@
 // behind. Failures are DatabaseErrors that name the file.
 class SqliteDocumentStore {
 public:
-    // A document found by an index search, before decoding.
-    struct StoredDocument {
-        QString id;
-        QByteArray json;
-        friend bool operator==(const StoredDocument&, const StoredDocument&) = default;
-    };
+    // A document as stored: its row, its id and its JSON text.
+    using Visit = std::function<void(qint64 doc, QByteArrayView id, QByteArrayView json)>;
 
     explicit SqliteDocumentStore(const QString& path);
 
     // The documents whose field equals the query's value and that meet its ranges, in the
-    // order asked for, at most its limit. Equality compares top-level scalars (an array or a
-    // map as the value is refused); a range compares integers or strings.
+    // order asked for (else by row), at most its limit. Equality compares top-level scalars
+    // (an array or a map as the value is refused); a range compares integers or strings.
     QList<DocumentSnapshot> get(const Query& query);
-    // The same in two steps: the documents that the index finds, as stored (to tell whether a
-    // result has changed), and one of them decoded when its field truly equals the value.
-    std::vector<StoredDocument> find(const Query& query);
+    // The same in two steps: each document that the index finds, as stored and in the order
+    // of get(), and one of them decoded when it truly matches (see matches()).
+    void scan(const Query& query, const Visit& visit);
     std::optional<DocumentSnapshot> decode(const Query& query, const QString& id,
                                            QByteArrayView json,
                                            DocumentCodec::DecodeCache& cache) const;
+    // Whether decoded data meets the query: its field equals the value exactly (a string with
+    // an unpaired surrogate, for one, can share its index key with another) and its ranges.
+    static bool matches(const Query& query, const ValueMap& data);
+
+    // Those of the given documents that exist, in one statement, in no particular order.
+    void scanDocuments(const QString& collection, const QStringList& ids, const Visit& visit);
+    ValueMap decodeDocument(const QString& collection, const QString& id, QByteArrayView json,
+                            DocumentCodec::DecodeCache* cache = nullptr) const;
 
     // Server-timestamp markers become the time of the write.
     void add(const QString& collection, const QString& id, const ValueMap& data);
@@ -52,7 +56,7 @@ public:
     // Whether another connection has committed to the file since the last call.
     bool changedElsewhere();
 
-    // How SQLite runs find(query), one line per step.
+    // How SQLite runs scan(query), one line per step.
     QStringList queryPlan(const Query& query);
 
     // The connection itself, for checks and backups on the same thread.
@@ -71,11 +75,6 @@ private:
     void insertDocument(const QString& collection, const QString& id, const ValueMap& stored);
     void writeFields(qint64 doc, const QString& collection, const ValueMap& values, bool replacing);
     void deleteDocuments(const QString& collection, const QStringList& ids);
-    using Visit = std::function<void(QByteArrayView id, QByteArrayView json)>;
-    // Calls `visit` for each document whose index entry matches the query.
-    void scan(const Query& query, const Visit& visit);
-    ValueMap decodeDocument(const QString& collection, const QString& id,
-                            QByteArrayView json) const;
     DatabaseError damaged(const QString& collection, const QString& id,
                           const DatabaseError& error) const;
 
@@ -84,6 +83,7 @@ private:
     std::map<std::string, std::unique_ptr<SQLite::Statement>> m_finds;
     SQLite::Statement m_insertDocument;
     SQLite::Statement m_selectDocument;
+    SQLite::Statement m_selectDocuments;
     SQLite::Statement m_updateDocument;
     SQLite::Statement m_deleteDocuments;
     SQLite::Statement m_deleteFields;

@@ -2,6 +2,7 @@
 #include <app/utils/errors.h>
 #include <platform/sqlite_document_database.h>
 #include <platform/sqlite_document_store.h>
+#include <tests/support/listen_recorder.h>
 #include <tests/support/test_support.h>
 
 #include <QCoreApplication>
@@ -29,29 +30,7 @@ constexpr int linesBeforeKill = 300;
 
 using Documents = QList<DocumentSnapshot>;
 
-// Everything one listen delivered.
-struct Recorder {
-    QList<Documents> results;
-    QStringList errors;
-    Subscription subscription;
-
-    void listen(DocumentDatabase& db, Query query) {
-        subscription =
-            db.listen(std::move(query))
-                .listen([this](const Documents& documents) { results.append(documents); },
-                        [this](const std::exception_ptr& e) { errors.append(errorText(e)); });
-    }
-    bool waitForResults(int count) {
-        return TestSupport::waitUntil([&] { return results.size() >= count; });
-    }
-    QStringList lastIds() const {
-        QStringList ids;
-        for (const DocumentSnapshot& document : results.last())
-            ids.append(document.id);
-        ids.sort();
-        return ids;
-    }
-};
+using Recorder = ListenRecorder;
 
 QString errorCode(const std::function<void()>& run) {
     try {
@@ -558,6 +537,9 @@ private slots:
             QVERIFY2(step.startsWith(QStringLiteral("SEARCH")), qPrintable(plan.join(" | ")));
         }
         QVERIFY2(plan.join(" ").contains(QStringLiteral("fields_by_value")),
+                 qPrintable(plan.join(" | ")));
+        // The documents come in the order of their rows, straight from the index.
+        QVERIFY2(!plan.join(" ").contains(QStringLiteral("TEMP B-TREE")),
                  qPrintable(plan.join(" | ")));
     }
 

@@ -1,0 +1,236 @@
+#include <platform/live_queries.h>
+#include <platform/sqlite_document_database.h>
+#include <platform/sqlite_document_store.h>
+#include <tests/support/listen_recorder.h>
+#include <tests/support/test_support.h>
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+using Documents = QList<DocumentSnapshot>;
+using C = Query::Comparison;
+// One write, given the ids of the fixture's events e0..e10 in order.
+using Write = std::function<QCoro::Task<>(DocumentDatabase&, const QStringList&)>;
+
+const QString events = QStringLiteral("events");
+
+ValueMap eventData(const char* user, int startDay, int endDay, const QString& title = {}) {
+    return {{"userId", user}, {"startDay", startDay}, {"endDay", endDay}, {"title", title}};
+}
+
+// The query forms the program listens with: a user's events, the days of the loaded months,
+// and ordered lists with and without a limit.
+QList<Query> listenedQueries() {
+    return {
+        {events, "userId", "u1"},
+        {events,
+         "userId",
+         "u1",
+         {{"endDay", C::GreaterOrEqual, 120}, {"startDay", C::LessOrEqual, 170}}},
+        {events, "userId", "u1", {{"startDay", C::GreaterOrEqual, 110}}, "startDay"},
+        {events, "userId", "u1", {}, "startDay", true},
+        {events, "userId", "u1", {{"startDay", C::GreaterOrEqual, 110}}, "startDay", false, 3},
+    };
+}
+
+QString describe(const Documents& documents) {
+    QStringList parts;
+    for (const DocumentSnapshot& document : documents)
+        parts.append(document.id + ":" + document.data.value("title").toString());
+    return parts.join(", ");
+}
+
+bool sameDocuments(const Documents& a, const Documents& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.id == y.id && x.data == y.data;
+    });
+}
+
+using Recorder = ListenRecorder;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Write)
+
+class TestLiveQueries : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path() const { return m_dir->filePath(QStringLiteral("lumera.db")); }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+
+    // Events e0..e10 of u1 starting on days 100, 110, ... (e10 on the same day as e3, so
+    // that equal days are ordered too), two of u2, and a listen of each form; then one write.
+    void liveResultEqualsSearchAfterEachWrite_data() {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<bool>("delivers");
+        const auto update = [](int n, ValueMap data) -> Write {
+            return [n, data](DocumentDatabase& db, const QStringList& ids) {
+                return db.update(events, ids[n], data);
+            };
+        };
+        QTest::newRow("add matching")
+            << Write([](DocumentDatabase& db, const QStringList&) -> QCoro::Task<> {
+                   co_await db.add(events, eventData("u1", 135, 140, "new"));
+               })
+            << true;
+        QTest::newRow("add not matching")
+            << Write([](DocumentDatabase& db, const QStringList&) -> QCoro::Task<> {
+                   co_await db.add(events, eventData("u2", 135, 140, "other"));
+               })
+            << false;
+        QTest::newRow("update into the range")
+            << update(0, {{"startDay", 150}, {"endDay", 150}}) << true;
+        QTest::newRow("update out of the range")
+            << update(4, {{"startDay", 400}, {"endDay", 400}}) << true;
+        QTest::newRow("update that changes the order") << update(8, {{"startDay", 115}}) << true;
+        QTest::newRow("update to a tie") << update(9, {{"startDay", 130}, {"endDay", 130}}) << true;
+        QTest::newRow("update of the content") << update(3, {{"title", "renamed"}}) << true;
+        QTest::newRow("update to another user") << update(5, {{"userId", "u2"}}) << true;
+        QTest::newRow("update of the field to another type")
+            << update(6, {{"startDay", "160"}}) << true;
+        QTest::newRow("update that changes nothing") << update(2, {{"title", "e2"}}) << false;
+        QTest::newRow("delete") << Write([](DocumentDatabase& db, const QStringList& ids) {
+            return db.remove(events, ids[3]);
+        }) << true;
+        QTest::newRow("batch with deletes and sets") << Write([](DocumentDatabase& db,
+                                                                 const QStringList& ids) {
+            WriteBatch batch;
+            batch.deleteDocument(events, ids[1]);
+            batch.deleteDocument(events, ids[5]);
+            batch.setDocument(events, ids[2], eventData("u1", 190, 190, "set"));
+            batch.setDocument(events, ids[10], eventData("u1", 130, 131, "same day, new row"));
+            batch.setDocument(events, "fresh", eventData("u1", 125, 126, "fresh"));
+            batch.deleteDocument(events, "missing");
+            return db.commit(batch);
+        }) << true;
+        QTest::newRow("write to another collection")
+            << Write([](DocumentDatabase& db, const QStringList&) -> QCoro::Task<> {
+                   co_await db.add(QStringLiteral("calendars"), eventData("u1", 130, 130));
+               })
+            << false;
+    }
+    void liveResultEqualsSearchAfterEachWrite() {
+        QFETCH(Write, write);
+        QFETCH(bool, delivers);
+        SqliteDocumentDatabase db(path());
+        QStringList ids;
+        for (int n = 0; n <= 10; ++n) {
+            const int start = n == 10 ? 130 : 100 + 10 * n;
+            ids.append(
+                TestSupport::await(db.add(events, eventData("u1", start, start + (n % 3) * 20,
+                                                            QStringLiteral("e%1").arg(n)))));
+        }
+        TestSupport::await(db.add(events, eventData("u2", 130, 140, "u2")));
+        const QList<Query> queries = listenedQueries();
+        std::vector<Recorder> recorders(size_t(queries.size()));
+        for (qsizetype q = 0; q < queries.size(); ++q)
+            recorders[size_t(q)].listen(db, queries[q]);
+        QVERIFY(TestSupport::waitUntil([&] {
+            return std::all_of(recorders.begin(), recorders.end(),
+                               [](const Recorder& r) { return r.results.size() == 1; });
+        }));
+
+        TestSupport::await(write(db, ids));
+        QVERIFY(TestSupport::settle(db));
+        QVERIFY(TestSupport::processPostedEvents());
+        for (qsizetype q = 0; q < queries.size(); ++q) {
+            const Recorder& recorder = recorders[size_t(q)];
+            const Documents expected = TestSupport::await(db.get(queries[q]));
+            QVERIFY(recorder.errors.isEmpty());
+            const bool limited = queries[q].limit > 0;
+            // A limited list may see the write only below its end.
+            if (!limited)
+                QCOMPARE(recorder.results.size(), delivers ? 2 : 1);
+            QVERIFY2(sameDocuments(recorder.results.last(), expected),
+                     qPrintable(QStringLiteral("query %1\n  live   %2\n  search %3")
+                                    .arg(q)
+                                    .arg(describe(recorder.results.last()), describe(expected))));
+        }
+    }
+
+    // An unchanged document of a new result is the very copy the last result handed on.
+    void unchangedDocumentsShareTheirData() {
+        SqliteDocumentDatabase db(path());
+        const QString kept = TestSupport::await(db.add(events, eventData("u1", 100, 100, "kept")));
+        const QString changed = TestSupport::await(db.add(events, eventData("u1", 110, 110, "x")));
+        Recorder recorder;
+        recorder.listen(db, listenedQueries()[0]);
+        QVERIFY(TestSupport::waitUntil([&] { return recorder.results.size() == 1; }));
+        TestSupport::await(db.update(events, changed, {{"title", "changed"}}));
+        QVERIFY(TestSupport::waitUntil([&] { return recorder.results.size() == 2; }));
+        const Documents& before = recorder.results[0];
+        const Documents& after = recorder.results[1];
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after[0].id, kept);
+        QVERIFY(after[0].data.isSharedWith(before[0].data));
+        QCOMPARE(after[1].id, changed);
+        QVERIFY(!after[1].data.isSharedWith(before[1].data));
+        QCOMPARE(after[1].data.value("title").toString(), QStringLiteral("changed"));
+    }
+
+    // A write to one event of a long list reads that event alone; a limited list searches
+    // anew; another program's commit is found by a new search that keeps unchanged documents.
+    void refreshReadsOnlyWhatChanged() {
+        constexpr int count = 2000;
+        SqliteDocumentStore store(path());
+        QList<DocumentSnapshot> added;
+        for (int n = 0; n < count; ++n)
+            added.append(
+                {QStringLiteral("e%1").arg(n), eventData("u1", 100 + n % 50, 120 + n % 50)});
+        store.addAll(events, added);
+        const Query window = listenedQueries()[1];
+        const Query limited = listenedQueries()[4];
+        LiveQueries live;
+        QCOMPARE(live.start(store, 1, window).size(), size_t(1));
+        QCOMPARE(live.documentsRead(), qsizetype(count));
+        QCOMPARE(live.start(store, 2, limited).size(), size_t(1));
+        QCOMPARE(live.documentsRead(), qsizetype(limited.limit));
+
+        store.update(events, "e7", {{"title", "moved"}, {"startDay", 101}});
+        live.noteWrite({{events, {"e7"}}});
+        const LiveQueries::Deliveries deliveries = live.refreshWritten(store);
+        QCOMPARE(live.documentsRead(), qsizetype(1 + limited.limit));
+        QCOMPARE(deliveries.size(), size_t(1)); // the limited list did not change
+        QCOMPARE(deliveries[0].listener, quint64(1));
+        QVERIFY(sameDocuments(deliveries[0].documents, store.get(window)));
+
+        SqliteDocumentStore other(path());
+        other.update(events, "e0", {{"startDay", 110}});
+        const LiveQueries::Deliveries elsewhere = live.refreshIfChangedElsewhere(store);
+        QCOMPARE(elsewhere.size(), size_t(2));
+        QVERIFY(sameDocuments(elsewhere[0].documents, store.get(window)));
+        QVERIFY(sameDocuments(elsewhere[1].documents, store.get(limited)));
+        QHash<QString, ValueMap> before;
+        for (const DocumentSnapshot& document : deliveries[0].documents)
+            before.insert(document.id, document.data);
+        QCOMPARE(elsewhere[0].documents.size(), before.size());
+        for (const DocumentSnapshot& document : elsewhere[0].documents) {
+            QVERIFY(before.contains(document.id));
+            QCOMPARE(document.data.isSharedWith(before.value(document.id)),
+                     document.id != QStringLiteral("e0"));
+        }
+        QVERIFY(live.refreshIfChangedElsewhere(store).empty());
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TestLiveQueries test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_live_queries.moc"
