@@ -36,9 +36,12 @@ QCoro::Task<> SettingsProvider::loadSettings() {
 }
 
 QCoro::Task<> SettingsProvider::setWeekStartsOnMonday(bool value) {
+    // Stored even when the same: a choice made before the stored value was read wins.
+    const bool same = value == m_weekStartsOnMonday;
     m_weekStartsOnMonday = value;
     m_wasSet = true;
-    emit changed();
+    if (!same)
+        emit changed();
     co_await m_preferences.write(weekStartKey, value);
 }
 
