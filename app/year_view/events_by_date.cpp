@@ -60,7 +60,7 @@ std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const QList<EventMo
             removed.push_back(i++);
             added.push_back(j++);
         }
-        if (qsizetype(removed.size() + added.size()) > changeLimit)
+        if (qsizetype(removed.size()) + qsizetype(added.size()) > changeLimit)
             return std::nullopt;
     }
 
