@@ -1,9 +1,6 @@
 // Speed of the year view with 10,000 events (1,000 of them multi-day), all calendars shown,
 // at 1200 x 800 with three columns: a rebuild after a store notification, one painted
 // frame, scrolling, and a hover repaint. Prints medians and worst cases in milliseconds.
-#include <tests/support/backend_fixture.h>
-#include <tests/support/test_support.h>
-
 #include <app/main.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
@@ -15,10 +12,10 @@
 #include <app/year_view/year_calendar.h>
 #include <app/year_view/year_column_layout.h>
 #include <bench/bench_mode.h>
+#include <bench/bench_setup.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -28,7 +25,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
-#include <time.h>
 
 namespace {
 
@@ -36,12 +32,8 @@ constexpr int eventCount = 10000;
 constexpr int multiDayCount = 1000;
 const int samples = benchRounds(60);
 
-// Wall time is what the user waits; the thread's processor time leaves out the other
-// programs of a shared machine.
-struct Sample {
-    double wall = 0;
-    double cpu = 0;
-};
+using BenchSetup::Sample;
+using BenchSetup::timeMs;
 
 struct Figures {
     double median = 0;
@@ -49,12 +41,6 @@ struct Figures {
     double cpuMedian = 0;
     double cpuWorst = 0;
 };
-
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 Figures figures(const QList<Sample>& taken) {
     QList<double> wall, cpu;
@@ -65,14 +51,6 @@ Figures figures(const QList<Sample>& taken) {
     std::sort(wall.begin(), wall.end());
     std::sort(cpu.begin(), cpu.end());
     return {wall.at(wall.size() / 2), wall.last(), cpu.at(cpu.size() / 2), cpu.last()};
-}
-
-Sample timeMs(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    const double cpu = threadCpuMs();
-    timer.start();
-    work();
-    return {timer.nsecsElapsed() / 1e6, threadCpuMs() - cpu};
 }
 
 // Events spread over last year and this year (the loaded months), a few far beyond.
@@ -103,26 +81,16 @@ QList<EventModel> sampleEvents(const QStringList& calendarIds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The data lives in memory when it can: filling the store is setup, not what is measured.
-    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        qputenv("TMPDIR", "/dev/shm");
+    BenchSetup::keepDataInMemory();
     QApplication app(argc, argv);
     Theme::apply(app);
     Clock::setFixed(QDateTime(QDate(2025, 3, 15), QTime(10, 0)));
     QTextStream out(stdout);
 
     BackendFixture backend;
-    const QString user = backend.signUp(QStringLiteral("bench@example.com"));
-    QStringList calendarIds = {CalendarModel::primaryId};
-    for (int i = 0; i < 3; ++i) {
-        CalendarModel calendar;
-        calendar.ownerId = user;
-        calendar.name = QStringLiteral("Calendar %1").arg(i);
-        calendar.color = QStringLiteral("#8994a1");
-        calendar.order = i;
-        calendarIds << TestSupport::await(
-            backend.storage().add(CalendarModel::collection, calendar.toMap()));
-    }
+    const BenchSetup::User account = BenchSetup::signUpWithCalendars(backend);
+    const QString& user = account.id;
+    const QStringList& calendarIds = account.calendarIds;
     QElapsedTimer setup;
     setup.start();
     for (EventModel event : sampleEvents(calendarIds)) {
@@ -173,7 +141,7 @@ int main(int argc, char** argv) {
             out << "rebuild did not run once\n";
         firstFrames << timeMs(paintFrame);
     }
-    // Another selection: the day index is built anew from every held event.
+    // Another selection: the toggled calendar's events enter or leave the day index.
     QList<Sample> fullBuilds;
     const QStringList fewer = calendarIds.mid(0, calendarIds.size() - 1);
     for (int i = 0; i < samples; ++i)
@@ -215,7 +183,7 @@ int main(int argc, char** argv) {
     };
     line("rebuild after a store notification", figures(rebuilds), "median < 4");
     line("frame right after a rebuild", figures(firstFrames), "no budget");
-    line("index built anew (another selection)", figures(fullBuilds), "no budget");
+    line("rebuild after another selection", figures(fullBuilds), "no budget");
     line("frame of the visible year view", figures(frames), "median < 8");
     line("scroll step of 120 px with its frame", figures(scrollSteps), "median < 8, worst < 16");
     line("hover: repaint of two cells", figures(hovers), "no budget");

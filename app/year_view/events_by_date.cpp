@@ -32,35 +32,45 @@ bool EventsByDate::indexes(const QStringList& selectedCalendarIds, const QDate& 
 }
 
 std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const QList<EventModel>& events) {
+    // The same list again (a notification of the selection, say): nothing to compare.
+    if (events.constData() == m_events.constData() && events.size() == m_events.size())
+        return QList<Days>{};
     // Walks both lists side by side: the store keeps the order of the events that did not
     // change, so a change of a few events is a few steps off the common path. Each event
-    // that is not matched with an equal one is taken out of the index or put in.
+    // that is not matched with an equal one is taken out of the index or put in; taking out
+    // an event that is not shown costs nothing (a deleted calendar's, once deselected).
     const qsizetype oldCount = m_events.size();
     const qsizetype newCount = events.size();
     const qsizetype changeLimit = 64 + std::max(oldCount, newCount) / 8;
     std::vector<qsizetype> removed, added;
+    qsizetype shownRemoved = 0;
     std::vector<qsizetype> oldOf(size_t(newCount), -1);
     const auto sameId = [&](qsizetype i, qsizetype j) {
         return i < oldCount && j < newCount && m_events.at(i).id == events.at(j).id;
+    };
+    const auto remove = [&](qsizetype i) {
+        removed.push_back(i);
+        if (m_byPosition[size_t(i)])
+            ++shownRemoved;
     };
     for (qsizetype i = 0, j = 0; i < oldCount || j < newCount;) {
         if (sameId(i, j)) {
             if (m_events.at(i) == events.at(j)) {
                 oldOf[size_t(j)] = i;
             } else {
-                removed.push_back(i);
+                remove(i);
                 added.push_back(j);
             }
             ++i, ++j;
         } else if (j >= newCount || sameId(i + 1, j)) {
-            removed.push_back(i++);
+            remove(i++);
         } else if (i >= oldCount || sameId(i, j + 1)) {
             added.push_back(j++);
         } else {
-            removed.push_back(i++);
+            remove(i++);
             added.push_back(j++);
         }
-        if (qsizetype(removed.size()) + qsizetype(added.size()) > changeLimit)
+        if (shownRemoved + qsizetype(added.size()) > changeLimit)
             return std::nullopt;
     }
 
@@ -78,11 +88,13 @@ std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const QList<EventMo
         m_byPosition[size_t(j)] = std::move(old[size_t(i)]);
     }
     // The removed events' models may be gone with the old list: only their days are read.
+    std::vector<std::unique_ptr<ShownEvent>> gone;
     for (const qsizetype i : removed)
-        if (const ShownEvent* shown = old[size_t(i)].get()) {
-            erase(shown);
-            changed += clipped(*shown);
+        if (old[size_t(i)]) {
+            changed += clipped(*old[size_t(i)]);
+            gone.push_back(std::move(old[size_t(i)]));
         }
+    eraseAll(std::move(gone));
     for (const qsizetype j : added) {
         m_byPosition[size_t(j)] = makeShown(j);
         if (const ShownEvent* shown = m_byPosition[size_t(j)].get()) {
@@ -91,6 +103,76 @@ std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const QList<EventMo
         }
     }
     return changed;
+}
+
+QList<EventsByDate::Days> EventsByDate::select(const QStringList& selectedCalendarIds) {
+    QSet<QString> selected(selectedCalendarIds.cbegin(), selectedCalendarIds.cend());
+    if (selected == m_selected)
+        return {};
+    // A few calendars at most: a list is quicker to look through than a hash.
+    const QStringList dropped = (m_selected - selected).values();
+    const QStringList came = (selected - m_selected).values();
+    m_selected = std::move(selected);
+    std::optional<Days> span;
+    const auto widen = [&](const ShownEvent& shown) {
+        const auto [from, to] = clipped(shown);
+        span =
+            span ? Days{std::min(span->first, from), std::max(span->second, to)} : Days{from, to};
+    };
+    std::vector<std::unique_ptr<ShownEvent>> gone;
+    std::vector<const ShownEvent*> shownNow;
+    for (size_t position = 0; position < m_byPosition.size(); ++position) {
+        std::unique_ptr<ShownEvent>& shown = m_byPosition[position];
+        const QString& calendarId = m_events.at(qsizetype(position)).calendarId;
+        if (shown && dropped.contains(calendarId)) {
+            widen(*shown);
+            gone.push_back(std::move(shown));
+        } else if (!shown && came.contains(calendarId) &&
+                   (shown = makeShown(qsizetype(position)))) {
+            widen(*shown);
+            shownNow.push_back(shown.get());
+        }
+    }
+    eraseAll(std::move(gone));
+    for (const ShownEvent* shown : shownNow)
+        insert(shown);
+    return span ? QList<Days>{*span} : QList<Days>{};
+}
+
+std::optional<QList<EventsByDate::Days>> EventsByDate::extend(const QDate& first,
+                                                              const QDate& last) {
+    if (m_days.empty() || first > m_first || last < m_last)
+        return std::nullopt;
+    const QDate oldFirst = m_first;
+    const QDate oldLast = m_last;
+    if (first == oldFirst && last == oldLast)
+        return QList<Days>{};
+    std::vector<std::vector<const ShownEvent*>> days(
+        size_t(last.toJulianDay() - first.toJulianDay() + 1));
+    std::move(m_days.begin(), m_days.end(),
+              days.begin() + (oldFirst.toJulianDay() - first.toJulianDay()));
+    m_days = std::move(days);
+    m_first = first;
+    m_last = last;
+    for (qsizetype position = 0; position < m_events.size(); ++position) {
+        std::unique_ptr<ShownEvent>& shown = m_byPosition[size_t(position)];
+        if (!shown) { // not on the old days: on the new ones only, if at all
+            shown = makeShown(position);
+            insert(shown.get());
+            continue;
+        }
+        const auto [from, to] = clipped(*shown);
+        if (from < oldFirst)
+            insertOn(shown.get(), from, oldFirst.addDays(-1));
+        if (to > oldLast)
+            insertOn(shown.get(), oldLast.addDays(1), to);
+    }
+    QList<Days> added;
+    if (first < oldFirst)
+        added += Days{first, oldFirst.addDays(-1)};
+    if (last > oldLast)
+        added += Days{oldLast.addDays(1), last};
+    return added;
 }
 
 std::unique_ptr<ShownEvent> EventsByDate::makeShown(qsizetype position) const {
@@ -113,6 +195,10 @@ void EventsByDate::insert(const ShownEvent* shown) {
         return;
     ++m_shownCount;
     const auto [from, to] = clipped(*shown);
+    insertOn(shown, from, to);
+}
+
+void EventsByDate::insertOn(const ShownEvent* shown, const QDate& from, const QDate& to) {
     const auto before = [](const ShownEvent* a, const ShownEvent* b) {
         return a->position < b->position;
     };
@@ -122,11 +208,17 @@ void EventsByDate::insert(const ShownEvent* shown) {
     }
 }
 
-void EventsByDate::erase(const ShownEvent* shown) {
-    --m_shownCount;
-    const auto [from, to] = clipped(*shown);
-    for (qint64 day = from.toJulianDay(); day <= to.toJulianDay(); ++day) {
-        auto& events = m_days[size_t(day - m_first.toJulianDay())];
-        events.erase(std::find(events.begin(), events.end(), shown));
+void EventsByDate::eraseAll(std::vector<std::unique_ptr<ShownEvent>> gone) {
+    // Marked first, so that each day is swept once however many of its events went.
+    std::vector<bool> touched(m_days.size());
+    for (const std::unique_ptr<ShownEvent>& shown : gone) {
+        const auto [from, to] = clipped(*shown);
+        for (qint64 day = from.toJulianDay(); day <= to.toJulianDay(); ++day)
+            touched[size_t(day - m_first.toJulianDay())] = true;
+        shown->model = nullptr;
     }
+    for (size_t day = 0; day < m_days.size(); ++day)
+        if (touched[day])
+            std::erase_if(m_days[day], [](const ShownEvent* shown) { return !shown->model; });
+    m_shownCount -= int(gone.size());
 }

@@ -54,12 +54,21 @@ public:
     // and gives the indexed days whose events changed (none when nothing shown changed).
     // Gives nothing, and changes nothing, when so much changed that building anew is cheaper.
     std::optional<QList<Days>> patch(const QList<EventModel>& events);
+    // Takes another calendar selection, indexing or dropping only the events of the calendars
+    // that came or went; gives the span of days whose events changed, if any did.
+    QList<Days> select(const QStringList& selectedCalendarIds);
+    // Grows the indexed days to `first`..`last`, indexing only the new days; gives them.
+    // Gives nothing, and changes nothing, when those days do not hold the indexed ones.
+    std::optional<QList<Days>> extend(const QDate& first, const QDate& last);
 
 private:
     std::unique_ptr<ShownEvent> makeShown(qsizetype position) const;
     Days clipped(const ShownEvent& shown) const;
     void insert(const ShownEvent* shown);
-    void erase(const ShownEvent* shown);
+    // Lists the event on `from`..`to` (indexed days), in the store's order.
+    void insertOn(const ShownEvent* shown, const QDate& from, const QDate& to);
+    // Takes out of `m_days` every entry whose event is in `gone`, then drops those events.
+    void eraseAll(std::vector<std::unique_ptr<ShownEvent>> gone);
 
     // Keeps the store's list alive (shared, never detached) so that the models stay put.
     QList<EventModel> m_events;

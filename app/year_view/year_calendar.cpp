@@ -151,13 +151,27 @@ std::optional<QList<EventsByDate::Days>> DesktopYearCalendar::updateIndex() {
     // Only the loaded months are indexed: a long event costs only the days shown.
     const QDate first = m_months.first().firstDay();
     const QDate last = m_months.last().lastDay();
-    const QStringList selected = m_events.selectedCalendarIds();
-    if (index.indexes(selected, first, last))
-        if (auto changed = index.patch(m_events.events()))
-            return changed;
-    index = EventsByDate(m_events.events(), selected, first, last);
+    if (auto changed = patchIndex(first, last))
+        return changed;
+    index = EventsByDate(m_events.events(), m_events.selectedCalendarIds(), first, last);
     ++m_indexBuildCount;
     return std::nullopt;
+}
+
+std::optional<QList<EventsByDate::Days>> DesktopYearCalendar::patchIndex(const QDate& first,
+                                                                         const QDate& last) {
+    // Months loaded by a scroll step and a toggled calendar cost their own days and events,
+    // never all events. The selection goes before the list, so that a deleted calendar's
+    // events, deselected by then, leave for free when the list without them arrives.
+    EventsByDate& index = m_inputs.eventsByDate;
+    std::optional<QList<EventsByDate::Days>> changed = index.extend(first, last);
+    if (!changed)
+        return std::nullopt;
+    *changed += index.select(m_events.selectedCalendarIds());
+    const std::optional<QList<EventsByDate::Days>> patched = index.patch(m_events.events());
+    if (!patched)
+        return std::nullopt;
+    return *changed + *patched;
 }
 
 namespace {

@@ -85,6 +85,9 @@ private:
     // Patches the day index with the store's changes, or builds it anew: gives the days whose
     // events changed, or nothing when every day may have.
     std::optional<QList<EventsByDate::Days>> updateIndex();
+    // The index patched to the loaded days, the selection and the store's list; nothing
+    // when it has to be built anew.
+    std::optional<QList<EventsByDate::Days>> patchIndex(const QDate& first, const QDate& last);
     void relayoutKeepingTopMonth();
     // The month at the top of the viewport, how far into it the viewport starts, and the
     // scroll offset that showed it.

@@ -71,6 +71,12 @@ private slots:
     void aPatchGivesWhatABuildGives_data();
     void aPatchGivesWhatABuildGives();
     void aPatchOfMostEventsIsLeftToABuild();
+    void removingAHiddenCalendarsEventsIsAPatch();
+    void extendingGivesWhatABuildGives_data();
+    void extendingGivesWhatABuildGives();
+    void fewerDaysAreLeftToABuild();
+    void selectingGivesWhatABuildGives_data();
+    void selectingGivesWhatABuildGives();
     void eventColourFallsBackToTheCalendar_data();
     void eventColourFallsBackToTheCalendar();
 };
@@ -222,6 +228,100 @@ void TestEventsByDate::aPatchOfMostEventsIsLeftToABuild() {
         shifted << makeEvent(QString::number(i), QDate(2025, 1, 2).addDays(i));
     QVERIFY(!index.patch(shifted));
     QCOMPARE(dump(index), before); // left as it was, to be built anew
+}
+
+void TestEventsByDate::extendingGivesWhatABuildGives_data() {
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QStringList>("addedDays");
+    QTest::newRow("three months later")
+        << rangeFirst << QDate(2026, 3, 31) << QStringList{"2026-01-01..2026-03-31"};
+    QTest::newRow("three months earlier")
+        << QDate(2023, 10, 1) << rangeLast << QStringList{"2023-10-01..2023-12-31"};
+    QTest::newRow("both ways") << QDate(2023, 10, 1) << QDate(2026, 3, 31)
+                               << QStringList{"2023-10-01..2023-12-31", "2026-01-01..2026-03-31"};
+    QTest::newRow("the same days") << rangeFirst << rangeLast << QStringList{};
+}
+
+void TestEventsByDate::extendingGivesWhatABuildGives() {
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    // Each side of the old days, across their edges, over all of them, and not shown.
+    const QList<EventModel> events = {
+        makeEvent("Before", QDate(2023, 11, 5)),
+        makeEvent("Into", QDate(2023, 12, 30), QDate(2024, 1, 2)),
+        makeEvent("Century", QDate(1950, 1, 1), QDate(2150, 1, 1)),
+        makeEvent("Inside", QDate(2025, 3, 5)),
+        makeEvent("Hidden", QDate(2026, 2, 5), "home"),
+        makeEvent("Out of", QDate(2025, 12, 30), QDate(2026, 1, 3)),
+        makeEvent("After", QDate(2026, 2, 5)),
+        makeEvent("Far after", QDate(2027, 2, 5)),
+    };
+    EventsByDate index(events, {"work"}, rangeFirst, rangeLast);
+    const auto added = index.extend(first, last);
+    QVERIFY(added);
+    QTEST(spans(*added), "addedDays");
+    QVERIFY(index.indexes({"work"}, first, last));
+    const EventsByDate built(events, {"work"}, first, last);
+    QCOMPARE(dump(index), dump(built));
+    QCOMPARE(index.shownCount(), built.shownCount());
+}
+
+void TestEventsByDate::fewerDaysAreLeftToABuild() {
+    EventsByDate index(patchedEvents(), {"work"}, rangeFirst, rangeLast);
+    const QStringList before = dump(index);
+    QVERIFY(!index.extend(QDate(2024, 4, 1), rangeLast));
+    QVERIFY(!EventsByDate().extend(rangeFirst, rangeLast));
+    QCOMPARE(dump(index), before);
+}
+
+void TestEventsByDate::selectingGivesWhatABuildGives_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("changedDays");
+    QTest::newRow("a calendar shown") << QStringList{"work"} << QStringList{"work", "home"}
+                                      << QStringList{"2025-03-05..2025-03-09"};
+    QTest::newRow("a calendar hidden") << QStringList{"work", "home"} << QStringList{"home"}
+                                       << QStringList{"2024-01-01..2025-12-31"};
+    QTest::newRow("one for the other")
+        << QStringList{"work"} << QStringList{"home"} << QStringList{"2024-01-01..2025-12-31"};
+    QTest::newRow("the same, in another order")
+        << QStringList{"work", "home"} << QStringList{"home", "work"} << QStringList{};
+    QTest::newRow("a calendar without events")
+        << QStringList{"work"} << QStringList{"work", "gone"} << QStringList{};
+}
+
+void TestEventsByDate::selectingGivesWhatABuildGives() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QList<EventModel> events = patchedEvents();
+    events.insert(1, makeEvent("Home trip", QDate(2025, 3, 7), QDate(2025, 3, 9), "home"));
+    events.append(makeEvent("Century", QDate(1950, 1, 1), QDate(2150, 1, 1)));
+    EventsByDate index(events, before, rangeFirst, rangeLast);
+    QTEST(spans(index.select(after)), "changedDays");
+    QVERIFY(index.indexes(after, rangeFirst, rangeLast));
+    const EventsByDate built(events, after, rangeFirst, rangeLast);
+    QCOMPARE(dump(index), dump(built));
+    QCOMPARE(index.shownCount(), built.shownCount());
+}
+
+void TestEventsByDate::removingAHiddenCalendarsEventsIsAPatch() {
+    // A deleted calendar, deselected first: its events leave the list all at once.
+    QList<EventModel> events, kept;
+    for (int i = 0; i < 400; ++i) {
+        const bool home = i % 2 == 0;
+        events << makeEvent(QString::number(i), QDate(2025, 1, 1).addDays(i % 300),
+                            home ? "home" : "work");
+        if (!home)
+            kept << events.last();
+    }
+    EventsByDate index(events, {"work", "home"}, rangeFirst, rangeLast);
+    QVERIFY(!index.select({"work"}).isEmpty());
+    const auto changed = index.patch(kept);
+    QVERIFY(changed);
+    QVERIFY(changed->isEmpty());
+    const EventsByDate built(kept, {"work"}, rangeFirst, rangeLast);
+    QCOMPARE(dump(index), dump(built));
 }
 
 void TestEventsByDate::eventColourFallsBackToTheCalendar_data() {

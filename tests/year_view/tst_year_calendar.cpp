@@ -8,6 +8,7 @@
 #include <app/year_view/today_button.h>
 #include <app/year_view/year_calendar.h>
 #include <app/year_view/year_months_column.h>
+#include <app/year_view/year_view_style.h>
 
 #include <QPaintEvent>
 #include <QPushButton>
@@ -178,6 +179,7 @@ private slots:
     void storeChangesPatchTheIndex();
     void indexCoversOnlyTheLoadedMonths();
     void emptyCalendarSelectionDrawsNoEvent();
+    void loadedMonthsAndToggledCalendarsPatchTheIndex();
 };
 
 void TestDesktopYearCalendar::startsAtTheCurrentMonthRow_data() {
@@ -760,6 +762,39 @@ void TestDesktopYearCalendar::emptyCalendarSelectionDrawsNoEvent() {
         for (int day = 1; day <= grid->gridLayout().daysInMonth(); ++day)
             QVERIFY(grid->dayCell(day).events.empty());
     }
+}
+
+void TestDesktopYearCalendar::loadedMonthsAndToggledCalendarsPatchTheIndex() {
+    YearView year({makeEvent("Century", QDate(1950, 1, 1), QDate(2150, 12, 31)),
+                   makeEvent("Autumn", QDate(2023, 11, 2)), makeEvent("Spring", QDate(2026, 2, 3)),
+                   makeEvent("Home", QDate(2025, 3, 4), "home")});
+    const int builds = year.view->indexBuildCount();
+    const EventsByDate& index = year.view->eventsByDate();
+    const auto titlesOn = [](const EventsByDate& days, const QDate& day) {
+        QStringList titles;
+        for (const ShownEvent* shown : days.on(day))
+            titles << shown->model->title;
+        return titles;
+    };
+    // Scroll steps that reach either end load three months each.
+    year.bar()->setValue(year.bar()->maximum());
+    year.bar()->setValue(YearViewStyle::Scrolling::loadPreviousUpTo);
+    QCOMPARE(index.firstDay(), QDate(2023, 10, 1));
+    QCOMPARE(index.lastDay(), QDate(2026, 3, 31));
+    QCOMPARE(titlesOn(index, QDate(2023, 10, 1)), QStringList{"Century"});
+    // The store brings the new months' events a moment later.
+    QVERIFY(waitUntil([&] {
+        return titlesOn(index, QDate(2023, 11, 2)).size() == 2 &&
+               titlesOn(index, QDate(2026, 2, 3)).size() == 2;
+    }));
+    year.events().toggleCalendarSelection(year.home);
+    QVERIFY(waitUntil([&] { return titlesOn(index, QDate(2025, 3, 4)).size() == 1; }));
+    QCOMPARE(year.view->indexBuildCount(), builds);
+    const EventsByDate built(year.events().events(), year.events().selectedCalendarIds(),
+                             index.firstDay(), index.lastDay());
+    for (QDate day = built.firstDay(); day <= built.lastDay(); day = day.addDays(1))
+        QCOMPARE(titlesOn(index, day), titlesOn(built, day));
+    QCOMPARE(index.shownCount(), built.shownCount());
 }
 
 QTEST_MAIN(TestDesktopYearCalendar)
