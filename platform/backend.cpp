@@ -53,7 +53,7 @@ QString Backend::restoreHint(const std::exception& error) const {
 }
 
 QString Backend::defaultDataDir() {
-    const QString fromEnv = qEnvironmentVariable("LUMERA_DATA_DIR");
+    QString fromEnv = qEnvironmentVariable("LUMERA_DATA_DIR");
     if (!fromEnv.isEmpty())
         return fromEnv;
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -33,7 +33,7 @@ QStringList audiences(const QJsonValue& aud) {
     if (aud.isString())
         return {aud.toString()};
     QStringList list;
-    for (const QJsonValue& value : aud.toArray())
+    for (const auto& value : aud.toArray())
         list.append(value.toString());
     return list;
 }

@@ -60,7 +60,7 @@ std::shared_ptr<EVP_PKEY> rsaPublicKey(const QJsonObject& jwk) {
 
 JsonWebKeySet JsonWebKeySet::fromJson(const QJsonObject& document) {
     JsonWebKeySet set;
-    for (const QJsonValue& value : document.value(QLatin1String("keys")).toArray()) {
+    for (const auto& value : document.value(QLatin1String("keys")).toArray()) {
         const QJsonObject jwk = value.toObject();
         const QString keyId = jwk.value(QLatin1String("kid")).toString();
         if (keyId.isEmpty())

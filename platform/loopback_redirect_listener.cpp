@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr qsizetype MaxRequestBytes = 16 * 1024;
+constexpr qsizetype MaxRequestBytes = qsizetype{16} * 1024;
 
 QByteArray page(const char* heading, const char* text) {
     return QByteArrayLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Lumera"

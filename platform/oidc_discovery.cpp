@@ -21,7 +21,7 @@ bool isSecure(const QUrl& url) {
 }
 
 QUrl endpoint(const QJsonObject& document, const char* name) {
-    const QUrl url(document.value(QLatin1String(name)).toString(), QUrl::StrictMode);
+    QUrl url(document.value(QLatin1String(name)).toString(), QUrl::StrictMode);
     if (!isSecure(url))
         throw badProvider(
             QStringLiteral("its %1 is missing or not HTTPS").arg(QLatin1String(name)));

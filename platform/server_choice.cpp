@@ -12,10 +12,10 @@ QCommandLineOption option() {
 }
 
 QString chosen(const QCommandLineParser& parser) {
-    const QString fromCommandLine = parser.value(option());
+    QString fromCommandLine = parser.value(option());
     if (!fromCommandLine.isEmpty())
         return fromCommandLine;
-    const QString fromEnvironment = qEnvironmentVariable("LUMERA_SERVER");
+    QString fromEnvironment = qEnvironmentVariable("LUMERA_SERVER");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     return QSettings().value(QStringLiteral("server/connection")).toString();

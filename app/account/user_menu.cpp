@@ -40,7 +40,7 @@ UserMenu::UserMenu(QWidget* parent)
         m_progress = value.toReal();
         update();
     });
-    resize(sizeHint());
+    resize(UserMenu::sizeHint()); // not virtual: a subclass is not built yet
 }
 
 QSize UserMenu::sizeHint() const {

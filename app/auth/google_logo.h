@@ -17,7 +17,7 @@ class GoogleLogo : public QObject {
     Q_OBJECT
 public:
     static constexpr int defaultTimeoutMs = 5000;
-    static constexpr qint64 defaultMaxBytes = 256 * 1024;
+    static constexpr qint64 defaultMaxBytes = qint64{256} * 1024;
     static inline const QString defaultAddress =
         QStringLiteral("https://www.gstatic.com/firebasejs/ui/2.0.0/images/auth/google.svg");
 

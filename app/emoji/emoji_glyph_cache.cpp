@@ -13,7 +13,7 @@ namespace {
 
 // Room for some 3,000 glyphs in 36-pixel boxes at a device pixel ratio of 2, or 13,000
 // at a ratio of 1.
-constexpr qsizetype budgetBytes = 64 * 1024 * 1024;
+constexpr qsizetype budgetBytes = qsizetype{64} * 1024 * 1024;
 
 QCache<QString, QPixmap>& cache() {
     static QCache<QString, QPixmap>* glyphs = [] {
@@ -76,7 +76,7 @@ QPixmap glyph(const QString& text, int pixelSize, int box, qreal dpr, Look look)
     // Drawing a colour emoji decodes its bitmap; a muted one reuses the colour glyph.
     auto* pixmap = new QPixmap(look == Look::Muted ? muted(glyph(text, pixelSize, box, dpr))
                                                    : render(text, pixelSize, box, dpr));
-    const QPixmap result = *pixmap;
+    QPixmap result = *pixmap;
     cache().insert(key, pixmap, qsizetype(pixmap->width()) * pixmap->height() * 4);
     return result;
 }

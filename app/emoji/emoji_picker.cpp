@@ -27,11 +27,13 @@ struct PickerStyle {
     // Glyphs drawn ahead for a new picker: the rows a first screen shows.
     static constexpr int warmRows = 9;
     static constexpr int warmColumns = 8;
+    static constexpr int warmGlyphs = warmRows * warmColumns;
     static constexpr int warmSliceMs = 6;
 };
 
 // Draws the next few of `texts`, then comes back after the event loop's other work.
-void warmSlices(QPointer<QWidget> context, QStringList texts, int glyphSize, int box) {
+void warmSlices(const QPointer<QWidget>& context, const QStringList& texts, int glyphSize,
+                int box) {
     if (!context)
         return;
     if (EmojiGlyphCache::prepare(texts, glyphSize, box, context->devicePixelRatioF(),
@@ -94,7 +96,7 @@ void EmojiPicker::warmUp(const EmojiPickerConfig& config, EmojiRecents* recents,
                                  ? recents->items() + EmojiCatalog::groupEmoji(0)
                                  : EmojiCatalog::groupEmoji(0);
     QStringList glyphs;
-    for (int emoji : first.mid(0, PickerStyle::warmRows * PickerStyle::warmColumns))
+    for (int emoji : first.mid(0, PickerStyle::warmGlyphs))
         glyphs.append(
             EmojiCatalog::text(EmojiCatalog::withSkinTone(emoji, config.initialSkinTone)));
     const QStringList hand{skinToneSample(config.initialSkinTone)};

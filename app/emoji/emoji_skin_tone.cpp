@@ -41,7 +41,7 @@ EmojiSkinToneButton::EmojiSkinToneButton(int glyphSize, QWidget* parent)
     : QWidget(parent)
     , m_glyphSize(glyphSize) {
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(sizeHint());
+    setFixedSize(EmojiSkinToneButton::sizeHint()); // not virtual: a subclass is not built yet
 }
 
 void EmojiSkinToneButton::setTone(EmojiCatalog::SkinTone tone) {
@@ -92,7 +92,7 @@ EmojiSkinTonePanel::EmojiSkinTonePanel(const QString& title, int cellSize, int g
     , m_glyphSize(glyphSize) {
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    resize(sizeHint());
+    resize(EmojiSkinTonePanel::sizeHint()); // not virtual: a subclass is not built yet
 }
 
 void EmojiSkinTonePanel::setTone(EmojiCatalog::SkinTone tone) {

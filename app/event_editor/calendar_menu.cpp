@@ -27,7 +27,7 @@ CalendarMenu::CalendarMenu(QList<CalendarModel> calendars,
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    resize(sizeHint());
+    resize(CalendarMenu::sizeHint()); // not virtual: a subclass is not built yet
 }
 
 bool CalendarMenu::isChecked(int row) const {

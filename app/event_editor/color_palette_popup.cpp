@@ -16,7 +16,7 @@ ColorPalettePopup::ColorPalettePopup(QStringList colors, QString selectedColor, 
     , m_selectedColor(std::move(selectedColor)) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    resize(sizeHint());
+    resize(ColorPalettePopup::sizeHint()); // not virtual: a subclass is not built yet
 }
 
 bool ColorPalettePopup::isMarked(int index) const {

@@ -26,7 +26,7 @@ DateRangeGrid::DateRangeGrid(const DateRangeSelection& selection, QColor accent,
     , m_accent(accent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    setFixedSize(sizeHint());
+    setFixedSize(DateRangeGrid::sizeHint()); // not virtual: a subclass is not built yet
     connect(&Clock::instance(), &Clock::dayChanged, this, qOverload<>(&QWidget::update));
 }
 

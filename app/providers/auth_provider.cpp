@@ -72,6 +72,8 @@ QCoro::Task<> AuthProvider::signUpWithEmailAndPassword(QString email, QString pa
 QCoro::Task<> AuthProvider::signInWithGoogle() {
     auto task = busy([this]() -> QCoro::Task<> {
         QPointer self(this);
+        // The analyser loses a coroutine lambda's captured `this` and takes it for null.
+        // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage)
         auto chooser = googleSignIn().signIn();
         const std::optional<GoogleAccount> account = co_await chooser;
         if (!self)

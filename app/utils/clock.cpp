@@ -10,7 +10,7 @@ std::optional<qint64> fixedMicros;
 QPointer<Clock> theInstance;
 
 // A suspended machine stops the timer's clock: wake at least this often to look again.
-constexpr qint64 longestWaitMs = 60 * 60 * 1000;
+constexpr qint64 longestWaitMs = qint64{60} * 60 * 1000;
 // Past midnight by this much, so that the check surely sees the new day.
 constexpr qint64 afterMidnightMs = 50;
 } // namespace

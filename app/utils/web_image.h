@@ -8,7 +8,7 @@
 // the app.
 struct WebImageLimits {
     int timeoutMs = 10000;
-    qint64 maxBytes = 4 * 1024 * 1024;
+    qint64 maxBytes = qint64{4} * 1024 * 1024;
     int maxSide = 512; // larger images are scaled down, keeping their aspect ratio
 };
 

@@ -23,8 +23,8 @@ TodayButton::TodayButton(QWidget* parent)
     setObjectName(QStringLiteral("TodayButton"));
     setText(title);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus); // the year view keeps the keyboard
-    resize(sizeHint());
+    setFocusPolicy(Qt::NoFocus);     // the year view keeps the keyboard
+    resize(TodayButton::sizeHint()); // not virtual: a subclass is not built yet
 }
 
 void TodayButton::setArrowDown(bool down) {

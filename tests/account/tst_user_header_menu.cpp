@@ -12,7 +12,7 @@ using Style = UserHeaderMenu::Style;
 
 namespace {
 
-AuthUser user(QString name, QString email, QString photoUrl = {}) {
+AuthUser user(const QString& name, const QString& email, const QString& photoUrl = {}) {
     return AuthUser{QStringLiteral("u1"), email, name, photoUrl, {QStringLiteral("password")}};
 }
 

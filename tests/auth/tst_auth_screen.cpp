@@ -53,7 +53,7 @@ public:
     using ForwardingAuthService::ForwardingAuthService;
 
     void hold(Call call) { m_arms[call].hold = true; }
-    void failWith(Call call, std::exception_ptr error) { m_arms[call].failure = error; }
+    void failWith(Call call, std::exception_ptr error) { m_arms[call].failure = std::move(error); }
     void release() { emit m_gate.opened(); }
     int waiting() const { return m_waiting; }
     const QList<Request>& requests() const { return m_requests; }
@@ -106,7 +106,7 @@ public:
 
     void script(Outcome outcome, std::exception_ptr failure = {}) {
         m_outcome = outcome;
-        m_failure = failure;
+        m_failure = std::move(failure);
     }
     void hold() { m_hold = true; }
     void release() { emit m_gate.opened(); }
@@ -143,7 +143,7 @@ std::unique_ptr<StaticHttpServer> logoServer(LogoMode mode) {
     if (mode == LogoMode::NotSvg)
         response = {"200 OK", "text/html", "<html><body>Sign in</body></html>"};
     if (mode == LogoMode::Huge)
-        response.body += QByteArray(2 * 1024 * 1024, ' ');
+        response.body += QByteArray(qsizetype{2} * 1024 * 1024, ' ');
     response.stall = mode == LogoMode::Stall;
     return std::make_unique<StaticHttpServer>(response);
 }

@@ -278,7 +278,7 @@ void TestDesktopEventDialog::headerFollowsMidnight() {
     startListening();
     open(QDate(2025, 3, 16), QDate(2025, 3, 16));
     QCOMPARE(m_dialog->daysUntilChip()->text(), QStringLiteral("Tomorrow"));
-    Clock::advance(2 * 60 * 1000);
+    Clock::advance(qint64{2} * 60 * 1000);
     QCOMPARE(m_dialog->daysUntilChip()->text(), QStringLiteral("Today"));
 }
 

@@ -31,7 +31,7 @@ QByteArray manyEvents(int count) {
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data) {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
         qFatal("cannot write the fixture");

@@ -35,9 +35,11 @@ BlockingPg::Result BlockingPg::take(PGresult* result) {
 
 BlockingPg::Result BlockingPg::exec(const QString& sql, const QStringList& parameters) {
     std::vector<QByteArray> utf8;
+    utf8.reserve(parameters.size());
     for (const QString& parameter : parameters)
         utf8.push_back(parameter.toUtf8());
     std::vector<const char*> values;
+    values.reserve(utf8.size());
     for (const QByteArray& value : utf8)
         values.push_back(value.constData());
     return take(PQexecParams(m_conn.get(), sql.toUtf8().constData(), int(values.size()), nullptr,

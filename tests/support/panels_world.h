@@ -69,7 +69,7 @@ public:
         calendar.color = std::move(color);
         calendar.order = order;
         calendar.createdAt = MicroTime{1700000000123456};
-        const QString id = TestSupport::await(
+        QString id = TestSupport::await(
             m_backend.storage().add(CalendarModel::collection, calendar.toMap()));
         TestSupport::waitUntil([&] { return indexOfCalendar(id) >= 0; });
         return id;
