@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 OverlayRoute::OverlayRoute(QWidget* content, QColor barrier, Placement placement, QPoint at,
                            QWidget* parent)
@@ -47,7 +48,7 @@ void OverlayRoute::close(const QVariant& result) {
     emit closed(result);
     // The callers go on in a later event-loop turn, not inside the handler that closed the
     // route; if the route is destroyed first, its destructor resumes them.
-    QMetaObject::invokeMethod(this, &OverlayRoute::resumeWaiting, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, &OverlayRoute::resumeWaiting);
     deleteLater();
 }
 
