@@ -161,12 +161,12 @@ int main(int argc, char** argv) {
     const auto paintFrame = [&] { view->render(&frame); };
     paintFrame(); // warm the text caches once, as the first frame on screen does
 
-    // A store notification: the selection set again, as the panel's "Show All" does.
+    // A store notification that changed nothing the view shows.
     QList<Sample> rebuilds, firstFrames;
     for (int i = 0; i < samples; ++i) {
         const int before = view->rebuildCount();
         rebuilds << timeMs([&] {
-            stores.events().setSelectedCalendars(calendarIds);
+            emit stores.events().changed();
             QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
         });
         if (view->rebuildCount() != before + 1)

@@ -42,6 +42,10 @@ public:
     bool isEmpty() const { return m_entries.isEmpty(); }
     const Entries& entries() const { return m_entries; }
     QStringList keys() const;
+    // Whether both are copies of one map that neither has changed since (a cheap "same").
+    bool isSharedWith(const ValueMap& other) const {
+        return m_entries.isSharedWith(other.m_entries);
+    }
 
     friend bool operator==(const ValueMap& a, const ValueMap& b);
 

@@ -42,6 +42,8 @@ QCoro::Task<> AuthProvider::busy(std::function<QCoro::Task<>()> body) {
 }
 
 void AuthProvider::setLoading(bool loading) {
+    if (loading == m_isLoading)
+        return;
     m_isLoading = loading;
     emit changed();
 }

@@ -140,22 +140,18 @@ QCoro::Task<> EventsProvider::restoreDeleted(WriteBatch restore) {
 }
 
 void EventsProvider::toggleCalendarSelection(const QString& calendarId) {
-    if (!m_selection) {
-        emit changed();
+    if (!m_selection)
         return;
-    }
     if (m_selection->removeAll(calendarId) == 0)
         m_selection->append(calendarId);
     selectionWasChanged();
 }
 
 void EventsProvider::setSelectedCalendars(QStringList calendarIds) {
-    const bool same = m_selection == calendarIds;
+    if (m_selection == calendarIds)
+        return;
     m_selection = std::move(calendarIds);
-    if (same)
-        emit changed();
-    else
-        selectionWasChanged();
+    selectionWasChanged();
 }
 
 void EventsProvider::initializeCalendarSelection(QStringList calendarIds) {

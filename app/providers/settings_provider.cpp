@@ -7,6 +7,7 @@
 #include <app/utils/log.h>
 
 #include <QPointer>
+#include <QTimer>
 
 QString SettingsProvider::onboardingKey(const QString& userId) {
     return QStringLiteral("onboarding_completed_") + userId;
@@ -16,7 +17,9 @@ SettingsProvider::SettingsProvider(PluginRegistry& registry, QObject* parent)
     : QObject(parent)
     , m_registry(registry)
     , m_preferences(*registry.get<PreferenceStore>(PluginRegistry::PreferencesName)) {
-    loadSettings();
+    // On the next turn: a read that is answered at once would otherwise notify inside this
+    // constructor, before whoever makes the store can listen.
+    QTimer::singleShot(0, this, [this] { loadSettings(); });
 }
 
 QCoro::Task<> SettingsProvider::loadSettings() {
@@ -36,9 +39,12 @@ QCoro::Task<> SettingsProvider::loadSettings() {
 }
 
 QCoro::Task<> SettingsProvider::setWeekStartsOnMonday(bool value) {
+    // Stored even when the same: a choice made before the stored value was read wins.
+    const bool same = value == m_weekStartsOnMonday;
     m_weekStartsOnMonday = value;
     m_wasSet = true;
-    emit changed();
+    if (!same)
+        emit changed();
     co_await m_preferences.write(weekStartKey, value);
 }
 

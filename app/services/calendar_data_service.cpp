@@ -2,9 +2,10 @@
 
 #include <app/services/auth_service.h>
 #include <app/services/document_database.h>
+#include <app/services/event_conversion.h>
 #include <app/services/plugin_registry.h>
+#include <app/utils/background_map.h>
 #include <app/utils/errors.h>
-#include <app/utils/log.h>
 
 namespace {
 
@@ -21,23 +22,6 @@ Stream<QList<Record>> toRecords(const Stream<QList<DocumentSnapshot>>& documents
             records.append(Record::fromDocument(document));
         return records;
     });
-}
-
-// The events of one result that convert; the others are logged and counted, never rewritten.
-QList<EventModel> readableEvents(const QList<DocumentSnapshot>& result, int& unreadable) {
-    QList<EventModel> events;
-    events.reserve(result.size());
-    unreadable = 0;
-    for (const DocumentSnapshot& document : result) {
-        try {
-            events.append(EventModel::fromDocument(document));
-        } catch (const std::exception& e) {
-            ++unreadable;
-            qCWarning(lcStores).noquote()
-                << QStringLiteral("Event %1 could not be read: %2").arg(document.id, errorText(e));
-        }
-    }
-    return events;
 }
 
 WriteBatch deleteAll(const QString& collection, const QList<DocumentSnapshot>& documents) {
@@ -114,14 +98,12 @@ CalendarDataService::userEvents(Query query, std::function<void(int)> onUnreadab
     query.collection = EventModel::collection;
     query.field = eventsOwnerField;
     query.value = *userId;
-    return database()
-        .listen(std::move(query))
-        .map([onUnreadable = std::move(onUnreadable)](const QList<DocumentSnapshot>& result) {
-            int unreadable = 0;
-            QList<EventModel> events = readableEvents(result, unreadable);
+    // Converted off the UI thread, each result reusing the records of unchanged documents.
+    return mapInBackground(database().listen(std::move(query)), EventConversion{})
+        .map([onUnreadable = std::move(onUnreadable)](const EventConversion::Result& result) {
             if (onUnreadable)
-                onUnreadable(unreadable);
-            return events;
+                onUnreadable(result.unreadable);
+            return result.events;
         });
 }
 

@@ -139,8 +139,8 @@ void TestEventsProvider::selectionRules_data() {
     QTest::addColumn<QStringList>("selection");
     QTest::addColumn<int>("notices");
 
-    QTest::newRow("toggle while unset changes nothing but notifies")
-        << QStringList{"toggle:a"} << QStringList{} << 1;
+    QTest::newRow("toggle while unset changes nothing")
+        << QStringList{"toggle:a"} << QStringList{} << 0;
     QTest::newRow("toggle removes a selected id")
         << QStringList{"set:a,b", "toggle:a"} << QStringList{"b"} << 2;
     QTest::newRow("toggle appends an unselected id")
@@ -161,7 +161,9 @@ void TestEventsProvider::selectionRules_data() {
         << QStringList{"set:a", "ensure:b"} << QStringList{"a", "b"} << 2;
     QTest::newRow("set replaces") << QStringList{"init:a,b", "set:c"} << QStringList{"c"} << 2;
     QTest::newRow("clear unsets") << QStringList{"set:a", "clear", "toggle:b"} << QStringList{}
-                                  << 3;
+                                  << 2;
+    QTest::newRow("set the same selection notifies nobody")
+        << QStringList{"set:a,b", "set:a,b"} << QStringList{"a", "b"} << 1;
     QTest::newRow("init after clear")
         << QStringList{"set:", "clear", "init:b"} << QStringList{"b"} << 3;
 }

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <app/services/document_database.h>
+#include <app/utils/background_map.h>
 #include <app/utils/clock.h>
 
 #include <QCoreApplication>
@@ -41,7 +42,17 @@ bool settle(DocumentDatabase& database) {
     if (!processPostedEvents())
         return false;
     await(database.get(Query{QStringLiteral("calendars"), QStringLiteral("ownerId"), QString()}));
-    return processPostedEvents();
+    return settleBackground();
+}
+
+bool settleBackground() {
+    // Each result handed on may start the next conversion.
+    do {
+        backgroundPool().waitForDone();
+        if (!processPostedEvents())
+            return false;
+    } while (backgroundPool().activeThreadCount() > 0);
+    return true;
 }
 
 } // namespace TestSupport

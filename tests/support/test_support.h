@@ -27,8 +27,10 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Handles every event posted so far: work deferred to a later event-loop turn has run.
 [[nodiscard]] bool processPostedEvents();
 // Also lets `database` answer a read queued behind every request it already has, and
-// handles what that answer set off.
+// handles what that answer set off, live results converted in the background included.
 [[nodiscard]] bool settle(DocumentDatabase& database);
+// Lets every conversion on the background thread finish and hands on its result.
+[[nodiscard]] bool settleBackground();
 
 // Waits for a task in a nested event loop and returns its result or rethrows its error.
 template <typename T> T await(QCoro::Task<T> task) {

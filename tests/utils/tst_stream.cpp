@@ -1,8 +1,13 @@
+#include <app/utils/background_map.h>
 #include <app/utils/errors.h>
 #include <app/utils/stream.h>
+#include <tests/support/test_support.h>
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 
 class TestStream : public QObject {
     Q_OBJECT
@@ -11,6 +16,9 @@ private slots:
     void cancelStopsDeliveries();
     void mapTurnsAThrowIntoAnErrorAndGoesOn();
     void movedSubscriptionCancelsTheOldOne();
+    void backgroundMapConvertsOffTheUiThreadInOrder();
+    void backgroundMapLetsTheNewestWaitingValueOvertake();
+    void backgroundMapDeliversNothingOnceCancelled();
 };
 
 namespace {
@@ -80,6 +88,76 @@ void TestStream::movedSubscriptionCancelsTheOldOne() {
     sub = second.stream().listen([](int) {});
     QCOMPARE(first.stops, 1);
     QCOMPARE(second.stops, 0);
+}
+
+void TestStream::backgroundMapConvertsOffTheUiThreadInOrder() {
+    ManualSource source;
+    QList<int> values;
+    QStringList errors;
+    std::atomic<int> onUiThread = 0;
+    bool done = false;
+    Subscription sub = mapInBackground(source.stream(),
+                                       [&onUiThread](int v) {
+                                           if (QThread::currentThread() == qApp->thread())
+                                               ++onUiThread;
+                                           if (v < 0)
+                                               throw AppError(QStringLiteral("negative"));
+                                           return v * 10;
+                                       })
+                           .listen(
+                               [&](int v) {
+                                   QCOMPARE(QThread::currentThread(), qApp->thread());
+                                   values.append(v);
+                               },
+                               [&](const std::exception_ptr& e) { errors.append(errorText(e)); },
+                               [&] { done = true; });
+    // One at a time: a value that waits behind another may be overtaken by a newer one.
+    int delivered = 0;
+    for (int v : {1, -1, 2}) {
+        source.sink->add(v);
+        ++delivered;
+        QVERIFY(QTest::qWaitFor([&] { return values.size() + errors.size() == delivered; }));
+    }
+    source.sink->close();
+    QTRY_VERIFY(done);
+    QCOMPARE(values, (QList<int>{10, 20}));
+    QCOMPARE(errors, QStringList{QStringLiteral("negative")});
+    QCOMPARE(onUiThread.load(), 0);
+}
+
+void TestStream::backgroundMapLetsTheNewestWaitingValueOvertake() {
+    ManualSource source;
+    QSemaphore started, release;
+    QList<int> values;
+    Subscription sub = mapInBackground(source.stream(), [&](int v) {
+                           started.release();
+                           release.acquire();
+                           return v;
+                       }).listen([&](int v) { values.append(v); });
+    source.sink->add(1);
+    QVERIFY(started.tryAcquire(1, 5000)); // 1 is being converted
+    source.sink->add(2);
+    source.sink->add(3); // replaces 2, which was only waiting
+    release.release(2);
+    QTRY_COMPARE(values, (QList<int>{1, 3}));
+    QVERIFY(TestSupport::settleBackground());
+    QCOMPARE(values, (QList<int>{1, 3}));
+}
+
+void TestStream::backgroundMapDeliversNothingOnceCancelled() {
+    ManualSource source;
+    QSemaphore release;
+    QList<int> values;
+    Subscription sub = mapInBackground(source.stream(), [&](int v) {
+                           release.acquire();
+                           return v;
+                       }).listen([&](int v) { values.append(v); });
+    source.sink->add(1);
+    sub.cancel();
+    release.release();
+    QVERIFY(TestSupport::settleBackground());
+    QVERIFY(values.isEmpty());
+    QCOMPARE(source.stops, 1);
 }
 
 QTEST_GUILESS_MAIN(TestStream)

@@ -33,6 +33,8 @@ struct YearView : StoresFixture {
 
     explicit YearView(QList<EventModel> events = {}, QSize size = {1200, 800},
                       bool mondayFirst = true) {
+        // The stored week start is being read since the stores were made.
+        QSignalSpy loaded(&settings(), &SettingsProvider::changed);
         work = addCalendar("Work", "#4CAF50", 0);
         home = addCalendar("Home", "#806d8c", 1);
         hidden = addCalendar("Hidden", "#d4a373", 2);
@@ -45,8 +47,7 @@ struct YearView : StoresFixture {
         QVERIFY(listenAndWait(3, int(events.size())));
         this->events().setSelectedCalendars({work, home});
         SettingsProvider& weekStart = settings();
-        QSignalSpy loaded(&weekStart, &SettingsProvider::changed);
-        QVERIFY(loaded.wait());
+        QVERIFY(!loaded.isEmpty() || loaded.wait());
         if (mondayFirst)
             TestSupport::await(weekStart.setWeekStartsOnMonday(true));
 
@@ -60,6 +61,8 @@ struct YearView : StoresFixture {
         QTest::mouseMove(&window, QPoint(1, 1));
         // The first jump to the current month comes a few frames after the start.
         QVERIFY(waitUntil([&] { return bar()->value() > 0; }));
+        // The lists of the days the view asked for have arrived.
+        QVERIFY(TestSupport::settle(backend.storage()));
     }
 
     QScrollBar* bar() const { return view->scrollArea()->verticalScrollBar(); }
