@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 OverlayRoute::OverlayRoute(QWidget* content, QColor barrier, Placement placement, QPoint at,
                            QWidget* parent)
@@ -21,6 +20,9 @@ OverlayRoute::OverlayRoute(QWidget* content, QColor barrier, Placement placement
     content->show();
     setGeometry(parent->rect());
     placeContent();
+    // The callers go on in a later event-loop turn, not inside the handler that closed the
+    // route; if the route is destroyed first, its destructor resumes them.
+    connect(this, &OverlayRoute::closed, this, &OverlayRoute::resumeWaiting, Qt::QueuedConnection);
 }
 
 // Suspends a caller of result() until the route has ended (closed or destroyed).
@@ -46,9 +48,6 @@ void OverlayRoute::close(const QVariant& result) {
     if (m_previousFocus)
         m_previousFocus->setFocus(Qt::OtherFocusReason);
     emit closed(result);
-    // The callers go on in a later event-loop turn, not inside the handler that closed the
-    // route; if the route is destroyed first, its destructor resumes them.
-    QTimer::singleShot(0, this, &OverlayRoute::resumeWaiting);
     deleteLater();
 }
 
