@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <qcoro/qcorosignal.h>
 
 OverlayRoute::OverlayRoute(QWidget* content, QColor barrier, Placement placement, QPoint at,
                            QWidget* parent)
@@ -21,6 +20,23 @@ OverlayRoute::OverlayRoute(QWidget* content, QColor barrier, Placement placement
     content->show();
     setGeometry(parent->rect());
     placeContent();
+    // The callers go on in a later event-loop turn, not inside the handler that closed the
+    // route; if the route is destroyed first, its destructor resumes them.
+    connect(this, &OverlayRoute::closed, this, &OverlayRoute::resumeWaiting, Qt::QueuedConnection);
+}
+
+// Suspends a caller of result() until the route has ended (closed or destroyed).
+struct OverlayRoute::Ending {
+    OverlayRoute* route;
+    bool await_ready() const noexcept { return !route->m_open; }
+    void await_suspend(std::coroutine_handle<> caller) { route->m_waiting.append(caller); }
+    void await_resume() const noexcept {}
+};
+
+OverlayRoute::~OverlayRoute() {
+    // The route is still whole here; a caller that resumes finds it ended.
+    m_open = false;
+    resumeWaiting();
 }
 
 void OverlayRoute::close(const QVariant& result) {
@@ -36,13 +52,22 @@ void OverlayRoute::close(const QVariant& result) {
 }
 
 QCoro::Task<QVariant> OverlayRoute::result() {
-    if (!m_open) {
-        // A copy: co_return of the member itself would move it out, and a second caller
-        // would get an empty result.
-        QVariant result = m_result;
-        co_return result;
-    }
-    co_return co_await qCoro(this, &OverlayRoute::closed);
+    QPointer self(this);
+    co_await Ending{this};
+    // Only this route resumes its callers, and it exists until they have all gone on.
+    if (!self)
+        co_return QVariant();
+    // A copy: co_return of the member itself would move it out, and a second caller would get
+    // an empty result.
+    QVariant result = m_result;
+    co_return result;
+}
+
+void OverlayRoute::resumeWaiting() {
+    // A caller that goes on may destroy the route; its destructor then resumes the rest.
+    QPointer self(this);
+    while (self && !m_waiting.isEmpty())
+        m_waiting.takeFirst().resume();
 }
 
 void OverlayRoute::paintEvent(QPaintEvent*) {
@@ -152,10 +177,16 @@ OverlayRoute* OverlayHost::top() const {
     return open.isEmpty() ? nullptr : open.last();
 }
 
-// The routes outlive this part of the host while its widget base deletes them: they must
-// not report their closing to a host that is gone.
 OverlayHost::~OverlayHost() {
-    for (OverlayRoute* route : routes())
+    // The open routes go topmost first, as in closeAll(), while this host is still whole:
+    // the callers awaiting them resume with no result.
+    const QList<OverlayRoute*> open = routes();
+    const QList<QPointer<OverlayRoute>> guarded(open.rbegin(), open.rend());
+    for (const QPointer<OverlayRoute>& route : guarded)
+        delete route.data();
+    // Any route left outlives this part of the host while its widget base deletes it: it must
+    // not report its closing to a host that is gone.
+    for (OverlayRoute* route : findChildren<OverlayRoute*>(QString(), Qt::FindDirectChildrenOnly))
         disconnect(route, nullptr, this, nullptr);
 }
 

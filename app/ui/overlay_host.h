@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <coroutine>
 #include <qcoro/qcorotask.h>
 
 class OverlayHost;
@@ -13,6 +14,10 @@ class OverlayHost;
 class OverlayRoute : public QWidget {
     Q_OBJECT
 public:
+    // A route that goes without close() (its host or window went) still completes every
+    // result() awaiting it, with no result.
+    ~OverlayRoute() override;
+
     QWidget* content() const { return m_content; }
     bool isOpen() const { return m_open; }
     // A click on the barrier closes the route (with no result) while this is set.
@@ -21,7 +26,8 @@ public:
 
     // Removes the route; emits closed(result) once.
     void close(const QVariant& result = {});
-    // Completes with the result when the route closes.
+    // Completes with the result when the route closes, and with no result when the route is
+    // destroyed without a close.
     QCoro::Task<QVariant> result();
 
 signals:
@@ -38,8 +44,10 @@ protected:
 private:
     friend class OverlayHost;
     enum class Placement { Centered, At, Exact };
+    struct Ending;
     OverlayRoute(QWidget* content, QColor barrier, Placement placement, QPoint at, QWidget* parent);
     void placeContent();
+    void resumeWaiting();
 
     QPointer<QWidget> m_content;
     QColor m_barrier;
@@ -48,6 +56,8 @@ private:
     bool m_dismissible = true;
     bool m_open = true;
     QVariant m_result;
+    // The callers suspended in result(), resumed in order once the route has ended.
+    QList<std::coroutine_handle<>> m_waiting;
     QPointer<QWidget> m_previousFocus;
 };
 

@@ -398,8 +398,9 @@ void TestDesktopCalendarDialog::deleteOffersUndoOfTheCalendarAndItsEvents() {
     QCOMPARE(after.keys(), before.keys());
     for (const QString& key : before.keys())
         QVERIFY2(after.value(key) == before.value(key), qPrintable(key));
-    // Shown again, as it was before.
-    QVERIFY(m_world->events().selectedCalendarIds().contains(work));
+    // Shown again, as it was before: the undo selects it once its write has come back, which
+    // may be a turn after the documents are readable.
+    QVERIFY(waitUntil([&] { return m_world->events().selectedCalendarIds().contains(work); }));
     QVERIFY(waitUntil([&] { return m_world->indexOfCalendar(work) >= 0; }));
 }
 

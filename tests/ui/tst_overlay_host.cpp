@@ -18,6 +18,9 @@ private slots:
     void resultCompletesWithTheClosingValue();
     void everyCallerGetsTheResult_data();
     void everyCallerGetsTheResult();
+    void callersResumeWhenTheRouteGoesWithoutAClose_data();
+    void callersResumeWhenTheRouteGoesWithoutAClose();
+    void hostTeardownEndsTheTopmostRouteFirst();
     void popupsStackAboveModals();
     void followsTheWindowSize();
 
@@ -32,6 +35,20 @@ QWidget* card(QSize size = {200, 100}) {
     w->setFixedSize(size);
     return w;
 }
+
+// Awaits the route's result as a dialog's caller does; `answer` is set once it goes on.
+QCoro::Task<> awaitResult(OverlayRoute* route, std::optional<QVariant>* answer) {
+    const QVariant result = co_await route->result();
+    *answer = result;
+}
+
+// Adds `name` to `ended` once the route's result has come.
+QCoro::Task<> recordEnd(OverlayRoute* route, QString name, QStringList* ended) {
+    co_await route->result();
+    ended->append(name);
+}
+
+enum class Teardown { WindowDestroyed, HostDestroyed, RouteDestroyed, ClosedThenWindowDestroyed };
 } // namespace
 
 void TestOverlayHost::init() {
@@ -106,6 +123,52 @@ void TestOverlayHost::everyCallerGetsTheResult() {
     }
     QCOMPARE(TestSupport::await(std::move(*first)).toString(), QStringLiteral("saved"));
     QCOMPARE(TestSupport::await(std::move(*second)).toString(), QStringLiteral("saved"));
+}
+
+void TestOverlayHost::callersResumeWhenTheRouteGoesWithoutAClose_data() {
+    QTest::addColumn<Teardown>("teardown");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("window destroyed") << Teardown::WindowDestroyed << QVariant();
+    QTest::newRow("host destroyed") << Teardown::HostDestroyed << QVariant();
+    QTest::newRow("route destroyed") << Teardown::RouteDestroyed << QVariant();
+    // The callers of a closed route go on in a later turn, which never comes here.
+    QTest::newRow("closed, then the window destroyed at once")
+        << Teardown::ClosedThenWindowDestroyed << QVariant(QStringLiteral("saved"));
+}
+
+void TestOverlayHost::callersResumeWhenTheRouteGoesWithoutAClose() {
+    QFETCH(Teardown, teardown);
+    QFETCH(QVariant, expected);
+    OverlayRoute* route = m_host->showModal(card());
+    std::optional<QVariant> answer;
+    QCoro::Task<> caller = awaitResult(route, &answer);
+    switch (teardown) {
+    case Teardown::ClosedThenWindowDestroyed:
+        route->close(QStringLiteral("saved"));
+        [[fallthrough]];
+    case Teardown::WindowDestroyed:
+        delete std::exchange(m_root, nullptr);
+        break;
+    case Teardown::HostDestroyed:
+        delete m_host;
+        break;
+    case Teardown::RouteDestroyed:
+        delete route;
+        break;
+    }
+    QVERIFY(caller.isReady());
+    QVERIFY(answer.has_value());
+    QCOMPARE(*answer, expected);
+}
+
+void TestOverlayHost::hostTeardownEndsTheTopmostRouteFirst() {
+    OverlayRoute* modal = m_host->showModal(card(), false);
+    OverlayRoute* popup = m_host->showPopup(card({100, 50}), QPoint(40, 30));
+    QStringList ended;
+    QCoro::Task<> first = recordEnd(modal, QStringLiteral("modal"), &ended);
+    QCoro::Task<> second = recordEnd(popup, QStringLiteral("popup"), &ended);
+    delete m_host;
+    QCOMPARE(ended, QStringList({QStringLiteral("popup"), QStringLiteral("modal")}));
 }
 
 void TestOverlayHost::popupsStackAboveModals() {
