@@ -146,7 +146,7 @@ LiveQueries::Delivery LiveQueries::result(quint64 listener, Listen& listen) {
 // The same failure again (a file that stays locked, a document that stays damaged) is not
 // handed on a second time.
 std::optional<LiveQueries::Delivery> LiveQueries::failure(quint64 listener, Listen& listen,
-                                                          std::exception_ptr error) {
+                                                          const std::exception_ptr& error) {
     const QString text = errorText(error);
     if (text == listen.lastError)
         return std::nullopt;

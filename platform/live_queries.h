@@ -55,7 +55,8 @@ private:
     Written readWritten(SqliteDocumentStore& store, const QString& collection,
                         const QSet<QString>& ids);
     static Delivery result(quint64 listener, Listen& listen);
-    std::optional<Delivery> failure(quint64 listener, Listen& listen, std::exception_ptr error);
+    std::optional<Delivery> failure(quint64 listener, Listen& listen,
+                                    const std::exception_ptr& error);
 
     std::map<quint64, Listen> m_listens;
     Touched m_written; // since the last refresh

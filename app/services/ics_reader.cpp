@@ -337,8 +337,9 @@ AppError IcsReader::tooLarge(qint64 size, qint64 maxBytes) {
             .arg(QLocale::c().formattedDataSize(size), QLocale::c().formattedDataSize(maxBytes)));
 }
 
-IcsReader::IcsReader(QTimeZone localZone, QDate horizonFirst, QDate horizonLast, Limits limits)
-    : m_localZone(std::move(localZone))
+IcsReader::IcsReader(const QTimeZone& localZone, QDate horizonFirst, QDate horizonLast,
+                     Limits limits)
+    : m_localZone(localZone)
     , m_horizonFirst(horizonFirst)
     , m_horizonLast(horizonLast)
     , m_limits(limits) {}

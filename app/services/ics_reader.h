@@ -44,7 +44,7 @@ class IcsReader {
 public:
     // Limits that keep a hostile file from taking the machine.
     struct Limits {
-        qint64 maxBytes = 20 * 1024 * 1024;
+        qint64 maxBytes = qint64{20} * 1024 * 1024;
         int maxDepth = 8;                  // nested BEGIN blocks
         int maxEntries = 50000;            // entries kept from one file
         int maxOccurrencesPerEvent = 3000; // occurrences of one repeating event
@@ -53,9 +53,9 @@ public:
     // Called now and then with the events read so far and their number.
     using Progress = std::function<void(int done, int total)>;
 
-    IcsReader(QTimeZone localZone, QDate horizonFirst, QDate horizonLast, Limits limits);
-    IcsReader(QTimeZone localZone, QDate horizonFirst, QDate horizonLast)
-        : IcsReader(std::move(localZone), horizonFirst, horizonLast, Limits{}) {}
+    IcsReader(const QTimeZone& localZone, QDate horizonFirst, QDate horizonLast, Limits limits);
+    IcsReader(const QTimeZone& localZone, QDate horizonFirst, QDate horizonLast)
+        : IcsReader(localZone, horizonFirst, horizonLast, Limits{}) {}
 
     // Throws an AppError with a clear message for data that cannot be read at all (too
     // large, nested too deep, not iCalendar); skips what it cannot use otherwise.

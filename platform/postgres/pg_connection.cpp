@@ -76,6 +76,10 @@ PgConnection::PgConnection(const QByteArray& connection, QObject* parent)
 }
 
 PgConnection::~PgConnection() {
+    // Every caller still waiting goes on (with the failure) once the event loop turns again,
+    // rather than waiting for an answer that can no longer come.
+    failAll(m_sent, QStringLiteral("the connection was closed"));
+    failAll(m_waiting, QStringLiteral("the connection was closed"));
     m_readNotifier.reset();
     m_writeNotifier.reset();
     if (m_conn)
