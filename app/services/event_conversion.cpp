@@ -4,22 +4,23 @@
 #include <app/utils/log.h>
 
 EventConversion::Result EventConversion::operator()(const QList<DocumentSnapshot>& documents) {
+    const quint64 current = ++m_results;
     Result result;
     result.events.reserve(documents.size());
-    QHash<QString, Converted> byId;
-    byId.reserve(documents.size());
     for (const DocumentSnapshot& document : documents) {
-        const auto before = m_byId.constFind(document.id);
-        const Converted& converted = *byId.insert(
-            document.id, before != m_byId.cend() && before->data.isSharedWith(document.data)
-                             ? *before
-                             : convert(document));
-        if (converted.event)
-            result.events.append(*converted.event);
+        auto entry = m_byId.find(document.id);
+        if (entry == m_byId.end())
+            entry = m_byId.insert(document.id, convert(document));
+        else if (!entry->data.isSharedWith(document.data))
+            *entry = convert(document);
+        entry->result = current;
+        if (entry->event)
+            result.events.append(*entry->event);
         else
             ++result.unreadable;
     }
-    m_byId = std::move(byId);
+    if (m_byId.size() != documents.size())
+        m_byId.removeIf([current](const auto& entry) { return entry.value().result != current; });
     return result;
 }
 

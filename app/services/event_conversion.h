@@ -25,9 +25,12 @@ private:
     struct Converted {
         ValueMap data;
         std::optional<EventModel> event; // none: unreadable
+        quint64 result = 0;              // the last result that held it
     };
 
     static Converted convert(const DocumentSnapshot& document);
 
-    QHash<QString, Converted> m_byId; // of the last result
+    // Updated in place: a result of many documents costs a look-up for each unchanged one.
+    QHash<QString, Converted> m_byId;
+    quint64 m_results = 0;
 };
