@@ -77,7 +77,7 @@ private slots:
     void liveResultEqualsSearchAfterEachWrite_data() {
         QTest::addColumn<Write>("write");
         QTest::addColumn<bool>("delivers");
-        const auto update = [](int n, ValueMap data) -> Write {
+        const auto update = [](int n, const ValueMap& data) -> Write {
             return [n, data](DocumentDatabase& db, const QStringList& ids) {
                 return db.update(events, ids[n], data);
             };

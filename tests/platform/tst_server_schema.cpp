@@ -100,7 +100,7 @@ private slots:
     void isolation_data() {
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<bool>("seesOwn");
-        const auto row = [](const char* name, QStringList statements, bool seesOwn = false) {
+        const auto row = [](const char* name, const QStringList& statements, bool seesOwn = false) {
             QTest::newRow(name) << statements << seesOwn;
         };
         row("select all", {"SELECT owner, id, data::text FROM lumera.documents"}, true);
@@ -256,6 +256,8 @@ private slots:
             std::vector<std::unique_ptr<BlockingPg>> connections;
             std::vector<std::thread> threads;
             outcomes.resize(parallel);
+            connections.reserve(size_t(parallel));
+            threads.reserve(size_t(parallel));
             for (int i = 0; i < parallel; ++i)
                 connections.push_back(std::make_unique<BlockingPg>(m_server->clientConnection()));
             for (int i = 0; i < parallel; ++i)

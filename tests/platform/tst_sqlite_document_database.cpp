@@ -754,7 +754,7 @@ private slots:
                                   {{"userId", "u1"}, {"title", QString(100, QChar('x'))}}));
             }
             contents = fileBytes(file);
-            QVERIFY(contents.size() >= 8 * 4096);
+            QVERIFY(contents.size() >= qsizetype{8} * 4096);
             if (damage == QLatin1String("schema"))
                 contents.replace(100, 400, QByteArray(400, char(0xFF)));
             else

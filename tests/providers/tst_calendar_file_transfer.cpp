@@ -185,7 +185,7 @@ void TestCalendarFileTransfer::cleanup() {
 }
 
 QString TestCalendarFileTransfer::write(const QString& name, const QByteArray& data) {
-    const QString path = m_files->filePath(name);
+    QString path = m_files->filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
         qFatal("cannot write the fixture");

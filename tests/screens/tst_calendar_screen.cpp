@@ -417,7 +417,7 @@ void TestCalendarScreen::midnightMovesToday() {
     QVERIFY(waitUntil([&] { return march->isVisible() && !march->visibleRegion().isEmpty(); }));
     PaintCounter painted(march);
 
-    Clock::advance(2 * 60 * 1000);
+    Clock::advance(qint64{2} * 60 * 1000);
     QVERIFY(waitUntil([&] { return painted.paints > 0; }));
     QVERIFY(march->dayCell(16).isToday);
     QVERIFY(march->dayCell(15).isPast);

@@ -54,7 +54,7 @@ AuthUser ada(QString photoUrl = {}) {
     return AuthUser{QStringLiteral("ada"),
                     QStringLiteral("ada.lovelace@example.com"),
                     QStringLiteral("Ada Lovelace"),
-                    photoUrl,
+                    std::move(photoUrl),
                     {QStringLiteral("password")}};
 }
 

@@ -96,21 +96,22 @@ void TestStream::backgroundMapConvertsOffTheUiThreadInOrder() {
     QStringList errors;
     std::atomic<int> onUiThread = 0;
     bool done = false;
-    Subscription sub = mapInBackground(source.stream(),
-                                       [&onUiThread](int v) {
-                                           if (QThread::currentThread() == qApp->thread())
-                                               ++onUiThread;
-                                           if (v < 0)
-                                               throw AppError(QStringLiteral("negative"));
-                                           return v * 10;
-                                       })
-                           .listen(
-                               [&](int v) {
-                                   QCOMPARE(QThread::currentThread(), qApp->thread());
-                                   values.append(v);
-                               },
-                               [&](const std::exception_ptr& e) { errors.append(errorText(e)); },
-                               [&] { done = true; });
+    Subscription sub =
+        mapInBackground(source.stream(),
+                        [&onUiThread](int v) {
+                            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                                ++onUiThread;
+                            if (v < 0)
+                                throw AppError(QStringLiteral("negative"));
+                            return v * 10;
+                        })
+            .listen(
+                [&](int v) {
+                    QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+                    values.append(v);
+                },
+                [&](const std::exception_ptr& e) { errors.append(errorText(e)); },
+                [&] { done = true; });
     // One at a time: a value that waits behind another may be overtaken by a newer one.
     int delivered = 0;
     for (int v : {1, -1, 2}) {
