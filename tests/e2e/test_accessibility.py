@@ -79,8 +79,16 @@ def stored_titles(data_dir):
 def sign_up(run):
     run.app.focus()
     run.click(run.button("the e-mail button", lambda n: n == "Continue with Email"))
-    run.click(run.button("the sign-up link", lambda n: n.endswith("Sign Up")))
-    run.button("sign-up mode", lambda n: n == "Create Account")
+    # A click that lands while the form is still fading in is lost: click the link again
+    # while the form still offers it.
+    for attempt in range(4):
+        run.click(run.button("the sign-up link", lambda n: n.endswith("Sign Up")))
+        try:
+            run.button("sign-up mode", lambda n: n == "Create Account", timeout=5)
+            break
+        except Failure:
+            if attempt == 3:
+                raise
     fields = walk_settled("the text fields", lambda: sorted(
         (n for n in nodes(run.ui) if role(n) in ("text", "password text") and is_showing(n)),
         key=lambda n: center(n)[1]))

@@ -189,7 +189,7 @@ void TestIcsReader::hostileFilesAreRefusedOrCapped() {
     QFETCH(QString, skipped);
     QFETCH(int, entries);
     IcsReader::Limits limits;
-    limits.maxBytes = 16 * 1024;
+    limits.maxBytes = qint64{16} * 1024;
     limits.maxEntries = 100;
     limits.maxRuleSteps = 100000; // minutes: about 70 days
     try {

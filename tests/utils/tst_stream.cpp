@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <utility>
 
 class TestStream : public QObject {
     Q_OBJECT
@@ -29,7 +30,7 @@ struct ManualSource {
     int stops = 0;
     Stream<int> stream() {
         return Stream<int>([this](Stream<int>::Sink s) {
-            sink = s;
+            sink = std::move(s);
             return std::function<void()>([this] { ++stops; });
         });
     }
