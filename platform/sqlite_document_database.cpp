@@ -180,13 +180,8 @@ QCoro::Task<QList<DocumentSnapshot>> SqliteDocumentDatabase::get(Query query) {
 Stream<QList<DocumentSnapshot>> SqliteDocumentDatabase::listen(Query query) {
     QPointer self(this);
     return Stream<QList<DocumentSnapshot>>([self, query](Sink sink) -> std::function<void()> {
-        if (!self) {
-            QTimer::singleShot(0, [sink] {
-                sink->addError(std::make_exception_ptr(DatabaseError(
-                    QStringLiteral("unavailable"), QStringLiteral("The database is closed."))));
-            });
-            return {};
-        }
+        if (!self)
+            return refuseClosed(sink);
         const quint64 listener = self->startListening(query, std::move(sink));
         return [self, listener] {
             if (self)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <app/models/document_snapshot.h>
+#include <app/utils/errors.h>
 #include <app/utils/stream.h>
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 // The documents of `collection` whose top-level `field` equals `value` (typed equality),
@@ -90,6 +93,17 @@ signals:
     void repaired();
 
 protected:
+    using ListenSink = Stream<QList<DocumentSnapshot>>::Sink;
+    // A listen that starts after its database is gone: one error on the next turn, and
+    // nothing to stop.
+    static std::function<void()> refuseClosed(const ListenSink& sink) {
+        QTimer::singleShot(0, [sink] {
+            sink->addError(std::make_exception_ptr(DatabaseError(
+                QStringLiteral("unavailable"), QStringLiteral("The database is closed."))));
+        });
+        return {};
+    }
+
     void setDamage(const QString& message) {
         if (message == m_damage)
             return;

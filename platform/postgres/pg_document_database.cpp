@@ -52,13 +52,8 @@ QCoro::Task<QList<DocumentSnapshot>> PgDocumentDatabase::get(Query query) {
 Stream<QList<DocumentSnapshot>> PgDocumentDatabase::listen(Query query) {
     QPointer self(this);
     return Stream<QList<DocumentSnapshot>>([self, query](Sink sink) -> std::function<void()> {
-        if (!self) {
-            QTimer::singleShot(0, [sink] {
-                sink->addError(std::make_exception_ptr(DatabaseError(
-                    QStringLiteral("unavailable"), QStringLiteral("The database is closed."))));
-            });
-            return {};
-        }
+        if (!self)
+            return refuseClosed(sink);
         const quint64 listener = self->m_nextListener++;
         Listen listen;
         listen.query = query;

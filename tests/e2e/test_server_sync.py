@@ -10,9 +10,8 @@ import os
 import subprocess
 import sys
 import time
-import traceback
 
-from lumera_x11 import Failure, control, wait_for
+from lumera_x11 import Failure, control, run_checks, wait_for
 from test_program import Run, create_event, onboard, settled_year_view
 
 PASSWORD = "Correct-horse-7"
@@ -160,25 +159,18 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     server = Server(source)
     run = Run(program, out_dir)
-    try:
+
+    def checks():
         print("two machines on one server")
         test_two_machines(run, server)
-    except Exception:
-        traceback.print_exc()
-        try:
-            run.screenshot("e2e_server_failure")
-        except Exception:
-            pass
-        for app in run.apps:
-            app.kill()
-            print(app.output())
-        return 1
-    finally:
-        run.close()
-        server.close()
-    print("server-mode end-to-end checks passed")
-    return 0
 
+    try:
+        status = run_checks(run, checks, "e2e_server_failure")
+    finally:
+        server.close()
+    if status == 0:
+        print("server-mode end-to-end checks passed")
+    return status
 
 if __name__ == "__main__":
     sys.exit(main())
