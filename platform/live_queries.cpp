@@ -2,12 +2,13 @@
 
 #include <app/utils/errors.h>
 
+// The running listens catch up with another program's commits first: the new one reads the
+// file as it is, and the next look for such commits must not search anew for it.
 LiveQueries::Deliveries LiveQueries::start(SqliteDocumentStore& store, quint64 listener,
                                            Query query) {
+    Deliveries deliveries = refreshIfChangedElsewhere(store);
     Listen& listen = m_listens[listener];
     listen.query = std::move(query);
-    m_documentsRead = 0;
-    Deliveries deliveries;
     if (auto delivery = reread(store, listener, listen))
         deliveries.push_back(std::move(*delivery));
     return deliveries;
@@ -77,8 +78,7 @@ LiveQueries::Deliveries LiveQueries::refreshAll(SqliteDocumentStore& store) {
 }
 
 LiveQueries::Deliveries LiveQueries::refreshIfChangedElsewhere(SqliteDocumentStore& store) {
-    if (m_listens.empty())
-        return {};
+    m_documentsRead = 0;
     bool changed = false;
     try {
         changed = store.changedElsewhere();
