@@ -6,6 +6,7 @@
 //   step of 120 px (those that load months too), deleting the large calendar, a committed
 //   event update, and the peak memory of the process.
 #include <app/main.h>
+#include <app/providers/calendar_deletion.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -270,19 +272,19 @@ int main(int argc, char** argv) {
     const qsizetype monthsLoaded = view->months().size() - monthsBefore;
     const int scrollIndexBuilds = view->indexBuildCount() - indexBuildsBefore;
 
-    // The large calendar deleted as its dialog's confirmation does, then put back.
+    // The large calendar deleted as its dialog's confirmation does, timed to the first frame
+    // without its events; the deletion finishes after that frame, then it is put back.
     QList<Sample> deletions;
     for (int i = 0; i < benchRounds(5); ++i) {
         const int shownBefore = view->eventsByDate().shownCount();
-        WriteBatch restore;
+        std::optional<QCoro::Task<WriteBatch>> deletion;
         deletions << frames.timeToFrame(
             [&] {
-                restore = TestSupport::await(stores.calendars().deleteCalendar(largeId));
-                QStringList selection = stores.events().selectedCalendarIds();
-                selection.removeAll(largeId);
-                stores.events().setSelectedCalendars(selection);
+                deletion.emplace(
+                    deleteCalendarFromView(stores.calendars(), stores.events(), largeId));
             },
             [&] { return view->eventsByDate().shownCount() <= shownBefore - count / 4; });
+        const WriteBatch restore = TestSupport::await(std::move(*deletion));
         TestSupport::await(stores.calendars().restoreDeleted(restore));
         stores.events().ensureCalendarSelected(largeId);
         TestSupport::waitUntil([&] { return view->eventsByDate().shownCount() == shownBefore; },
