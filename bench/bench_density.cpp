@@ -273,18 +273,23 @@ int main(int argc, char** argv) {
     const int scrollIndexBuilds = view->indexBuildCount() - indexBuildsBefore;
 
     // The large calendar deleted as its dialog's confirmation does, timed to the first frame
-    // without its events; the deletion finishes after that frame, then it is put back.
+    // without its events; the deletion finishes after that frame (timed to its commit too),
+    // then it is put back.
     QList<Sample> deletions;
+    QList<Sample> deletionCommits;
     for (int i = 0; i < benchRounds(5); ++i) {
         const int shownBefore = view->eventsByDate().shownCount();
-        std::optional<QCoro::Task<WriteBatch>> deletion;
-        deletions << frames.timeToFrame(
-            [&] {
-                deletion.emplace(
-                    deleteCalendarFromView(stores.calendars(), stores.events(), largeId));
-            },
-            [&] { return view->eventsByDate().shownCount() <= shownBefore - count / 4; });
-        const WriteBatch restore = TestSupport::await(std::move(*deletion));
+        WriteBatch restore;
+        deletionCommits << timeMs([&] {
+            std::optional<QCoro::Task<WriteBatch>> deletion;
+            deletions << frames.timeToFrame(
+                [&] {
+                    deletion.emplace(
+                        deleteCalendarFromView(stores.calendars(), stores.events(), largeId));
+                },
+                [&] { return view->eventsByDate().shownCount() <= shownBefore - count / 4; });
+            restore = TestSupport::await(std::move(*deletion));
+        });
         TestSupport::await(stores.calendars().restoreDeleted(restore));
         stores.events().ensureCalendarSelected(largeId);
         TestSupport::waitUntil([&] { return view->eventsByDate().shownCount() == shownBefore; },
@@ -310,6 +315,7 @@ int main(int argc, char** argv) {
     line("committed write, to the frame", writes, "p95 < 16");
     line("scroll step of 120 px, to the frame", scrollSteps, "worst < 16");
     line("calendar of a quarter deleted, to the frame", deletions, "< 100");
+    line("calendar of a quarter deleted, to its commit", deletionCommits, "after the frame");
     out << "scrolling loaded " << monthsLoaded << " months and built the day index "
         << scrollIndexBuilds << " times\n";
     out << "peak RSS " << peakRssMb() << " MB (budget < 150)\n";
