@@ -46,6 +46,8 @@ public:
     bool isSharedWith(const ValueMap& other) const {
         return m_entries.isSharedWith(other.m_entries);
     }
+    // The same for every copy that isSharedWith another: a key to find a shared copy by.
+    const void* identity() const { return m_entries.constData(); }
 
     friend bool operator==(const ValueMap& a, const ValueMap& b);
 

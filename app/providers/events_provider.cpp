@@ -57,10 +57,9 @@ void EventsProvider::listenToHeldDays() {
     auto stream = window ? m_service.eventsStream(window->first, window->second, onUnreadable)
                          : m_service.eventsStream(onUnreadable);
     m_subscription = stream.listen(
-        [this, window](const QList<EventModel>& events) {
+        [this, window](const EventList& events) {
             m_heldEvents = events;
             m_heldWindow = window;
-            mergeEvents();
             emit changed();
         },
         [this](const std::exception_ptr& error) { onStreamError(error); });
@@ -77,9 +76,8 @@ void EventsProvider::listenToUpcoming() {
     m_upcomingSubscription =
         m_service.upcomingEventsStream(Clock::today(), m_upcomingLimit)
             .listen(
-                [this](const QList<EventModel>& events) {
+                [this](const EventList& events) {
                     m_upcomingEvents = events;
-                    mergeEvents();
                     emit changed();
                     growUpcomingWhenShort();
                 },
@@ -87,14 +85,14 @@ void EventsProvider::listenToUpcoming() {
 }
 
 void EventsProvider::growUpcomingWhenShort() {
-    if (!m_listening || m_upcomingEvents.size() < m_upcomingLimit)
+    if (!m_listening || !m_upcomingEvents || m_upcomingEvents->size() < m_upcomingLimit)
         return;
     const QStringList selection = selectedCalendarIds();
     if (selection.isEmpty())
         return; // nothing is listed, however many there are
     const QSet<QString> selected(selection.begin(), selection.end());
     const auto shown =
-        std::count_if(m_upcomingEvents.begin(), m_upcomingEvents.end(),
+        std::count_if(m_upcomingEvents->begin(), m_upcomingEvents->end(),
                       [&](const EventModel& event) { return selected.contains(event.calendarId); });
     if (shown >= upcomingShown)
         return;
@@ -102,19 +100,17 @@ void EventsProvider::growUpcomingWhenShort() {
     listenToUpcoming();
 }
 
-void EventsProvider::mergeEvents() {
-    if (!m_heldWindow) {
-        m_events = m_heldEvents;
-        return;
-    }
+QList<EventModel> EventsProvider::events() const {
+    QList<EventModel> events = m_heldEvents.toList();
+    if (!m_heldWindow || !m_upcomingEvents)
+        return events;
     // An upcoming event that touches the held days is in the held list already.
     const auto [first, last] = *m_heldWindow;
-    QList<EventModel> merged = m_heldEvents;
-    for (const EventModel& event : std::as_const(m_upcomingEvents)) {
+    for (const EventModel& event : *m_upcomingEvents) {
         if (event.endDay() < first || event.startDay() > last)
-            merged.append(event);
+            events.append(event);
     }
-    m_events = std::move(merged);
+    return events;
 }
 
 void EventsProvider::onStreamError(const std::exception_ptr& error) {
@@ -180,10 +176,9 @@ void EventsProvider::clear() {
     m_subscription.cancel();
     m_upcomingSubscription.cancel();
     m_listening = false;
-    m_events = {};
     m_unreadableCount = 0;
     m_heldEvents = {};
-    m_upcomingEvents = {};
+    m_upcomingEvents.reset();
     m_heldWindow.reset();
     const bool hadSelection = m_selection.has_value();
     m_selection.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <app/models/event_list.h>
 #include <app/models/event_model.h>
 #include <app/services/calendar_data_service.h>
 #include <app/utils/stream.h>
@@ -34,8 +35,16 @@ public:
     explicit EventsProvider(PluginRegistry& registry, QObject* parent = nullptr);
 
     // The events of the shown days (or all of them), then the upcoming events beyond those
-    // days, each in the order the database delivered them.
-    const QList<EventModel>& events() const { return m_events; }
+    // days, each in the order the database delivered them. Copied out on each call.
+    QList<EventModel> events() const;
+    // The events of the held days (or all of them), in the order the database delivered them:
+    // a change of a few events leaves the others the same items.
+    const EventList& heldEvents() const { return m_heldEvents; }
+    // The events among which are the next ones of the selection from today: the upcoming list
+    // once it has come (with held days), every held event before.
+    const EventList& upcomingEvents() const {
+        return m_upcomingEvents ? *m_upcomingEvents : m_heldEvents;
+    }
     // How many of the user's event documents the last result could not read (skipped).
     int unreadableCount() const { return m_unreadableCount; }
     // In the order of selection; empty while the selection was never initialised.
@@ -80,21 +89,19 @@ private:
     void listenToUpcoming();
     void onStreamError(const std::exception_ptr& error);
     void setUnreadableCount(int count);
-    void mergeEvents();
     // The upcoming list is cut at a count of all calendars: ask for more while it is full
     // and still holds fewer than upcomingShown events of the selection.
     void growUpcomingWhenShort();
     void selectionWasChanged();
 
     CalendarDataService m_service;
-    QList<EventModel> m_events;
     int m_unreadableCount = 0;
     std::optional<QStringList> m_selection; // unset differs from empty (nothing shown)
     bool m_listening = false;
-    std::optional<Days> m_window;       // the days asked for; none: every event
-    std::optional<Days> m_heldWindow;   // the days of m_heldEvents
-    QList<EventModel> m_heldEvents;     // of m_heldWindow (or all)
-    QList<EventModel> m_upcomingEvents; // from today, earliest first
+    std::optional<Days> m_window;              // the days asked for; none: every event
+    std::optional<Days> m_heldWindow;          // the days of m_heldEvents
+    EventList m_heldEvents;                    // of m_heldWindow (or all)
+    std::optional<EventList> m_upcomingEvents; // from today, earliest first
     int m_upcomingLimit = upcomingShown;
     Subscription m_subscription;         // the held days (or all)
     Subscription m_upcomingSubscription; // the Timeline's

@@ -63,14 +63,12 @@ Stream<QList<CalendarModel>> CalendarDataService::calendarsStream() const {
         database().listen(Query{CalendarModel::collection, calendarsOwnerField, *userId}));
 }
 
-Stream<QList<EventModel>>
-CalendarDataService::eventsStream(std::function<void(int)> onUnreadable) const {
+Stream<EventList> CalendarDataService::eventsStream(std::function<void(int)> onUnreadable) const {
     return userEvents(Query{}, std::move(onUnreadable));
 }
 
-Stream<QList<EventModel>>
-CalendarDataService::eventsStream(QDate first, QDate last,
-                                  std::function<void(int)> onUnreadable) const {
+Stream<EventList> CalendarDataService::eventsStream(QDate first, QDate last,
+                                                    std::function<void(int)> onUnreadable) const {
     // Led by the last day: events of the years before the range are never visited.
     Query query;
     query.ranges = {
@@ -79,7 +77,7 @@ CalendarDataService::eventsStream(QDate first, QDate last,
     return userEvents(std::move(query), std::move(onUnreadable));
 }
 
-Stream<QList<EventModel>>
+Stream<EventList>
 CalendarDataService::upcomingEventsStream(QDate from, int limit,
                                           std::function<void(int)> onUnreadable) const {
     Query query;
@@ -90,11 +88,11 @@ CalendarDataService::upcomingEventsStream(QDate from, int limit,
     return userEvents(std::move(query), std::move(onUnreadable));
 }
 
-Stream<QList<EventModel>>
-CalendarDataService::userEvents(Query query, std::function<void(int)> onUnreadable) const {
+Stream<EventList> CalendarDataService::userEvents(Query query,
+                                                  std::function<void(int)> onUnreadable) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
-        return Stream<QList<EventModel>>::single({});
+        return Stream<EventList>::single({});
     query.collection = EventModel::collection;
     query.field = eventsOwnerField;
     query.value = *userId;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <app/models/calendar_model.h>
+#include <app/models/event_list.h>
 #include <app/models/event_model.h>
 #include <app/services/document_database.h>
 #include <app/utils/stream.h>
@@ -32,14 +33,14 @@ public:
     // event document that does not convert is skipped and logged, so that every other
     // event still shows; `onUnreadable` hears how many each result skipped.
     Stream<QList<CalendarModel>> calendarsStream() const;
-    Stream<QList<EventModel>> eventsStream(std::function<void(int)> onUnreadable = {}) const;
+    Stream<EventList> eventsStream(std::function<void(int)> onUnreadable = {}) const;
     // The user's events that touch a day from `first` to `last`, however early they begin or
     // late they end.
-    Stream<QList<EventModel>> eventsStream(QDate first, QDate last,
-                                           std::function<void(int)> onUnreadable = {}) const;
+    Stream<EventList> eventsStream(QDate first, QDate last,
+                                   std::function<void(int)> onUnreadable = {}) const;
     // The user's events that begin on `from` or later, earliest first, at most `limit`.
-    Stream<QList<EventModel>>
-    upcomingEventsStream(QDate from, int limit, std::function<void(int)> onUnreadable = {}) const;
+    Stream<EventList> upcomingEventsStream(QDate from, int limit,
+                                           std::function<void(int)> onUnreadable = {}) const;
 
     // The signed-in user's records as they are now, read once (for imports and exports).
     QCoro::Task<QList<CalendarModel>> readCalendars() const;
@@ -67,7 +68,7 @@ private:
     DocumentDatabase& database() const;
     QString requireUserId() const;
     // The user's events that meet `query`'s ranges (its owner condition is filled in here).
-    Stream<QList<EventModel>> userEvents(Query query, std::function<void(int)> onUnreadable) const;
+    Stream<EventList> userEvents(Query query, std::function<void(int)> onUnreadable) const;
     // Writes a calendar or an event to its collection, for the signed-in user only.
     template <typename Record> QCoro::Task<QString> addRecord(Record record);
     template <typename Record> QCoro::Task<> updateRecord(QString id, Record record);

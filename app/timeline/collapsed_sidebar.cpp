@@ -2,6 +2,7 @@
 
 #include <app/emoji/emoji_glyph_cache.h>
 #include <app/providers/events_provider.h>
+#include <app/timeline/timeline_entries.h>
 #include <app/utils/clock.h>
 #include <app/utils/theme.h>
 
@@ -29,26 +30,12 @@ CollapsedSidebar::CollapsedSidebar(EventsProvider& events, QWidget* parent)
     connect(&Clock::instance(), &Clock::dayChanged, this, qOverload<>(&QWidget::update));
 }
 
-QList<EventModel> CollapsedSidebar::upcomingEvents(const QList<EventModel>& events,
-                                                   const QStringList& selectedCalendarIds,
-                                                   const QDate& today) {
-    QList<EventModel> upcoming;
-    if (selectedCalendarIds.isEmpty())
-        return upcoming;
-    for (const EventModel& event : events)
-        if (selectedCalendarIds.contains(event.calendarId) && event.startDay() >= today)
-            upcoming.append(event);
-    std::stable_sort(
-        upcoming.begin(), upcoming.end(),
-        [](const EventModel& a, const EventModel& b) { return a.startDay() < b.startDay(); });
-    return upcoming.mid(0, maxEvents);
-}
-
 QList<CollapsedSidebar::Entry> CollapsedSidebar::entries() const {
     const QDate today = Clock::today();
     QList<Entry> entries;
-    for (const EventModel& event :
-         upcomingEvents(m_events.events(), m_events.selectedCalendarIds(), today))
+    const QList<EventModel> upcoming = TimelineEntries::upcomingEvents(
+        m_events.upcomingEvents(), m_events.selectedCalendarIds(), today);
+    for (const EventModel& event : upcoming.mid(0, maxEvents))
         entries.append(
             {event.emoji, QString::number(event.startDay().day()), event.startDay() == today});
     return entries;

@@ -28,10 +28,6 @@ public:
 
     explicit CollapsedSidebar(EventsProvider& events, QWidget* parent = nullptr);
 
-    // Shown events whose first day is `today` or later, by first day, at most ten.
-    static QList<EventModel> upcomingEvents(const QList<EventModel>& events,
-                                            const QStringList& selectedCalendarIds,
-                                            const QDate& today);
     QList<Entry> entries() const;
 
 signals:

@@ -61,7 +61,7 @@ void EventsSidebar::scheduleRefresh() {
 
 void EventsSidebar::refresh() {
     const EventsProvider& events = m_stores.events();
-    m_list->setEntries(TimelineEntries::build(events.events(), events.selectedCalendarIds(),
+    m_list->setEntries(TimelineEntries::build(events.upcomingEvents(), events.selectedCalendarIds(),
                                               m_stores.calendars().calendars(), Clock::today()));
 }
 

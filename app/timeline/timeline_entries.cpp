@@ -8,7 +8,7 @@
 
 namespace TimelineEntries {
 
-QList<EventModel> upcomingEvents(const QList<EventModel>& events, const QStringList& selection,
+QList<EventModel> upcomingEvents(const EventList& events, const QStringList& selection,
                                  QDate today) {
     const QSet<QString> shown(selection.begin(), selection.end());
     QList<std::pair<QDate, const EventModel*>> upcoming;
@@ -39,7 +39,7 @@ QString dateLine(const EventModel& event, QDate today) {
     return formatDate(first, QStringLiteral("EEE, MMM d"));
 }
 
-QList<TimelineEntry> build(const QList<EventModel>& events, const QStringList& selection,
+QList<TimelineEntry> build(const EventList& events, const QStringList& selection,
                            const QList<CalendarModel>& calendars, QDate today) {
     const EventColors colors(calendars);
     QList<TimelineEntry> entries;

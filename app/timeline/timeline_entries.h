@@ -1,7 +1,7 @@
 #pragma once
 
 #include <app/models/calendar_model.h>
-#include <app/models/event_model.h>
+#include <app/models/event_list.h>
 
 #include <QDate>
 #include <QList>
@@ -23,12 +23,12 @@ inline constexpr int maxEntries = 20;
 
 // The events of the selected calendars whose first day is today or later, earliest first,
 // at most `maxEntries`. An event that began before today is left out even while it runs.
-QList<EventModel> upcomingEvents(const QList<EventModel>& events, const QStringList& selection,
+QList<EventModel> upcomingEvents(const EventList& events, const QStringList& selection,
                                  QDate today);
 
 QString dateLine(const EventModel& event, QDate today);
 
 // The cards, coloured as the year view colours events.
-QList<TimelineEntry> build(const QList<EventModel>& events, const QStringList& selection,
+QList<TimelineEntry> build(const EventList& events, const QStringList& selection,
                            const QList<CalendarModel>& calendars, QDate today);
 } // namespace TimelineEntries

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-EventsByDate::EventsByDate(const QList<EventModel>& events, const QStringList& selectedCalendarIds,
+EventsByDate::EventsByDate(const EventList& events, const QStringList& selectedCalendarIds,
                            const QDate& first, const QDate& last)
     : m_events(events)
     , m_selected(selectedCalendarIds.cbegin(), selectedCalendarIds.cend())
@@ -31,14 +31,15 @@ bool EventsByDate::indexes(const QStringList& selectedCalendarIds, const QDate& 
            m_selected == QSet<QString>(selectedCalendarIds.cbegin(), selectedCalendarIds.cend());
 }
 
-std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const QList<EventModel>& events) {
+std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const EventList& events) {
     // The same list again (a notification of the selection, say): nothing to compare.
-    if (events.constData() == m_events.constData() && events.size() == m_events.size())
+    if (events.isSharedWith(m_events))
         return QList<Days>{};
     // Walks both lists side by side: the store keeps the order of the events that did not
-    // change, so a change of a few events is a few steps off the common path. Each event
-    // that is not matched with an equal one is taken out of the index or put in; taking out
-    // an event that is not shown costs nothing (a deleted calendar's, once deselected).
+    // change, and the same items for them, so a change of a few events is a few steps off the
+    // common path. Each event that is not matched with the same or an equal one is taken out
+    // of the index or put in; taking out an event that is not shown costs nothing (a deleted
+    // calendar's, once deselected).
     const qsizetype oldCount = m_events.size();
     const qsizetype newCount = events.size();
     const qsizetype changeLimit = 64 + std::max(oldCount, newCount) / 8;
@@ -54,7 +55,10 @@ std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const QList<EventMo
             ++shownRemoved;
     };
     for (qsizetype i = 0, j = 0; i < oldCount || j < newCount;) {
-        if (sameId(i, j)) {
+        if (i < oldCount && j < newCount && m_events.itemAt(i) == events.itemAt(j)) {
+            oldOf[size_t(j)] = i;
+            ++i, ++j;
+        } else if (sameId(i, j)) {
             if (m_events.at(i) == events.at(j)) {
                 oldOf[size_t(j)] = i;
             } else {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/models/event_model.h>
+#include <app/models/event_list.h>
 
 #include <QDate>
 #include <QList>
@@ -32,7 +32,7 @@ public:
 
     EventsByDate() = default;
     // Indexes the events whose calendar is in `selectedCalendarIds` over `first`..`last`.
-    EventsByDate(const QList<EventModel>& events, const QStringList& selectedCalendarIds,
+    EventsByDate(const EventList& events, const QStringList& selectedCalendarIds,
                  const QDate& first, const QDate& last);
     // Entries point at shown events of their own: moving keeps them, copying would not.
     EventsByDate(EventsByDate&&) = default;
@@ -50,10 +50,11 @@ public:
     // Whether this index is of these days and this selection, so that it can be patched.
     bool indexes(const QStringList& selectedCalendarIds, const QDate& first,
                  const QDate& last) const;
-    // Takes the store's new list, reindexing only the events that differ from the last one,
+    // Takes the store's new list, reindexing only the events that are not the same items as in
+    // the last one (or equal to them),
     // and gives the indexed days whose events changed (none when nothing shown changed).
     // Gives nothing, and changes nothing, when so much changed that building anew is cheaper.
-    std::optional<QList<Days>> patch(const QList<EventModel>& events);
+    std::optional<QList<Days>> patch(const EventList& events);
     // Takes another calendar selection, indexing or dropping only the events of the calendars
     // that came or went; gives the span of days whose events changed, if any did.
     QList<Days> select(const QStringList& selectedCalendarIds);
@@ -70,8 +71,8 @@ private:
     // Takes out of `m_days` every entry whose event is in `gone`, then drops those events.
     void eraseAll(std::vector<std::unique_ptr<ShownEvent>> gone);
 
-    // Keeps the store's list alive (shared, never detached) so that the models stay put.
-    QList<EventModel> m_events;
+    // Keeps the store's events alive, so that the models stay put.
+    EventList m_events;
     QSet<QString> m_selected;
     QDate m_first;
     QDate m_last;

@@ -153,7 +153,7 @@ std::optional<QList<EventsByDate::Days>> DesktopYearCalendar::updateIndex() {
     const QDate last = m_months.last().lastDay();
     if (auto changed = patchIndex(first, last))
         return changed;
-    index = EventsByDate(m_events.events(), m_events.selectedCalendarIds(), first, last);
+    index = EventsByDate(m_events.heldEvents(), m_events.selectedCalendarIds(), first, last);
     ++m_indexBuildCount;
     return std::nullopt;
 }
@@ -168,7 +168,7 @@ std::optional<QList<EventsByDate::Days>> DesktopYearCalendar::patchIndex(const Q
     if (!changed)
         return std::nullopt;
     *changed += index.select(m_events.selectedCalendarIds());
-    const std::optional<QList<EventsByDate::Days>> patched = index.patch(m_events.events());
+    const std::optional<QList<EventsByDate::Days>> patched = index.patch(m_events.heldEvents());
     if (!patched)
         return std::nullopt;
     return *changed + *patched;
@@ -542,14 +542,12 @@ void DesktopYearCalendar::newOnFocused() {
 
 void DesktopYearCalendar::activateFocused() {
     const QDate day = focusedDate();
-    const QStringList selected = m_events.selectedCalendarIds();
-    for (const EventModel& event : m_events.events()) {
-        if (!selected.contains(event.calendarId))
-            continue;
-        if (event.startDay() <= day && event.endDay() >= day) {
-            callLater([this, event] { emit eventTapped(event); });
-            return;
-        }
+    // The day's first shown event, as its cell lists them.
+    const EventsByDate::DayEvents events = m_inputs.eventsByDate.on(day);
+    if (!events.empty()) {
+        const EventModel event = *events.front()->model;
+        callLater([this, event] { emit eventTapped(event); });
+        return;
     }
     callLater([this, day] { emit dateRangeSelected(day, day); });
 }

@@ -81,9 +81,9 @@ void TestCommandLineTasks::cleanup() {
 
 void TestCommandLineTasks::importExportAndPrintBesideARunningProgram() {
     CalendarDataService running(*m_registry);
-    QList<EventModel> seen;
+    EventList seen;
     Subscription live = running.eventsStream().listen(
-        [&](const QList<EventModel>& events) { seen = events; }, [](const std::exception_ptr&) {});
+        [&](const EventList& events) { seen = events; }, [](const std::exception_ptr&) {});
     const QString dataDir = m_dir->filePath("data");
 
     QCOMPARE(runLumera(dataDir, {"--import", m_file, "--calendar", "Trips"}), 0);
@@ -91,7 +91,7 @@ void TestCommandLineTasks::importExportAndPrintBesideARunningProgram() {
     const QList<CalendarModel> calendars = await(running.readCalendars());
     QCOMPARE(calendars.size(), 1);
     QCOMPARE(calendars.first().name, "Trips");
-    QCOMPARE(seen.first().calendarId, calendars.first().id);
+    QCOMPARE(seen.at(0).calendarId, calendars.first().id);
 
     QCOMPARE(runLumera(dataDir, {"--import", m_file, "--calendar", "Trips"}), 0);
     QCOMPARE(await(running.readEvents()).size(), 2);

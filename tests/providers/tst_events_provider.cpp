@@ -414,7 +414,8 @@ void TestEventsProvider::upcomingEventsOfTheSelectionAreHeldBeyondTheDays() {
     m_store->setShownDays(QDate(2025, 1, 1), QDate(2025, 12, 31));
     m_store->listenToEvents();
     const auto shownCount = [&] {
-        return std::count_if(m_store->events().begin(), m_store->events().end(),
+        const QList<EventModel> events = m_store->events();
+        return std::count_if(events.begin(), events.end(),
                              [](const EventModel& e) { return e.calendarId == "shown"; });
     };
     QVERIFY(waitUntil([&] { return shownCount() >= EventsProvider::upcomingShown; }));

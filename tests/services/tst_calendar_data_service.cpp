@@ -113,7 +113,7 @@ void TestCalendarDataService::cleanup() {
 void TestCalendarDataService::noUserStreamsDeliverOneEmptyListThenEnd() {
     QVERIFY(!m_service->currentUserId());
     Collected<QList<CalendarModel>> calendars;
-    Collected<QList<EventModel>> events;
+    Collected<EventList> events;
     auto a = collect(m_service->calendarsStream(), calendars);
     auto b = collect(m_service->eventsStream(), events);
     QVERIFY(calendars.lists.isEmpty()); // never inside listen()
@@ -134,7 +134,7 @@ void TestCalendarDataService::streamsDeliverOnlyTheUsersRecords() {
     QCOMPARE(m_service->currentUserId(), me);
 
     Collected<QList<CalendarModel>> calendars;
-    Collected<QList<EventModel>> events;
+    Collected<EventList> events;
     auto a = collect(m_service->calendarsStream(), calendars);
     auto b = collect(m_service->eventsStream(), events);
     QVERIFY(TestSupport::waitUntil(

@@ -1,12 +1,16 @@
 #include <app/services/event_conversion.h>
 
+#include <QSet>
 #include <QTest>
+#include <algorithm>
 
 class TestEventConversion : public QObject {
     Q_OBJECT
 private slots:
     void eachResultShowsTheDocumentsAsTheyAreNow();
     void anUnchangedUnreadableDocumentIsLoggedOnce();
+    void unchangedDocumentsKeepTheirRecords_data();
+    void unchangedDocumentsKeepTheirRecords();
 };
 
 namespace {
@@ -20,7 +24,7 @@ DocumentSnapshot eventDocument(const QString& id, const QString& title) {
     return {id, event.toMap()};
 }
 
-QStringList titles(const QList<EventModel>& events) {
+QStringList titles(const EventList& events) {
     QStringList out;
     for (const EventModel& event : events)
         out.append(event.id + ':' + event.title);
@@ -63,6 +67,58 @@ void TestEventConversion::anUnchangedUnreadableDocumentIsLoggedOnce() {
     EventConversion::Result again = convert({good, bad});
     QCOMPARE(again.unreadable, 1);
     QCOMPARE(titles(again.events), QStringList{"good:Fine"});
+}
+
+// A long result changed as commits change it: the records of the unchanged documents are the
+// very items of the last result; only the others are new.
+void TestEventConversion::unchangedDocumentsKeepTheirRecords_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("reused"); // a new order may convert a few documents again
+    QTest::newRow("one changed") << "change" << true;
+    QTest::newRow("one removed") << "remove" << true;
+    QTest::newRow("one added") << "add" << true;
+    QTest::newRow("every other removed") << "thin" << true;
+    QTest::newRow("reversed") << "reverse" << false;
+}
+
+void TestEventConversion::unchangedDocumentsKeepTheirRecords() {
+    QFETCH(QString, change);
+    QFETCH(bool, reused);
+    QList<DocumentSnapshot> before;
+    for (int i = 0; i < 100; ++i)
+        before.append(eventDocument(QString::number(i), QStringLiteral("Event %1").arg(i)));
+    EventConversion convert;
+    const EventList first = convert(before).events;
+
+    QList<DocumentSnapshot> after = before;
+    QSet<QString> fresh;
+    if (change == "change") {
+        after[50].data.insert("title", "Changed");
+        fresh = {"50"};
+    } else if (change == "remove") {
+        after.removeAt(50);
+    } else if (change == "add") {
+        after.insert(50, eventDocument("new", "New"));
+        fresh = {"new"};
+    } else if (change == "thin") {
+        for (qsizetype i = after.size() - 1; i >= 0; i -= 2)
+            after.removeAt(i);
+    } else {
+        std::reverse(after.begin(), after.end());
+    }
+    const EventList second = convert(after).events;
+
+    QCOMPARE(second.size(), after.size());
+    QHash<QString, EventList::Item> firstById;
+    for (qsizetype i = 0; i < first.size(); ++i)
+        firstById.insert(first.at(i).id, first.itemAt(i));
+    for (qsizetype i = 0; i < second.size(); ++i) {
+        const EventModel& event = second.at(i);
+        QCOMPARE(event.id, after.at(i).id);
+        QCOMPARE(event.title, after.at(i).data.value("title").toString());
+        if (reused)
+            QCOMPARE(second.itemAt(i) == firstById.value(event.id), !fresh.contains(event.id));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEventConversion)
