@@ -6,6 +6,7 @@
 //   step of 120 px (those that load months too), deleting the large calendar, a committed
 //   event update, and the peak memory of the process.
 #include <app/main.h>
+#include <app/providers/calendar_deletion.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -270,19 +272,24 @@ int main(int argc, char** argv) {
     const qsizetype monthsLoaded = view->months().size() - monthsBefore;
     const int scrollIndexBuilds = view->indexBuildCount() - indexBuildsBefore;
 
-    // The large calendar deleted as its dialog's confirmation does, then put back.
+    // The large calendar deleted as its dialog's confirmation does, timed to the first frame
+    // without its events; the deletion finishes after that frame (timed to its commit too),
+    // then it is put back.
     QList<Sample> deletions;
+    QList<Sample> deletionCommits;
     for (int i = 0; i < benchRounds(5); ++i) {
         const int shownBefore = view->eventsByDate().shownCount();
         WriteBatch restore;
-        deletions << frames.timeToFrame(
-            [&] {
-                restore = TestSupport::await(stores.calendars().deleteCalendar(largeId));
-                QStringList selection = stores.events().selectedCalendarIds();
-                selection.removeAll(largeId);
-                stores.events().setSelectedCalendars(selection);
-            },
-            [&] { return view->eventsByDate().shownCount() <= shownBefore - count / 4; });
+        deletionCommits << timeMs([&] {
+            std::optional<QCoro::Task<WriteBatch>> deletion;
+            deletions << frames.timeToFrame(
+                [&] {
+                    deletion.emplace(
+                        deleteCalendarFromView(stores.calendars(), stores.events(), largeId));
+                },
+                [&] { return view->eventsByDate().shownCount() <= shownBefore - count / 4; });
+            restore = TestSupport::await(std::move(*deletion));
+        });
         TestSupport::await(stores.calendars().restoreDeleted(restore));
         stores.events().ensureCalendarSelected(largeId);
         TestSupport::waitUntil([&] { return view->eventsByDate().shownCount() == shownBefore; },
@@ -308,6 +315,7 @@ int main(int argc, char** argv) {
     line("committed write, to the frame", writes, "p95 < 16");
     line("scroll step of 120 px, to the frame", scrollSteps, "worst < 16");
     line("calendar of a quarter deleted, to the frame", deletions, "< 100");
+    line("calendar of a quarter deleted, to its commit", deletionCommits, "after the frame");
     out << "scrolling loaded " << monthsLoaded << " months and built the day index "
         << scrollIndexBuilds << " times\n";
     out << "peak RSS " << peakRssMb() << " MB (budget < 150)\n";

@@ -6,6 +6,9 @@
 // file as it is, and the next look for such commits must not search anew for it.
 LiveQueries::Deliveries LiveQueries::start(SqliteDocumentStore& store, quint64 listener,
                                            Query query) {
+    m_documentsRead = 0;
+    if (takeWithdrawn(listener))
+        return {};
     Deliveries deliveries = refreshIfChangedElsewhere(store);
     Listen& listen = m_listens[listener];
     listen.query = std::move(query);
@@ -15,9 +18,20 @@ LiveQueries::Deliveries LiveQueries::start(SqliteDocumentStore& store, quint64 l
 }
 
 void LiveQueries::stop(quint64 listener) {
+    takeWithdrawn(listener);
     m_listens.erase(listener);
     if (m_listens.empty())
         m_written.clear();
+}
+
+void LiveQueries::withdraw(quint64 listener) {
+    const QMutexLocker locker(&m_withdrawnLock);
+    m_withdrawn.insert(listener);
+}
+
+bool LiveQueries::takeWithdrawn(quint64 listener) {
+    const QMutexLocker locker(&m_withdrawnLock);
+    return m_withdrawn.remove(listener);
 }
 
 // A listen that starts later reads the file as it is then, so nothing is kept for it.

@@ -4,6 +4,7 @@
 #include "sqlite_document_store.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <exception>
 #include <map>
@@ -13,7 +14,8 @@
 // only the documents that the write touched and patches its result; after a restore or
 // another program's commit it searches anew, decoding only the documents that changed. What
 // is handed on is the step to a changed result (the whole result first, and after an error),
-// and an error only once until the next result. Used on the database's worker thread only.
+// and an error only once until the next result. Used on the database's worker thread only,
+// but for withdraw().
 class LiveQueries {
 public:
     // The next step of one listener's result, or (when `error` is set) a failure.
@@ -26,9 +28,12 @@ public:
     // The ids of the documents that writes touched, by collection.
     using Touched = QHash<QString, QSet<QString>>;
 
-    // Starts a listen and gives its first result.
+    // Starts a listen and gives its first result; none for a listen withdrawn meanwhile.
     Deliveries start(SqliteDocumentStore& store, quint64 listener, Query query);
     void stop(quint64 listener);
+    // From any thread, before stop(): a listen dropped before the worker has reached its start
+    // is never searched (scrolling starts and drops many while one long search runs).
+    void withdraw(quint64 listener);
 
     // Right after a write of ours has committed; refreshWritten() catches the listens up.
     void noteWrite(const Touched& touched);
@@ -58,7 +63,11 @@ private:
     std::optional<Delivery> failure(quint64 listener, Listen& listen,
                                     const std::exception_ptr& error);
 
+    bool takeWithdrawn(quint64 listener);
+
     std::map<quint64, Listen> m_listens;
     Touched m_written; // since the last refresh
     qsizetype m_documentsRead = 0;
+    QMutex m_withdrawnLock;
+    QSet<quint64> m_withdrawn; // until their stop()
 };

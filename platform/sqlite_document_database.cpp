@@ -17,7 +17,7 @@ constexpr int pollIntervalMs = 250;
 
 } // namespace
 
-// Used on the worker thread only.
+// Used on the worker thread only, but for live.withdraw().
 struct SqliteDocumentDatabase::Core {
     explicit Core(const QString& path)
         : path(path)
@@ -266,6 +266,8 @@ void SqliteDocumentDatabase::stopListening(quint64 listener) {
     m_sinks.remove(listener);
     if (m_sinks.isEmpty())
         m_pollTimer.stop();
+    // Told at once, so that a start still queued behind other work skips its search.
+    m_core->live.withdraw(listener);
     m_worker->run([core = m_core, listener] { core->live.stop(listener); });
 }
 

@@ -4,6 +4,7 @@
 #include <app/emoji/emoji_picker.h>
 #include <app/emoji/emoji_picker_dialog.h>
 #include <app/providers/auth_provider.h>
+#include <app/providers/calendar_deletion.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
@@ -309,15 +310,8 @@ QCoro::Task<> DesktopCalendarDialog::deleteCalendar() {
     WriteBatch restore;
     const bool wasShown = events->selectedCalendarIds().contains(id);
     try {
-        auto remove = calendars->deleteCalendar(id);
+        auto remove = deleteCalendarFromView(*calendars, *events, id);
         restore = co_await remove;
-        // The gone calendar leaves the selection, also when the dialog was closed meanwhile:
-        // "Show All" compares counts.
-        if (events) {
-            QStringList selection = events->selectedCalendarIds();
-            selection.removeAll(id);
-            events->setSelectedCalendars(selection);
-        }
     } catch (...) {
         error = std::current_exception();
     }

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <algorithm>
 
 using TestSupport::await;
 using TestSupport::waitUntil;
@@ -56,6 +57,8 @@ private slots:
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void deleteFailureKeepsTheSelection();
+    void deleteHidesTheCalendarBeforeItsCommit_data();
+    void deleteHidesTheCalendarBeforeItsCommit();
     void keys_data();
     void keys();
     void closingDoesNotSave_data();
@@ -457,6 +460,57 @@ void TestDesktopCalendarDialog::deleteFailureKeepsTheSelection() {
     QVERIFY(dialog->isOpen());
     QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", work}));
     QVERIFY(storedCalendar(work));
+}
+
+void TestDesktopCalendarDialog::deleteHidesTheCalendarBeforeItsCommit_data() {
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("hideHomeMeanwhile");
+    QTest::newRow("deleted") << false << false;
+    QTest::newRow("deletion fails") << true << false;
+    QTest::newRow("deletion fails after Home was hidden meanwhile") << true << true;
+}
+
+void TestDesktopCalendarDialog::deleteHidesTheCalendarBeforeItsCommit() {
+    QFETCH(bool, fails);
+    QFETCH(bool, hideHomeMeanwhile);
+    const QString work = m_world->addCalendar("Work", 0);
+    const QString home = m_world->addCalendar("Home", 1);
+    const QDate day(2025, 3, 10);
+    m_world->addEvent("Standup", work, day, day);
+    // Work in the middle: a failed deletion puts it back at its place.
+    m_world->events().setSelectedCalendars({"general", work, home});
+    DesktopCalendarDialog* dialog = open(calendarAt(work));
+    m_database->holdWrites(true);
+    m_world->clickCentre(dialog->deleteLink());
+    QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
+    m_world->clickCentre(confirmation()->confirmButton());
+
+    // Hidden while the deletion is still held: the calendar and its event are stored and
+    // held by the events store, but no longer shown.
+    QVERIFY(waitUntil([&] { return m_database->waiting() == 1; }));
+    QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", home}));
+    QVERIFY(storedCalendar(work));
+    const QList<EventModel>& held = m_world->events().events();
+    QVERIFY(std::any_of(held.begin(), held.end(),
+                        [&](const EventModel& event) { return event.calendarId == work; }));
+
+    if (hideHomeMeanwhile)
+        m_world->events().toggleCalendarSelection(home);
+    m_database->failWrites(fails);
+    m_database->release();
+    if (!fails) {
+        QVERIFY(waitUntil([&] { return m_resultArrived; }));
+        QVERIFY(!storedCalendar(work));
+        QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", home}));
+        return;
+    }
+    QVERIFY(waitUntil([&] { return !m_world->notice().isEmpty(); }));
+    QCOMPARE(m_world->notice(), "Error deleting calendar: " + failure);
+    QVERIFY(dialog->isOpen());
+    QVERIFY(storedCalendar(work));
+    QCOMPARE(m_world->events().selectedCalendarIds(), hideHomeMeanwhile
+                                                          ? QStringList({"general", work})
+                                                          : QStringList({"general", work, home}));
 }
 
 void TestDesktopCalendarDialog::keys_data() {

@@ -240,6 +240,29 @@ private slots:
         QVERIFY(sameDocuments(applied(shownLimited, elsewhere[1].change), store.get(limited)));
         QVERIFY(live.refreshIfChangedElsewhere(store).empty());
     }
+
+    // A listen dropped before its start was reached is never searched and leaves nothing
+    // behind; the listen started before it goes on.
+    void withdrawnListenIsNeverSearched() {
+        SqliteDocumentStore store(path());
+        store.addAll(events,
+                     {{"e0", eventData("u1", 100, 120)}, {"e1", eventData("u1", 130, 140)}});
+        const Query window = listenedQueries()[1];
+        LiveQueries live;
+        live.withdraw(2);
+        QCOMPARE(live.start(store, 1, window).size(), size_t(1));
+        QCOMPARE(live.documentsRead(), qsizetype(2));
+        QVERIFY(live.start(store, 2, window).empty());
+        QCOMPARE(live.documentsRead(), qsizetype(0));
+        live.stop(2);
+
+        store.update(events, "e0", {{"title", "moved"}});
+        live.noteWrite({{events, {"e0"}}});
+        const LiveQueries::Deliveries deliveries = live.refreshWritten(store);
+        QCOMPARE(deliveries.size(), size_t(1));
+        QCOMPARE(deliveries[0].listener, quint64(1));
+        QCOMPARE(idsOf(deliveries[0].change.documents), QStringList{"e0"});
+    }
 };
 
 int main(int argc, char** argv) {
