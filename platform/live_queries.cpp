@@ -112,14 +112,21 @@ LiveQueries::Deliveries LiveQueries::refreshIfChangedElsewhere(SqliteDocumentSto
 std::optional<LiveQueries::Delivery> LiveQueries::reread(SqliteDocumentStore& store,
                                                          quint64 listener, Listen& listen) {
     ResultChange change;
+    bool handedOn = false;
+    const auto early = [&](ResultChange step) {
+        handedOn = true;
+        m_early({Delivery{listener, std::move(step), {}}});
+    };
     try {
         listen.last = LiveResult::read(store, listen.query, listen.last ? &*listen.last : nullptr,
-                                       change, m_documentsRead);
+                                       change, m_documentsRead,
+                                       m_early ? LiveResult::Early(early) : LiveResult::Early());
     } catch (...) {
         listen.last.reset();
         return failure(listener, listen, std::current_exception());
     }
-    if (change.isEmpty())
+    // The step that completes what was handed on early goes, however little it holds.
+    if (change.isEmpty() && !handedOn)
         return std::nullopt;
     return result(listener, listen, std::move(change));
 }

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSet>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -43,6 +44,9 @@ public:
     // When another connection has committed to the file since the last look.
     Deliveries refreshIfChangedElsewhere(SqliteDocumentStore& store);
 
+    // Where the first steps of a long whole result go while its search goes on (any thread).
+    void setEarlyDelivery(std::function<void(Deliveries)> early) { m_early = std::move(early); }
+
     // How many stored documents the last refresh read.
     qsizetype documentsRead() const { return m_documentsRead; }
 
@@ -68,6 +72,7 @@ private:
     std::map<quint64, Listen> m_listens;
     Touched m_written; // since the last refresh
     qsizetype m_documentsRead = 0;
+    std::function<void(Deliveries)> m_early;
     QMutex m_withdrawnLock;
     QSet<quint64> m_withdrawn; // until their stop()
 };

@@ -13,7 +13,8 @@ LiveResult::Entry LiveResult::entryOf(const QString& id, quint64 hash, ResultOrd
 }
 
 LiveResult LiveResult::read(SqliteDocumentStore& store, const Query& query,
-                            const LiveResult* before, ResultChange& change, qsizetype& rowsRead) {
+                            const LiveResult* before, ResultChange& change, qsizetype& rowsRead,
+                            const Early& early) {
     QHash<QString, qsizetype> previous;
     std::vector<bool> kept;
     if (before) {
@@ -54,6 +55,11 @@ LiveResult LiveResult::read(SqliteDocumentStore& store, const Query& query,
             change.cameAt.append(result.size());
         change.documents.append(std::move(*document));
         result.m_entries.push_back(entryOf(id, hash, std::move(*key)));
+        if (!before && early && change.documents.size() == stepSize) {
+            ResultChange step = std::exchange(change, ResultChange{false, {}, {}, {}});
+            step.complete = false;
+            early(std::move(step));
+        }
     });
     for (size_t i = 0; i < kept.size(); ++i)
         if (!kept[i])

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,8 +30,12 @@ public:
     // The query's result searched anew, counting the rows read into `rowsRead`; `change` gets
     // the step from `before` (the whole result without it). A document whose stored text is
     // the same as in `before`, and that keeps its place among the others, is not decoded.
+    // A whole result is handed to `early` in incomplete steps of `stepSize` documents as the
+    // search goes on, so that only one step's documents wait decoded at a time.
+    using Early = std::function<void(ResultChange)>;
+    static constexpr qsizetype stepSize = 2000;
     static LiveResult read(SqliteDocumentStore& store, const Query& query, const LiveResult* before,
-                           ResultChange& change, qsizetype& rowsRead);
+                           ResultChange& change, qsizetype& rowsRead, const Early& early = {});
 
     // Applies what writes did to the documents `ids`, of which `written` are those that
     // still exist: one that is gone or no longer matches leaves, one that changed moves to

@@ -80,6 +80,9 @@ SqliteDocumentDatabase::SqliteDocumentDatabase(const QString& path, QObject* par
     });
     if (failure)
         std::rethrow_exception(failure);
+    // Posted from the worker while a long search goes on; the worker is gone before this.
+    m_core->live.setEarlyDelivery(
+        [this](LiveQueries::Deliveries steps) { post(std::move(steps)); });
     m_pollTimer.setInterval(pollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { pollOtherWriters(); });
     // The first job on the worker: every read and write waits for it, the window does not.

@@ -98,6 +98,7 @@ Stream<EventList> CalendarDataService::userEvents(Query query,
     query.value = *userId;
     // Converted off the UI thread, step by step: only the documents that came are converted.
     return mapInBackground(database().listenChanges(std::move(query)), EventConversion{})
+        .filter([](const EventConversion::Result& result) { return result.complete; })
         .map([onUnreadable = std::move(onUnreadable)](const EventConversion::Result& result) {
             if (onUnreadable)
                 onUnreadable(result.unreadable);

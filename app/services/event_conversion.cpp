@@ -7,6 +7,9 @@ EventConversion::Result EventConversion::operator()(const ResultChange& change) 
     applyChange(m_records, change,
                 [this](const DocumentSnapshot& document) { return convert(document); });
     Result result;
+    result.complete = change.complete;
+    if (!result.complete)
+        return result;
     result.events.reserve(qsizetype(m_records.size()));
     for (const EventList::Item& record : m_records) {
         if (record)

@@ -14,8 +14,9 @@
 class EventConversion {
 public:
     struct Result {
-        EventList events;   // in the order of the documents
-        int unreadable = 0; // documents skipped
+        bool complete = true; // otherwise nothing else is set: more steps follow at once
+        EventList events;     // in the order of the documents
+        int unreadable = 0;   // documents skipped
     };
 
     Result operator()(const ResultChange& change);

@@ -86,7 +86,8 @@ Stream<QList<DocumentSnapshot>> wholeResults(const Stream<ResultChange>& changes
             [out, held](const ResultChange& change) {
                 applyChange(*held, change,
                             [](const DocumentSnapshot& document) { return document; });
-                out->add(*held);
+                if (change.complete)
+                    out->add(*held);
             },
             [out](const std::exception_ptr& error) { out->addError(error); },
             [out] { out->close(); }));

@@ -10,12 +10,14 @@
 // result; each after it names the documents that left the last result (by their places in
 // it) and those that came into the new one (each at its place there). A changed document
 // leaves and comes back. Taking out the ones that left and then putting each that came at
-// its place gives the new result.
+// its place gives the new result. A long first result may come in several steps, all but
+// the last of them incomplete: a listener shows a result only once a step completes it.
 struct ResultChange {
     bool whole = true;
     QList<DocumentSnapshot> documents; // whole: every document; otherwise those that came
     QList<qsizetype> cameAt;           // otherwise: the place of each of `documents`, ascending
     QList<qsizetype> left;             // otherwise: places in the last result, ascending
+    bool complete = true;
 
     bool isEmpty() const { return !whole && documents.isEmpty() && left.isEmpty(); }
 };

@@ -133,6 +133,21 @@ public:
         });
     }
 
+    // Only the values that `keep` accepts.
+    template <typename P> Stream<T> filter(P keep) const {
+        Stream<T> source = *this;
+        return Stream<T>([source, keep](Sink out) {
+            auto inner = std::make_shared<Subscription>(source.listen(
+                [out, keep](const T& value) {
+                    if (keep(value))
+                        out->add(value);
+                },
+                [out](const std::exception_ptr& error) { out->addError(error); },
+                [out] { out->close(); }));
+            return std::function<void()>([inner] { inner->cancel(); });
+        });
+    }
+
 private:
     Source m_source;
 };

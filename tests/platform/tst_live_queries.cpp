@@ -241,6 +241,43 @@ private slots:
         QVERIFY(live.refreshIfChangedElsewhere(store).empty());
     }
 
+    // A long first result comes in steps while its search goes on, each incomplete but the
+    // last; a listener of whole results sees it once, complete.
+    void longFirstResultComesInSteps() {
+        const qsizetype count = 2 * LiveResult::stepSize + 7;
+        {
+            SqliteDocumentStore store(path());
+            QList<DocumentSnapshot> added;
+            for (qsizetype n = 0; n < count; ++n)
+                added.append({QStringLiteral("e%1").arg(n), eventData("u1", 100, 120)});
+            store.addAll(events, added);
+            LiveQueries live;
+            std::vector<ResultChange> steps;
+            live.setEarlyDelivery([&](const LiveQueries::Deliveries& early) {
+                for (const LiveQueries::Delivery& delivery : early)
+                    steps.push_back(delivery.change);
+            });
+            for (const LiveQueries::Delivery& delivery : live.start(store, 1, listenedQueries()[0]))
+                steps.push_back(delivery.change);
+            QCOMPARE(steps.size(), size_t(3));
+            QVERIFY(steps[0].whole);
+            QCOMPARE(steps[0].documents.size(), LiveResult::stepSize);
+            QVERIFY(!steps[0].complete && !steps[1].complete && steps[2].complete);
+            Documents shown;
+            for (const ResultChange& step : steps)
+                shown = applied(shown, step);
+            QVERIFY(sameDocuments(shown, store.get(listenedQueries()[0])));
+        }
+        SqliteDocumentDatabase db(path());
+        Recorder recorder;
+        recorder.listen(db, listenedQueries()[0]);
+        QVERIFY(TestSupport::waitUntil([&] { return !recorder.results.isEmpty(); }));
+        QVERIFY(TestSupport::settle(db));
+        QVERIFY(TestSupport::processPostedEvents());
+        QCOMPARE(recorder.results.size(), 1);
+        QCOMPARE(recorder.results[0].size(), count);
+    }
+
     // A listen dropped before its start was reached is never searched and leaves nothing
     // behind; the listen started before it goes on.
     void withdrawnListenIsNeverSearched() {

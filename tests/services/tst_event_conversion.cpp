@@ -46,7 +46,10 @@ void TestEventConversion::eachStepShowsTheDocumentsAsTheyAreNow() {
     QCOMPARE(titles(second), (QStringList{"b:Flight home", "a:Dentist", "c:Concert"}));
     QCOMPARE(second.itemAt(1), first.itemAt(0));
 
-    // A whole result (after an error) starts again.
+    // A whole result (after an error) starts again; one in steps shows once complete.
+    ResultChange start = whole({eventDocument("x", "Early")});
+    start.complete = false;
+    QVERIFY(!convert(start).complete);
     QCOMPARE(titles(convert(whole({eventDocument("d", "Dinner")})).events),
              QStringList{"d:Dinner"});
     QCOMPARE(convert(ResultChange{false, {}, {}, {0}}).events.size(), 0);
