@@ -304,6 +304,7 @@ std::optional<DesktopYearCalendar::TopMonth> DesktopYearCalendar::topMonthAt(int
 // Scrolling and the month list -------------------------------------------------------------
 
 void DesktopYearCalendar::onScroll(int offset) {
+    m_column->releaseFramesAwayFrom(QRect(QPoint(0, offset), m_scrollArea->viewport()->size()));
     const bool show = offset > Scrolling::showTodayAbove || offset < Scrolling::showTodayBelow;
     const bool below = estimateCurrentMonthBelow(offset);
     if (show != m_showTodayButton || below != m_currentMonthBelow) {

@@ -180,6 +180,7 @@ private slots:
     void indexCoversOnlyTheLoadedMonths();
     void emptyCalendarSelectionDrawsNoEvent();
     void loadedMonthsAndToggledCalendarsPatchTheIndex();
+    void gridsKeepTheirPicturesCurrentAndOnlyNearTheView();
 };
 
 void TestDesktopYearCalendar::startsAtTheCurrentMonthRow_data() {
@@ -795,6 +796,31 @@ void TestDesktopYearCalendar::loadedMonthsAndToggledCalendarsPatchTheIndex() {
     for (QDate day = built.firstDay(); day <= built.lastDay(); day = day.addDays(1))
         QCOMPARE(titlesOn(index, day), titlesOn(built, day));
     QCOMPARE(index.shownCount(), built.shownCount());
+}
+
+void TestDesktopYearCalendar::gridsKeepTheirPicturesCurrentAndOnlyNearTheView() {
+    YearView year;
+    DesktopMonthGrid* march = year.grid(2025, 3);
+    QTRY_VERIFY(march->holdsFrame());
+    // A change to the events repaints the kept picture: the cell no longer looks as before.
+    const QRect cell = march->gridLayout().cellRect(20).toAlignedRect();
+    const QImage before = march->grab(cell).toImage();
+    EventModel dinner = makeEvent("Dinner", QDate(2025, 3, 20));
+    dinner.calendarId = year.work;
+    year.addEvent(dinner);
+    QVERIFY(waitUntil([&] { return march->dayCell(20).events.size() == 1; }));
+    QTRY_VERIFY(march->grab(cell).toImage() != before);
+    // More than a screen below it, the grid lets its picture go; back in view, it paints
+    // the same look again.
+    const QImage shown = march->grab(cell).toImage();
+    const int screen = year.view->scrollArea()->viewport()->height();
+    for (int i = 0; i < 10 && year.bar()->value() <= march->geometry().bottom() + screen; ++i)
+        year.bar()->setValue(year.bar()->maximum());
+    QVERIFY(year.bar()->value() > march->geometry().bottom() + screen);
+    QVERIFY(!march->holdsFrame());
+    year.bar()->setValue(march->y());
+    QTRY_VERIFY(march->holdsFrame());
+    QCOMPARE(march->grab(cell).toImage(), shown);
 }
 
 QTEST_MAIN(TestDesktopYearCalendar)
