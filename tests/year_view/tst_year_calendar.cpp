@@ -181,6 +181,8 @@ private slots:
     void emptyCalendarSelectionDrawsNoEvent();
     void loadedMonthsAndToggledCalendarsPatchTheIndex();
     void gridsKeepTheirPicturesCurrentAndOnlyNearTheView();
+    void monthsAreLoadedAheadWithinAScreenOfAnEnd_data();
+    void monthsAreLoadedAheadWithinAScreenOfAnEnd();
 };
 
 void TestDesktopYearCalendar::startsAtTheCurrentMonthRow_data() {
@@ -821,6 +823,35 @@ void TestDesktopYearCalendar::gridsKeepTheirPicturesCurrentAndOnlyNearTheView() 
     year.bar()->setValue(march->y());
     QTRY_VERIFY(march->holdsFrame());
     QCOMPARE(march->grab(cell).toImage(), shown);
+}
+
+void TestDesktopYearCalendar::monthsAreLoadedAheadWithinAScreenOfAnEnd_data() {
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<MonthData>("loaded"); // the new end of the list
+    QTest::newRow("below") << true << MonthData{2026, 3};
+    QTest::newRow("above") << false << MonthData{2023, 10};
+}
+
+void TestDesktopYearCalendar::monthsAreLoadedAheadWithinAScreenOfAnEnd() {
+    QFETCH(bool, down);
+    QFETCH(MonthData, loaded);
+    YearView year;
+    QVERIFY(waitUntil([&] { return !year.view->isJumpingToToday(); }));
+    QCOMPARE(year.view->months().size(), 24); // placed at today: nothing loaded ahead
+    // Most of a screen short of where a step loads months itself.
+    const int screen = year.view->scrollArea()->viewport()->height();
+    const int offset =
+        down ? year.bar()->maximum() - YearViewStyle::Scrolling::loadMoreWithin - screen + 100
+             : YearViewStyle::Scrolling::loadPreviousUpTo + screen - 100;
+    year.bar()->setValue(offset);
+    QCOMPARE(year.view->months().size(), 24); // not inside the step
+    const MonthData top = year.view->months()[down ? 12 : 0];
+    const int onScreen = year.view->gridFor(top)->y() - year.bar()->value();
+    QVERIFY(waitUntil([&] { return year.view->months().size() == 27; }));
+    QCOMPARE(down ? year.view->months().last() : year.view->months().first(), loaded);
+    QVERIFY(year.view->gridFor(loaded));
+    // What the user sees stays where it was.
+    QCOMPARE(year.view->gridFor(top)->y() - year.bar()->value(), onScreen);
 }
 
 QTEST_MAIN(TestDesktopYearCalendar)
