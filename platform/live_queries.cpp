@@ -97,30 +97,32 @@ LiveQueries::Deliveries LiveQueries::refreshIfChangedElsewhere(SqliteDocumentSto
 
 std::optional<LiveQueries::Delivery> LiveQueries::reread(SqliteDocumentStore& store,
                                                          quint64 listener, Listen& listen) {
+    ResultChange change;
     try {
-        LiveResult now = LiveResult::read(store, listen.query,
-                                          listen.last ? &*listen.last : nullptr, m_documentsRead);
-        if (listen.last && now.sameAs(*listen.last))
-            return std::nullopt;
-        listen.last = std::move(now);
+        listen.last = LiveResult::read(store, listen.query, listen.last ? &*listen.last : nullptr,
+                                       change, m_documentsRead);
     } catch (...) {
         listen.last.reset();
         return failure(listener, listen, std::current_exception());
     }
-    return result(listener, listen);
+    if (change.isEmpty())
+        return std::nullopt;
+    return result(listener, listen, std::move(change));
 }
 
 std::optional<LiveQueries::Delivery> LiveQueries::patch(quint64 listener, Listen& listen,
                                                         const QSet<QString>& ids,
                                                         const Written& written) {
+    std::optional<ResultChange> change;
     try {
-        if (!listen.last->apply(listen.query, ids, written))
-            return std::nullopt;
+        change = listen.last->apply(listen.query, ids, written);
     } catch (...) {
         listen.last.reset();
         return failure(listener, listen, std::current_exception());
     }
-    return result(listener, listen);
+    if (!change)
+        return std::nullopt;
+    return result(listener, listen, std::move(*change));
 }
 
 // One statement for all of them; each decoded once for every listen on the collection.
@@ -138,9 +140,9 @@ LiveQueries::Written LiveQueries::readWritten(SqliteDocumentStore& store, const 
     return written;
 }
 
-LiveQueries::Delivery LiveQueries::result(quint64 listener, Listen& listen) {
+LiveQueries::Delivery LiveQueries::result(quint64 listener, Listen& listen, ResultChange change) {
     listen.lastError.clear();
-    return Delivery{listener, listen.last->documents(), {}};
+    return Delivery{listener, std::move(change), {}};
 }
 
 // The same failure again (a file that stays locked, a document that stays damaged) is not

@@ -11,15 +11,15 @@
 
 // The running listens and what each one last received. After a write of ours a listen reads
 // only the documents that the write touched and patches its result; after a restore or
-// another program's commit it searches anew, decoding only the documents that changed. Only a
-// changed result is handed on, and an error only once until the next result. Used on the
-// database's worker thread only.
+// another program's commit it searches anew, decoding only the documents that changed. What
+// is handed on is the step to a changed result (the whole result first, and after an error),
+// and an error only once until the next result. Used on the database's worker thread only.
 class LiveQueries {
 public:
-    // A new result for one listener, or (when `error` is set) a failure.
+    // The next step of one listener's result, or (when `error` is set) a failure.
     struct Delivery {
         quint64 listener = 0;
-        QList<DocumentSnapshot> documents;
+        ResultChange change;
         std::exception_ptr error;
     };
     using Deliveries = std::vector<Delivery>;
@@ -54,7 +54,7 @@ private:
                                   const Written& written);
     Written readWritten(SqliteDocumentStore& store, const QString& collection,
                         const QSet<QString>& ids);
-    static Delivery result(quint64 listener, Listen& listen);
+    static Delivery result(quint64 listener, Listen& listen, ResultChange change);
     std::optional<Delivery> failure(quint64 listener, Listen& listen,
                                     const std::exception_ptr& error);
 

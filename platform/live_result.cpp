@@ -8,37 +8,61 @@ quint64 LiveResult::hashOf(QByteArrayView json) {
     return quint64(qHash(json));
 }
 
+LiveResult::Entry LiveResult::entryOf(const QString& id, quint64 hash, ResultOrder::Key key) {
+    return {id, qHash(id), hash, std::move(key)};
+}
+
 LiveResult LiveResult::read(SqliteDocumentStore& store, const Query& query,
-                            const LiveResult* before, qsizetype& rowsRead) {
+                            const LiveResult* before, ResultChange& change, qsizetype& rowsRead) {
     QHash<QString, qsizetype> previous;
+    std::vector<bool> kept;
     if (before) {
-        previous.reserve(before->m_documents.size());
-        for (qsizetype i = 0; i < before->m_documents.size(); ++i)
-            previous.insert(before->m_documents.at(i).id, i);
+        previous.reserve(before->size());
+        for (qsizetype i = 0; i < before->size(); ++i)
+            previous.insert(before->m_entries[size_t(i)].id, i);
+        kept.resize(before->m_entries.size());
     }
+    change = ResultChange{};
+    change.whole = !before;
+    qsizetype lastKept = -1;
     DocumentCodec::DecodeCache cache;
     LiveResult result;
     store.scan(query, [&](qint64 doc, QByteArrayView storedId, QByteArrayView json) {
         ++rowsRead;
         const QString id = QString::fromUtf8(storedId);
         const quint64 hash = hashOf(json);
-        const auto kept = previous.constFind(id);
-        std::optional<DocumentSnapshot> document;
-        if (kept != previous.cend() && before->m_entries[size_t(*kept)].hash == hash)
-            document = before->m_documents.at(*kept);
-        else
-            document = store.decode(query, id, json, cache);
+        // The same text in the same order among the kept ones: the same document, unmoved.
+        const auto at = previous.constFind(id);
+        if (at != previous.cend() && *at > lastKept &&
+            before->m_entries[size_t(*at)].hash == hash) {
+            const Entry& was = before->m_entries[size_t(*at)];
+            ResultOrder::Key key = was.key;
+            key.doc = doc;
+            result.m_entries.push_back({was.id, was.idHash, hash, std::move(key)});
+            kept[size_t(*at)] = true;
+            lastKept = *at;
+            return;
+        }
+        std::optional<DocumentSnapshot> document = store.decode(query, id, json, cache);
         if (!document)
             return;
         // The search reached the document through its lead field, so it has a key.
-        if (std::optional<ResultOrder::Key> key = ResultOrder::keyOf(query, document->data, doc))
-            result.append(std::move(*document), {hash, std::move(*key)});
+        std::optional<ResultOrder::Key> key = ResultOrder::keyOf(query, document->data, doc);
+        if (!key)
+            return;
+        if (!change.whole)
+            change.cameAt.append(result.size());
+        change.documents.append(std::move(*document));
+        result.m_entries.push_back(entryOf(id, hash, std::move(*key)));
     });
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (!kept[i])
+            change.left.append(qsizetype(i));
     return result;
 }
 
-bool LiveResult::apply(const Query& query, const QSet<QString>& ids,
-                       const std::vector<Written>& written) {
+std::optional<ResultChange> LiveResult::apply(const Query& query, const QSet<QString>& ids,
+                                              const std::vector<Written>& written) {
     // Where the touched documents are now; each that stays exactly as it was is dropped.
     QHash<QString, qsizetype> leaving = positionsOf(ids);
     std::vector<Arrival> arriving;
@@ -47,89 +71,82 @@ bool LiveResult::apply(const Query& query, const QSet<QString>& ids,
         if (SqliteDocumentStore::matches(query, document.data))
             key = ResultOrder::keyOf(query, document.data, document.doc);
         const auto at = leaving.constFind(document.id);
-        if (key && at != leaving.cend() && m_entries[size_t(*at)] == Entry{document.hash, *key}) {
+        if (key && at != leaving.cend() && m_entries[size_t(*at)].hash == document.hash &&
+            m_entries[size_t(*at)].key == *key) {
             leaving.erase(at);
             continue;
         }
         if (key)
-            arriving.push_back({{document.hash, std::move(*key)}, {document.id, document.data}});
+            arriving.push_back({entryOf(document.id, document.hash, std::move(*key)),
+                                {document.id, document.data}});
     }
     if (leaving.isEmpty() && arriving.empty())
-        return false;
-    std::vector<qsizetype> left(leaving.cbegin(), leaving.cend());
-    std::sort(left.begin(), left.end());
-    removeAt(left);
+        return std::nullopt;
+    ResultChange change;
+    change.whole = false;
+    change.left = QList<qsizetype>(leaving.cbegin(), leaving.cend());
+    std::sort(change.left.begin(), change.left.end());
+    removeAt(change.left);
     std::sort(arriving.begin(), arriving.end(), [&](const Arrival& a, const Arrival& b) {
         return ResultOrder::before(query, a.entry.key, b.entry.key);
     });
-    insertSorted(query, arriving);
-    return true;
+    insertSorted(query, arriving, change);
+    return change;
 }
 
-// A few ids are compared directly: cheaper than hashing every id of a long result.
+// The hash of each id first: a long result costs a pass over numbers, not over strings.
 QHash<QString, qsizetype> LiveResult::positionsOf(const QSet<QString>& ids) const {
-    constexpr qsizetype fewIds = 8;
-    const QStringList few = ids.size() <= fewIds ? ids.values() : QStringList();
+    std::vector<size_t> hashes;
+    for (const QString& id : ids)
+        hashes.push_back(qHash(id));
+    std::sort(hashes.begin(), hashes.end());
     QHash<QString, qsizetype> positions;
-    for (qsizetype i = 0; i < m_documents.size(); ++i) {
-        const QString& id = m_documents.at(i).id;
-        const bool touched = few.isEmpty() ? ids.contains(id)
-                                           : std::find(few.cbegin(), few.cend(), id) != few.cend();
-        if (touched)
-            positions.insert(id, i);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        if (std::binary_search(hashes.cbegin(), hashes.cend(), entry.idHash) &&
+            ids.contains(entry.id))
+            positions.insert(entry.id, qsizetype(i));
     }
     return positions;
 }
 
 // In place, in one pass: only what follows the first removed document moves.
-void LiveResult::removeAt(const std::vector<qsizetype>& sortedPositions) {
-    if (sortedPositions.empty())
+void LiveResult::removeAt(const QList<qsizetype>& sortedPositions) {
+    if (sortedPositions.isEmpty())
         return;
-    DocumentSnapshot* documents = m_documents.data();
     auto next = sortedPositions.cbegin();
-    qsizetype kept = *next;
-    for (qsizetype i = kept; i < m_documents.size(); ++i) {
-        if (next != sortedPositions.cend() && *next == i) {
+    size_t kept = size_t(*next);
+    for (size_t i = kept; i < m_entries.size(); ++i) {
+        if (next != sortedPositions.cend() && size_t(*next) == i) {
             ++next;
             continue;
         }
-        documents[kept] = std::move(documents[i]);
-        m_entries[size_t(kept)] = std::move(m_entries[size_t(i)]);
-        ++kept;
+        m_entries[kept++] = std::move(m_entries[i]);
     }
-    m_documents.resize(kept);
-    m_entries.resize(size_t(kept));
+    m_entries.resize(kept);
 }
 
-// Merged from the back, in place: only what follows the first arrival's place moves.
-void LiveResult::insertSorted(const Query& query, std::vector<Arrival>& arriving) {
-    const qsizetype before = m_documents.size();
-    m_documents.resize(before + qsizetype(arriving.size()));
-    m_entries.resize(size_t(m_documents.size()));
-    DocumentSnapshot* documents = m_documents.data();
+// Merged from the back, in place: only what follows the first arrival's place moves. The
+// arrivals' places go into `change`, in ascending order.
+void LiveResult::insertSorted(const Query& query, std::vector<Arrival>& arriving,
+                              ResultChange& change) {
+    const qsizetype before = size();
+    m_entries.resize(m_entries.size() + arriving.size());
     qsizetype from = before - 1;
-    qsizetype to = m_documents.size() - 1;
+    qsizetype to = size() - 1;
+    change.cameAt.resize(qsizetype(arriving.size()));
+    change.documents.resize(qsizetype(arriving.size()));
+    qsizetype came = qsizetype(arriving.size()) - 1;
     for (auto next = arriving.rbegin(); next != arriving.rend(); --to) {
         if (from >= 0 && ResultOrder::before(query, next->entry.key, m_entries[size_t(from)].key)) {
-            documents[to] = std::move(documents[from]);
             m_entries[size_t(to)] = std::move(m_entries[size_t(from)]);
             --from;
         } else {
-            documents[to] = std::move(next->document);
             m_entries[size_t(to)] = std::move(next->entry);
+            change.cameAt[came] = to;
+            change.documents[came] = std::move(next->document);
+            --came;
             ++next;
         }
     }
-}
-
-bool LiveResult::sameAs(const LiveResult& other) const {
-    return m_entries == other.m_entries &&
-           std::equal(m_documents.cbegin(), m_documents.cend(), other.m_documents.cbegin(),
-                      other.m_documents.cend(),
-                      [](const auto& a, const auto& b) { return a.id == b.id; });
-}
-
-void LiveResult::append(DocumentSnapshot document, Entry entry) {
-    m_documents.append(std::move(document));
-    m_entries.push_back(std::move(entry));
 }

@@ -3,13 +3,17 @@
 #include "result_order.h"
 #include "sqlite_document_store.h"
 
+#include <app/services/result_change.h>
+
 #include <QHash>
 #include <QSet>
+#include <optional>
 #include <vector>
 
-// One listen's last result: the documents as they were handed on, each with a hash of its
-// stored text (to tell a changed document without keeping the text) and its place in the
-// query's order (to put a changed document where a new search would put it).
+// One listen's last result, without its documents: for each, its id, a hash of its stored text
+// (to tell a changed document without keeping it) and its place in the query's order (to put
+// a changed document where a new search would put it). What is handed on is the step from
+// the last result to the new one, with only the documents that came decoded.
 class LiveResult {
 public:
     // A document as a write left it, read by its id.
@@ -22,25 +26,26 @@ public:
 
     static quint64 hashOf(QByteArrayView json);
 
-    // The query's result searched anew, counting the rows read into `rowsRead`. A document
-    // whose stored text is the same as in `before` is taken from it, not decoded again.
+    // The query's result searched anew, counting the rows read into `rowsRead`; `change` gets
+    // the step from `before` (the whole result without it). A document whose stored text is
+    // the same as in `before`, and that keeps its place among the others, is not decoded.
     static LiveResult read(SqliteDocumentStore& store, const Query& query, const LiveResult* before,
-                           qsizetype& rowsRead);
+                           ResultChange& change, qsizetype& rowsRead);
 
     // Applies what writes did to the documents `ids`, of which `written` are those that
     // still exist: one that is gone or no longer matches leaves, one that changed moves to
-    // its place, a new match comes in. False when the result stays as it was.
-    bool apply(const Query& query, const QSet<QString>& ids, const std::vector<Written>& written);
+    // its place, a new match comes in. Nothing when the result stays as it was.
+    std::optional<ResultChange> apply(const Query& query, const QSet<QString>& ids,
+                                      const std::vector<Written>& written);
 
-    // Shares its documents with every copy handed on.
-    const QList<DocumentSnapshot>& documents() const { return m_documents; }
-    bool sameAs(const LiveResult& other) const;
+    qsizetype size() const { return qsizetype(m_entries.size()); }
 
 private:
     struct Entry {
+        QString id;
+        size_t idHash = 0; // looked at before the id
         quint64 hash = 0;
         ResultOrder::Key key;
-        friend bool operator==(const Entry&, const Entry&) = default;
     };
 
     struct Arrival {
@@ -48,11 +53,10 @@ private:
         DocumentSnapshot document;
     };
 
-    void append(DocumentSnapshot document, Entry entry);
+    static Entry entryOf(const QString& id, quint64 hash, ResultOrder::Key key);
     QHash<QString, qsizetype> positionsOf(const QSet<QString>& ids) const;
-    void removeAt(const std::vector<qsizetype>& sortedPositions);
-    void insertSorted(const Query& query, std::vector<Arrival>& arriving);
+    void removeAt(const QList<qsizetype>& sortedPositions);
+    void insertSorted(const Query& query, std::vector<Arrival>& arriving, ResultChange& change);
 
-    QList<DocumentSnapshot> m_documents;
-    std::vector<Entry> m_entries; // one for each document, at the same place
+    std::vector<Entry> m_entries;
 };

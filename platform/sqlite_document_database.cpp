@@ -178,8 +178,12 @@ QCoro::Task<QList<DocumentSnapshot>> SqliteDocumentDatabase::get(Query query) {
 }
 
 Stream<QList<DocumentSnapshot>> SqliteDocumentDatabase::listen(Query query) {
+    return wholeResults(listenChanges(std::move(query)));
+}
+
+Stream<ResultChange> SqliteDocumentDatabase::listenChanges(Query query) {
     QPointer self(this);
-    return Stream<QList<DocumentSnapshot>>([self, query](Sink sink) -> std::function<void()> {
+    return Stream<ResultChange>([self, query](Sink sink) -> std::function<void()> {
         if (!self)
             return refuseClosed(sink);
         const quint64 listener = self->startListening(query, std::move(sink));
@@ -300,6 +304,6 @@ void SqliteDocumentDatabase::deliver(const LiveQueries::Deliveries& deliveries) 
         if (delivery.error)
             sink->addError(delivery.error);
         else
-            sink->add(delivery.documents);
+            sink->add(delivery.change);
     }
 }

@@ -27,6 +27,7 @@ public:
 
     QCoro::Task<QList<DocumentSnapshot>> get(Query query) override;
     Stream<QList<DocumentSnapshot>> listen(Query query) override;
+    Stream<ResultChange> listenChanges(Query query) override;
     QCoro::Task<QString> add(QString collection, ValueMap data) override;
     QCoro::Task<> update(QString collection, QString id, ValueMap data) override;
     QCoro::Task<> remove(QString collection, QString id) override;
@@ -48,7 +49,7 @@ signals:
 
 private:
     struct Core;
-    using Sink = Stream<QList<DocumentSnapshot>>::Sink;
+    using Sink = Stream<ResultChange>::Sink;
 
     // A write on the worker; it gives the documents it touched.
     using Change = std::function<LiveQueries::Touched(SqliteDocumentStore&)>;

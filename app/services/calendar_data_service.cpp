@@ -96,8 +96,8 @@ Stream<EventList> CalendarDataService::userEvents(Query query,
     query.collection = EventModel::collection;
     query.field = eventsOwnerField;
     query.value = *userId;
-    // Converted off the UI thread, each result reusing the records of unchanged documents.
-    return mapInBackground(database().listen(std::move(query)), EventConversion{})
+    // Converted off the UI thread, step by step: only the documents that came are converted.
+    return mapInBackground(database().listenChanges(std::move(query)), EventConversion{})
         .map([onUnreadable = std::move(onUnreadable)](const EventConversion::Result& result) {
             if (onUnreadable)
                 onUnreadable(result.unreadable);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <app/models/document_snapshot.h>
+#include <app/services/result_change.h>
 #include <app/utils/errors.h>
 #include <app/utils/stream.h>
 
@@ -76,6 +77,11 @@ public:
 
     virtual QCoro::Task<QList<DocumentSnapshot>> get(Query query) = 0;
     virtual Stream<QList<DocumentSnapshot>> listen(Query query) = 0;
+    // The same live result as steps: after the first, what changed. A backend that keeps its
+    // results tells the steps itself; otherwise each result is compared with the last.
+    virtual Stream<ResultChange> listenChanges(Query query) {
+        return resultChanges(listen(std::move(query)));
+    }
     // Stores `data` as a new document and gives its new identifier.
     virtual QCoro::Task<QString> add(QString collection, ValueMap data) = 0;
     // Sets each given top-level key; fails with "not-found" when there is no such document.
@@ -93,10 +99,9 @@ signals:
     void repaired();
 
 protected:
-    using ListenSink = Stream<QList<DocumentSnapshot>>::Sink;
     // A listen that starts after its database is gone: one error on the next turn, and
     // nothing to stop.
-    static std::function<void()> refuseClosed(const ListenSink& sink) {
+    template <typename Sink> static std::function<void()> refuseClosed(const Sink& sink) {
         QTimer::singleShot(0, [sink] {
             sink->addError(std::make_exception_ptr(DatabaseError(
                 QStringLiteral("unavailable"), QStringLiteral("The database is closed."))));

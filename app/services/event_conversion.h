@@ -1,17 +1,15 @@
 #pragma once
 
-#include <app/models/document_snapshot.h>
 #include <app/models/event_list.h>
+#include <app/services/result_change.h>
 
 #include <QHash>
-#include <QList>
 #include <QString>
 #include <vector>
 
-// The event documents of live results as records. A document whose data is shared with the
-// one of the last result is unchanged, and its record is taken from then: a commit that
-// changes a few events converts those few, and the records of the others are the same items.
-// A document that does not convert is skipped and logged once, so that every other event
+// The steps of a live result of event documents as whole lists of records. Only the documents
+// that came are converted; every other record is the same item as in the last list. A
+// document that does not convert is skipped and logged once, so that every other event
 // still shows.
 class EventConversion {
 public:
@@ -20,18 +18,13 @@ public:
         int unreadable = 0; // documents skipped
     };
 
-    Result operator()(const QList<DocumentSnapshot>& documents);
+    Result operator()(const ResultChange& change);
 
 private:
-    // Where the last result's unchanged documents are in a new one: mostly in the same order,
-    // so the walk looks a few places ahead before it falls back to a look-up by data.
-    class Walk;
-
     EventList::Item convert(const DocumentSnapshot& document);
 
-    // The last result, each document with its record (null: unreadable).
-    QList<DocumentSnapshot> m_documents;
+    // One for each document of the last result; null for one that does not convert.
     std::vector<EventList::Item> m_records;
-    // The unreadable documents by id, so that one that stays as it was is logged once.
+    // The unreadable documents by id, so that one that comes again unchanged is not logged.
     QHash<QString, ValueMap> m_unreadable;
 };

@@ -7,17 +7,19 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
+#include <vector>
 
 // The one thread that converts live results off the UI thread, in the order they come.
 QThreadPool& backgroundPool();
 
 namespace BackgroundMapDetail {
 
-// One listener's conversions: at most one runs at a time, and while it runs only the newest
-// value waits (each value is a whole result, so an older one would be replaced at once).
+// One listener's conversions: at most one batch runs at a time, and the values that come
+// meanwhile wait for the next, so that each value is converted, and handed on, in order (a
+// value may be a step that the next ones build on).
 template <typename T, typename U, typename F>
 class Conversions : public std::enable_shared_from_this<Conversions<T, U, F>> {
 public:
@@ -26,10 +28,9 @@ public:
         , m_convert(std::move(convert)) {}
 
     void push(const T& value) {
-        if (m_running)
-            m_waiting = value;
-        else
-            run(value);
+        m_waiting.push_back(value);
+        if (!m_running)
+            run();
     }
     void finish() {
         m_finished = true;
@@ -38,35 +39,40 @@ public:
     }
 
 private:
-    void run(T value) {
+    using Outcome = std::variant<U, std::exception_ptr>;
+
+    void run() {
         m_running = true;
         auto self = this->shared_from_this();
-        // The outcome stays in this object, never in the future (see platform/worker.h).
-        QtConcurrent::run(&backgroundPool(), [self, value = std::move(value)] {
-            try {
-                self->m_result.emplace(self->m_convert(value));
-            } catch (...) {
-                self->m_error = std::current_exception();
+        // The outcomes stay in this object, never in the future (see platform/worker.h).
+        QtConcurrent::run(&backgroundPool(), [self, values = std::exchange(m_waiting, {})] {
+            for (const T& value : values) {
+                try {
+                    self->m_outcomes.emplace_back(std::in_place_index<0>, self->m_convert(value));
+                } catch (...) {
+                    self->m_outcomes.emplace_back(std::in_place_index<1>, std::current_exception());
+                }
             }
         }).then(QCoreApplication::instance(), [self] { self->deliver(); });
     }
     void deliver() {
         m_running = false;
-        if (auto error = std::exchange(m_error, {}))
-            m_out->addError(error);
-        else if (m_result)
-            m_out->add(*std::exchange(m_result, std::nullopt));
-        if (m_waiting)
-            run(*std::exchange(m_waiting, std::nullopt));
+        for (const Outcome& outcome : std::exchange(m_outcomes, {})) {
+            if (outcome.index() == 1)
+                m_out->addError(std::get<1>(outcome));
+            else
+                m_out->add(std::get<0>(outcome));
+        }
+        if (!m_waiting.empty())
+            run();
         else if (m_finished)
             m_out->close();
     }
 
     typename Stream<U>::Sink m_out;
     F m_convert; // used by one pool thread at a time: it may keep state between values
-    std::optional<T> m_waiting;
-    std::optional<U> m_result;
-    std::exception_ptr m_error;
+    std::vector<T> m_waiting;
+    std::vector<Outcome> m_outcomes;
     bool m_running = false;
     bool m_finished = false;
 };
@@ -74,7 +80,7 @@ private:
 } // namespace BackgroundMapDetail
 
 // Each value of `source` through `convert` on the background thread, delivered on the UI
-// thread in order; a newer value overtakes one still waiting. A conversion that throws
+// thread in order; values that come while a batch runs are the next batch. A conversion that throws
 // becomes an error event and the stream goes on. Each listener gets its own copy of
 // `convert`, which may keep what it learnt from earlier values (a cache).
 template <typename T, typename F>

@@ -53,6 +53,18 @@ bool sameDocuments(const Documents& a, const Documents& b) {
 
 using Recorder = ListenRecorder;
 
+Documents applied(Documents documents, const ResultChange& change) {
+    applyChange(documents, change, [](const DocumentSnapshot& document) { return document; });
+    return documents;
+}
+
+QStringList idsOf(const Documents& documents) {
+    QStringList ids;
+    for (const DocumentSnapshot& document : documents)
+        ids.append(document.id);
+    return ids;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Write)
@@ -182,8 +194,9 @@ private slots:
         QCOMPARE(after[1].data.value("title").toString(), QStringLiteral("changed"));
     }
 
-    // A write to one event of a long list reads that event alone; a limited list searches
-    // anew; another program's commit is found by a new search that keeps unchanged documents.
+    // A write to one event of a long list reads that event alone and hands on that event
+    // alone; a limited list searches anew; another program's commit is found by a new search
+    // that decodes and hands on only the documents that changed.
     void refreshReadsOnlyWhatChanged() {
         constexpr int count = 2000;
         SqliteDocumentStore store(path());
@@ -195,10 +208,15 @@ private slots:
         const Query window = listenedQueries()[1];
         const Query limited = listenedQueries()[4];
         LiveQueries live;
-        QCOMPARE(live.start(store, 1, window).size(), size_t(1));
+        const LiveQueries::Deliveries first = live.start(store, 1, window);
+        QCOMPARE(first.size(), size_t(1));
+        QVERIFY(first[0].change.whole);
         QCOMPARE(live.documentsRead(), qsizetype(count));
-        QCOMPARE(live.start(store, 2, limited).size(), size_t(1));
+        const LiveQueries::Deliveries firstLimited = live.start(store, 2, limited);
+        QCOMPARE(firstLimited.size(), size_t(1));
         QCOMPARE(live.documentsRead(), qsizetype(limited.limit));
+        Documents shown = applied({}, first[0].change);
+        Documents shownLimited = applied({}, firstLimited[0].change);
 
         store.update(events, "e7", {{"title", "moved"}, {"startDay", 101}});
         live.noteWrite({{events, {"e7"}}});
@@ -206,23 +224,20 @@ private slots:
         QCOMPARE(live.documentsRead(), qsizetype(1 + limited.limit));
         QCOMPARE(deliveries.size(), size_t(1)); // the limited list did not change
         QCOMPARE(deliveries[0].listener, quint64(1));
-        QVERIFY(sameDocuments(deliveries[0].documents, store.get(window)));
+        const ResultChange& written = deliveries[0].change;
+        QVERIFY(!written.whole);
+        QCOMPARE(idsOf(written.documents), QStringList{"e7"});
+        QCOMPARE(written.left.size(), 1);
+        shown = applied(shown, written);
+        QVERIFY(sameDocuments(shown, store.get(window)));
 
         SqliteDocumentStore other(path());
         other.update(events, "e0", {{"startDay", 110}});
         const LiveQueries::Deliveries elsewhere = live.refreshIfChangedElsewhere(store);
         QCOMPARE(elsewhere.size(), size_t(2));
-        QVERIFY(sameDocuments(elsewhere[0].documents, store.get(window)));
-        QVERIFY(sameDocuments(elsewhere[1].documents, store.get(limited)));
-        QHash<QString, ValueMap> before;
-        for (const DocumentSnapshot& document : deliveries[0].documents)
-            before.insert(document.id, document.data);
-        QCOMPARE(elsewhere[0].documents.size(), before.size());
-        for (const DocumentSnapshot& document : elsewhere[0].documents) {
-            QVERIFY(before.contains(document.id));
-            QCOMPARE(document.data.isSharedWith(before.value(document.id)),
-                     document.id != QStringLiteral("e0"));
-        }
+        QCOMPARE(idsOf(elsewhere[0].change.documents), QStringList{"e0"});
+        QVERIFY(sameDocuments(applied(shown, elsewhere[0].change), store.get(window)));
+        QVERIFY(sameDocuments(applied(shownLimited, elsewhere[1].change), store.get(limited)));
         QVERIFY(live.refreshIfChangedElsewhere(store).empty());
     }
 };

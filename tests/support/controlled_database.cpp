@@ -31,6 +31,10 @@ Stream<QList<DocumentSnapshot>> ControlledDatabase::listen(Query query) {
     return m_inner.listen(std::move(query));
 }
 
+Stream<ResultChange> ControlledDatabase::listenChanges(Query query) {
+    return m_inner.listenChanges(std::move(query));
+}
+
 QCoro::Task<QString> ControlledDatabase::add(QString collection, ValueMap data) {
     ++m_adds;
     co_await gate();

@@ -38,6 +38,7 @@ public:
 
     QCoro::Task<QList<DocumentSnapshot>> get(Query query) override;
     Stream<QList<DocumentSnapshot>> listen(Query query) override;
+    Stream<ResultChange> listenChanges(Query query) override;
     QCoro::Task<QString> add(QString collection, ValueMap data) override;
     QCoro::Task<> update(QString collection, QString id, ValueMap data) override;
     QCoro::Task<> remove(QString collection, QString id) override;

@@ -8,12 +8,14 @@ QCoro::Task<QList<DocumentSnapshot>> RecordingDatabase::get(Query query) {
     return m_inner.get(std::move(query));
 }
 
-Stream<QList<DocumentSnapshot>> RecordingDatabase::listen(Query query) {
-    const Stream<QList<DocumentSnapshot>> inner = m_inner.listen(std::move(query));
-    return Stream<QList<DocumentSnapshot>>([inner, count = m_activeListens](auto sink) {
+namespace {
+
+// The inner stream, counted while it is listened to.
+template <typename T> Stream<T> counted(const Stream<T>& inner, const std::shared_ptr<int>& count) {
+    return Stream<T>([inner, count](auto sink) {
         ++*count;
         auto subscription = std::make_shared<Subscription>(
-            inner.listen([sink](const QList<DocumentSnapshot>& result) { sink->add(result); },
+            inner.listen([sink](const T& result) { sink->add(result); },
                          [sink](const std::exception_ptr& error) { sink->addError(error); },
                          [sink] { sink->close(); }));
         return std::function<void()>([subscription, count] {
@@ -21,6 +23,16 @@ Stream<QList<DocumentSnapshot>> RecordingDatabase::listen(Query query) {
             --*count;
         });
     });
+}
+
+} // namespace
+
+Stream<QList<DocumentSnapshot>> RecordingDatabase::listen(Query query) {
+    return counted(m_inner.listen(std::move(query)), m_activeListens);
+}
+
+Stream<ResultChange> RecordingDatabase::listenChanges(Query query) {
+    return counted(m_inner.listenChanges(std::move(query)), m_activeListens);
 }
 
 QCoro::Task<QString> RecordingDatabase::add(QString collection, ValueMap data) {

@@ -18,7 +18,7 @@ private slots:
     void mapTurnsAThrowIntoAnErrorAndGoesOn();
     void movedSubscriptionCancelsTheOldOne();
     void backgroundMapConvertsOffTheUiThreadInOrder();
-    void backgroundMapLetsTheNewestWaitingValueOvertake();
+    void backgroundMapConvertsEveryWaitingValueInOrder();
     void backgroundMapDeliversNothingOnceCancelled();
 };
 
@@ -113,7 +113,6 @@ void TestStream::backgroundMapConvertsOffTheUiThreadInOrder() {
                 },
                 [&](const std::exception_ptr& e) { errors.append(errorText(e)); },
                 [&] { done = true; });
-    // One at a time: a value that waits behind another may be overtaken by a newer one.
     int delivered = 0;
     for (int v : {1, -1, 2}) {
         source.sink->add(v);
@@ -127,7 +126,7 @@ void TestStream::backgroundMapConvertsOffTheUiThreadInOrder() {
     QCOMPARE(onUiThread.load(), 0);
 }
 
-void TestStream::backgroundMapLetsTheNewestWaitingValueOvertake() {
+void TestStream::backgroundMapConvertsEveryWaitingValueInOrder() {
     ManualSource source;
     QSemaphore started, release;
     QList<int> values;
@@ -138,12 +137,12 @@ void TestStream::backgroundMapLetsTheNewestWaitingValueOvertake() {
                        }).listen([&](int v) { values.append(v); });
     source.sink->add(1);
     QVERIFY(started.tryAcquire(1, 5000)); // 1 is being converted
-    source.sink->add(2);
-    source.sink->add(3); // replaces 2, which was only waiting
-    release.release(2);
-    QTRY_COMPARE(values, (QList<int>{1, 3}));
+    source.sink->add(2); // both wait, and are converted in turn: a value may be a step
+    source.sink->add(3);
+    release.release(3);
+    QTRY_COMPARE(values, (QList<int>{1, 2, 3}));
     QVERIFY(TestSupport::settleBackground());
-    QCOMPARE(values, (QList<int>{1, 3}));
+    QCOMPARE(values, (QList<int>{1, 2, 3}));
 }
 
 void TestStream::backgroundMapDeliversNothingOnceCancelled() {
