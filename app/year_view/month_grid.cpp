@@ -7,6 +7,7 @@
 #include <app/year_view/year_view_style.h>
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -78,19 +79,60 @@ void DesktopMonthGrid::refresh() {
     m_hovered.label = -1;
     m_pressed.label = -1;
     hideTooltip();
-    update();
+    invalidate(rect());
 }
 
 void DesktopMonthGrid::resizeEvent(QResizeEvent*) {
     m_layout = MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width());
     m_labels.reset();
+    m_stale = rect();
 }
 
 // Painting ------------------------------------------------------------------------------
 
+void DesktopMonthGrid::invalidate(const QRect& rect) {
+    m_stale += rect;
+    update(rect);
+}
+
+void DesktopMonthGrid::releaseFrame() {
+    m_frame = QPixmap();
+    m_stale = rect();
+}
+
 void DesktopMonthGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
+    // A printed page gets the grid itself, drawn as shapes and text.
+    if (painter.paintEngine()->type() != QPaintEngine::Raster) {
+        paintContent(painter, dirty);
+        return;
+    }
+    paintFrame(event->region());
+    const qreal ratio = m_frame.devicePixelRatio();
+    painter.drawPixmap(dirty, m_frame,
+                       QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+}
+
+void DesktopMonthGrid::paintFrame(const QRegion& region) {
+    const qreal ratio = devicePixelRatioF();
+    if (m_frame.isNull() || m_frame.devicePixelRatio() != ratio ||
+        m_frame.deviceIndependentSize() != QSizeF(size())) {
+        m_frame = QPixmap(size() * ratio);
+        m_frame.setDevicePixelRatio(ratio);
+        m_stale = rect();
+    }
+    // Only what is shown now: a grid entering the view costs the part that entered.
+    const QRegion now = m_stale & region;
+    if (now.isEmpty())
+        return;
+    m_stale -= now;
+    QPainter painter(&m_frame);
+    painter.setClipRegion(now);
+    paintContent(painter, now.boundingRect());
+}
+
+void DesktopMonthGrid::paintContent(QPainter& painter, const QRect& dirty) const {
     painter.fillRect(dirty, QColor::fromRgba(Theme::surface));
     paintHeader(painter, dirty);
     paintCells(painter, dirty);
@@ -155,7 +197,7 @@ DesktopMonthGrid::Target DesktopMonthGrid::targetAt(const QPointF& point) const 
 
 void DesktopMonthGrid::updateCell(int day) {
     if (day > 0)
-        update(m_layout.cellRect(day).toAlignedRect());
+        invalidate(m_layout.cellRect(day).toAlignedRect());
 }
 
 void DesktopMonthGrid::setHovered(const Target& target) {

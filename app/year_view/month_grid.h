@@ -6,7 +6,9 @@
 #include <app/year_view/month_grid_inputs.h>
 #include <app/year_view/month_grid_layout.h>
 
+#include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +40,9 @@ public:
     void updateCell(int day);
     // Whether a range is being picked changed: the hovered cell's look follows it.
     void updateHoveredCell() { updateCell(m_hovered.day); }
+    // Forgets the kept picture of the grid (far out of view): it is painted anew when shown.
+    void releaseFrame();
+    bool holdsFrame() const { return !m_frame.isNull(); }
 
 signals:
     void dayTapped(const QDate& date);
@@ -67,6 +72,11 @@ private:
     void showTooltip();
     void hideTooltip();
 
+    // The grid's look changed inside `rect`: its kept picture is painted anew there.
+    void invalidate(const QRect& rect);
+    // Brings the kept picture up to date inside `region`.
+    void paintFrame(const QRegion& region);
+    void paintContent(QPainter& painter, const QRect& dirty) const;
     void paintHeader(QPainter& painter, const QRect& dirty) const;
     void paintCells(QPainter& painter, const QRect& dirty) const;
     void paintLabels(QPainter& painter, const QRect& dirty) const;
@@ -75,6 +85,11 @@ private:
     const MonthGridInputs& m_inputs;
     MonthGridLayout m_layout;
     mutable std::optional<QList<EventLabelOverlay::Label>> m_labels; // built at first use
+    // The grid as last painted, and where it no longer shows the grid's look. A scroll step
+    // repaints every grid in view, as the overlays above the months keep the window from
+    // moving painted pixels: copying the picture costs far less than painting cells again.
+    QPixmap m_frame;
+    QRegion m_stale;
     Target m_hovered;
     Target m_pressed;
     QTimer m_tooltipTimer;

@@ -304,6 +304,7 @@ std::optional<DesktopYearCalendar::TopMonth> DesktopYearCalendar::topMonthAt(int
 // Scrolling and the month list -------------------------------------------------------------
 
 void DesktopYearCalendar::onScroll(int offset) {
+    m_column->releaseFramesAwayFrom(QRect(QPoint(0, offset), m_scrollArea->viewport()->size()));
     const bool show = offset > Scrolling::showTodayAbove || offset < Scrolling::showTodayBelow;
     const bool below = estimateCurrentMonthBelow(offset);
     if (show != m_showTodayButton || below != m_currentMonthBelow) {
@@ -313,9 +314,33 @@ void DesktopYearCalendar::onScroll(int offset) {
     }
     if (m_isLoadingMonths || m_isJumpingToToday)
         return;
-    if (offset >= m_scrollArea->verticalScrollBar()->maximum() - Scrolling::loadMoreWithin)
+    // A step that reaches an end before the months ahead were prefetched loads them itself.
+    if (nearEnd(offset, 0))
         loadMoreMonths();
-    if (offset > Scrolling::loadPreviousAfter && offset <= Scrolling::loadPreviousUpTo)
+    if (nearStart(offset, 0))
+        loadPreviousMonths();
+    const int screen = m_scrollArea->viewport()->height();
+    if (!m_isPlacing && (nearEnd(offset, screen) || nearStart(offset, screen)))
+        m_prefetch.request();
+}
+
+bool DesktopYearCalendar::nearEnd(int offset, int margin) const {
+    const int maximum = m_scrollArea->verticalScrollBar()->maximum();
+    return offset >= maximum - Scrolling::loadMoreWithin - margin;
+}
+
+bool DesktopYearCalendar::nearStart(int offset, int margin) const {
+    return offset > Scrolling::loadPreviousAfter && offset <= Scrolling::loadPreviousUpTo + margin;
+}
+
+void DesktopYearCalendar::prefetchMonths() {
+    if (m_isLoadingMonths || m_isJumpingToToday)
+        return;
+    // The view may have moved since the request: the months are loaded only if still near.
+    const int screen = m_scrollArea->viewport()->height();
+    if (nearEnd(m_scrollArea->verticalScrollBar()->value(), screen))
+        loadMoreMonths();
+    else if (nearStart(m_scrollArea->verticalScrollBar()->value(), screen))
         loadPreviousMonths();
 }
 
@@ -396,7 +421,9 @@ void DesktopYearCalendar::scrollToCurrentMonthInitial() {
         const int top = reachableCurrentMonthTop();
         if (top >= 0) {
             QScrollBar* bar = m_scrollArea->verticalScrollBar();
+            m_isPlacing = true;
             bar->setValue(qMin(top, bar->maximum()));
+            m_isPlacing = false;
         }
     });
 }

@@ -104,6 +104,11 @@ private:
     int columns() const;
 
     void onScroll(int offset);
+    // Loads the months of an end that the view has come within a screen of, on a turn of
+    // its own: the scroll step that reaches that end finds them there.
+    void prefetchMonths();
+    bool nearEnd(int offset, int margin) const;
+    bool nearStart(int offset, int margin) const;
     bool estimateCurrentMonthBelow(int offset) const;
     void scrollToCurrentMonthInitial();
     // Runs `step` after `frames` turns of the event loop, unless the view is gone by then.
@@ -139,6 +144,7 @@ private:
     QList<MonthData> m_months;
     bool m_isLoadingMonths = false;
     bool m_isJumpingToToday = false;
+    bool m_isPlacing = false; // the first scroll to today is no step of the user's
     DaySelection m_selection;
     std::optional<QDate> m_focusedDate; // today at its first use
     bool m_showFocus = false;
@@ -149,6 +155,8 @@ private:
     MonthGridInputs m_inputs;
     CoalescedRefresh m_rebuild{this, [this] { rebuild(); }};
     CoalescedRefresh m_selectionRefresh{this, [this] { refreshSelection(); }};
+    // A turn later than the request's own: after the frame of the step that asked.
+    CoalescedRefresh m_prefetch{this, [this] { afterFrames(1, [this] { prefetchMonths(); }); }};
     bool m_shownOnce = false;
     bool m_gridsStale = true;
     int m_indexBuildCount = 0;

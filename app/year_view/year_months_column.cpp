@@ -64,6 +64,13 @@ void YearMonthsColumn::updateDays(const QSet<QDate>& days, bool selectingChanged
         grid->updateHoveredCell();
 }
 
+void YearMonthsColumn::releaseFramesAwayFrom(const QRect& visible) {
+    const QRect kept = visible.adjusted(0, -visible.height(), 0, visible.height());
+    for (DesktopMonthGrid* grid : std::as_const(m_grids))
+        if (grid->holdsFrame() && !grid->geometry().intersects(kept))
+            grid->releaseFrame();
+}
+
 DesktopMonthGrid* YearMonthsColumn::makeGrid(MonthData month) {
     auto* grid = new DesktopMonthGrid(month, m_inputs, this);
     connect(grid, &DesktopMonthGrid::dayTapped, this, &YearMonthsColumn::dayTapped);

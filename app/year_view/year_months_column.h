@@ -31,6 +31,10 @@ public:
     // range is being picked changed, the hovered cells.
     void updateDays(const QSet<QDate>& days, bool selectingChanged);
 
+    // Grids more than a screen away from `visible` (in this widget) forget their pictures:
+    // only those near the view keep one.
+    void releaseFramesAwayFrom(const QRect& visible);
+
     DesktopMonthGrid* gridFor(MonthData month) const { return m_grids.value(month); }
     const YearColumnLayout& columnLayout() const { return m_layout; }
     // Where the column's layout starts inside this widget.

@@ -317,6 +317,7 @@ void TestDesktopMonthGrid::cellColours() {
         if (action == "start")
             month.inputs.selectionStart = date;
     }
+    month.grid->refresh(); // as the year view does when it changes the inputs
     if (action.startsWith("hover"))
         QTest::mouseMove(month.grid, month.center(day));
     if (action == "press")
@@ -340,6 +341,8 @@ void TestDesktopMonthGrid::todayAndPastDays() {
     QVERIFY_COLOR(month.pixel(insideCircle), QColor(0xEF, 0x44, 0x44));
     // Selected: a plain white number on blue instead.
     month.inputs.shownDates = {QDate(2025, 3, 15), QDate(2025, 3, 12)};
+    month.grid->updateCell(15);
+    month.grid->updateCell(12);
     QVERIFY_COLOR(month.pixel(insideCircle), QColor(0x42, 0xA5, 0xF5));
 
     // A past day has the stroke; a selected past day has none.
@@ -349,6 +352,7 @@ void TestDesktopMonthGrid::todayAndPastDays() {
     QVERIFY(!month.grid->dayCell(12).showsStrike());
     QVERIFY_COLOR(month.pixel(onStroke), QColor(0x42, 0xA5, 0xF5));
     month.inputs.shownDates.clear();
+    month.grid->updateCell(12);
     QVERIFY(month.grid->dayCell(12).showsStrike());
     QVERIFY(!near(month.pixel(onStroke), plain, 1));
     QCOMPARE(month.grid->dayCell(12).dayNumberColor(), QColor(0xBD, 0xBD, 0xBD));
@@ -370,6 +374,7 @@ void TestDesktopMonthGrid::focusRingOnlyWhenGiven() {
     };
     QCOMPARE(ringPixels(), 0);
     month.inputs.focusedDate = QDate(2025, 3, 20);
+    month.grid->updateCell(20);
     QVERIFY(month.grid->dayCell(20).isFocused);
     // Four sides of about 50 pixels each.
     QVERIFY2(ringPixels() > 150, qPrintable(QString::number(ringPixels())));

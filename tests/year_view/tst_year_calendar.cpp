@@ -180,6 +180,9 @@ private slots:
     void indexCoversOnlyTheLoadedMonths();
     void emptyCalendarSelectionDrawsNoEvent();
     void loadedMonthsAndToggledCalendarsPatchTheIndex();
+    void gridsKeepTheirPicturesCurrentAndOnlyNearTheView();
+    void monthsAreLoadedAheadWithinAScreenOfAnEnd_data();
+    void monthsAreLoadedAheadWithinAScreenOfAnEnd();
 };
 
 void TestDesktopYearCalendar::startsAtTheCurrentMonthRow_data() {
@@ -795,6 +798,60 @@ void TestDesktopYearCalendar::loadedMonthsAndToggledCalendarsPatchTheIndex() {
     for (QDate day = built.firstDay(); day <= built.lastDay(); day = day.addDays(1))
         QCOMPARE(titlesOn(index, day), titlesOn(built, day));
     QCOMPARE(index.shownCount(), built.shownCount());
+}
+
+void TestDesktopYearCalendar::gridsKeepTheirPicturesCurrentAndOnlyNearTheView() {
+    YearView year;
+    DesktopMonthGrid* march = year.grid(2025, 3);
+    QTRY_VERIFY(march->holdsFrame());
+    // A change to the events repaints the kept picture: the cell no longer looks as before.
+    const QRect cell = march->gridLayout().cellRect(20).toAlignedRect();
+    const QImage before = march->grab(cell).toImage();
+    EventModel dinner = makeEvent("Dinner", QDate(2025, 3, 20));
+    dinner.calendarId = year.work;
+    year.addEvent(dinner);
+    QVERIFY(waitUntil([&] { return march->dayCell(20).events.size() == 1; }));
+    QTRY_VERIFY(march->grab(cell).toImage() != before);
+    // More than a screen below it, the grid lets its picture go; back in view, it paints
+    // the same look again.
+    const QImage shown = march->grab(cell).toImage();
+    const int screen = year.view->scrollArea()->viewport()->height();
+    for (int i = 0; i < 10 && year.bar()->value() <= march->geometry().bottom() + screen; ++i)
+        year.bar()->setValue(year.bar()->maximum());
+    QVERIFY(year.bar()->value() > march->geometry().bottom() + screen);
+    QVERIFY(!march->holdsFrame());
+    year.bar()->setValue(march->y());
+    QTRY_VERIFY(march->holdsFrame());
+    QCOMPARE(march->grab(cell).toImage(), shown);
+}
+
+void TestDesktopYearCalendar::monthsAreLoadedAheadWithinAScreenOfAnEnd_data() {
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<MonthData>("loaded"); // the new end of the list
+    QTest::newRow("below") << true << MonthData{2026, 3};
+    QTest::newRow("above") << false << MonthData{2023, 10};
+}
+
+void TestDesktopYearCalendar::monthsAreLoadedAheadWithinAScreenOfAnEnd() {
+    QFETCH(bool, down);
+    QFETCH(MonthData, loaded);
+    YearView year;
+    QVERIFY(waitUntil([&] { return !year.view->isJumpingToToday(); }));
+    QCOMPARE(year.view->months().size(), 24); // placed at today: nothing loaded ahead
+    // Most of a screen short of where a step loads months itself.
+    const int screen = year.view->scrollArea()->viewport()->height();
+    const int offset =
+        down ? year.bar()->maximum() - YearViewStyle::Scrolling::loadMoreWithin - screen + 100
+             : YearViewStyle::Scrolling::loadPreviousUpTo + screen - 100;
+    year.bar()->setValue(offset);
+    QCOMPARE(year.view->months().size(), 24); // not inside the step
+    const MonthData top = year.view->months()[down ? 12 : 0];
+    const int onScreen = year.view->gridFor(top)->y() - year.bar()->value();
+    QVERIFY(waitUntil([&] { return year.view->months().size() == 27; }));
+    QCOMPARE(down ? year.view->months().last() : year.view->months().first(), loaded);
+    QVERIFY(year.view->gridFor(loaded));
+    // What the user sees stays where it was.
+    QCOMPARE(year.view->gridFor(top)->y() - year.bar()->value(), onScreen);
 }
 
 QTEST_MAIN(TestDesktopYearCalendar)
