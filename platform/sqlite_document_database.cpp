@@ -8,7 +8,11 @@
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 
+#include <QFile>
 #include <QPointer>
+#include <SQLiteCpp/Database.h>
+#include <condition_variable>
+#include <mutex>
 #include <sodium.h>
 
 namespace {
@@ -31,21 +35,49 @@ struct SqliteDocumentDatabase::Core {
                 QStringLiteral("The database file %1 could not be reopened.").arg(path));
         return *opened;
     }
-    void requireSound() const {
+    // Writes wait until the file's first check has an answer; reads never do.
+    void requireSound() {
+        std::unique_lock lock(checkLock);
+        checkDone.wait(lock, [this] { return checked; });
         if (!damage.isEmpty())
             throw DatabaseError(QStringLiteral("data-loss"), damage);
     }
-    void check() {
+    // The check of the file as it is open now (after a restore).
+    QString check() {
         QString found;
         try {
             found = structuralDamage(store().connection());
         } catch (const std::exception& e) {
             found = errorText(e);
         }
-        damage = found.isEmpty() ? QString()
-                                 : QStringLiteral("The database file %1 is damaged (%2). Lumera "
-                                                  "no longer writes to it.")
-                                       .arg(path, found);
+        return setChecked(found);
+    }
+    // The first check, on a read-only connection of its own with a small cache: reads go on
+    // beside it on the worker, and it takes no room in the worker's cache.
+    QString checkOnItsOwn() {
+        QString found;
+        try {
+            SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+            db.exec("PRAGMA cache_size = -2048");
+            found = structuralDamage(db);
+        } catch (const std::exception& e) {
+            found = errorText(e);
+        }
+        return setChecked(found);
+    }
+
+    QString setChecked(const QString& found) {
+        {
+            const std::lock_guard lock(checkLock);
+            damage = found.isEmpty()
+                         ? QString()
+                         : QStringLiteral("The database file %1 is damaged (%2). Lumera no longer "
+                                          "writes to it.")
+                               .arg(path, found);
+            checked = true;
+        }
+        checkDone.notify_all();
+        return damage;
     }
 
     void reopenQuietly() {
@@ -60,11 +92,15 @@ struct SqliteDocumentDatabase::Core {
     DatabaseBackups backups;
     std::unique_ptr<SqliteDocumentStore> opened;
     LiveQueries live;
-    QString damage; // set by check(): writes are refused while it is not empty
+    std::mutex checkLock;
+    std::condition_variable checkDone;
+    bool checked = false; // guarded by checkLock
+    QString damage;       // the same: writes are refused while it is not empty
 };
 
 SqliteDocumentDatabase::SqliteDocumentDatabase(const QString& path, QObject* parent)
     : DocumentDatabase(parent)
+    , m_checker(std::make_unique<Worker>())
     , m_worker(std::make_unique<Worker>()) {
     if (sodium_init() < 0)
         throw DatabaseError(QStringLiteral("internal"),
@@ -85,17 +121,14 @@ SqliteDocumentDatabase::SqliteDocumentDatabase(const QString& path, QObject* par
         [this](LiveQueries::Deliveries steps) { post(std::move(steps)); });
     m_pollTimer.setInterval(pollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { pollOtherWriters(); });
-    // The first job on the worker: every read and write waits for it, the window does not.
+    // Beside the worker: a large file's check must not hold back the first reads.
     checkStructure();
 }
 
 QCoro::Task<> SqliteDocumentDatabase::checkStructure() {
     QPointer self(this);
-    auto work = [core = m_core] {
-        core->check();
-        return core->damage;
-    };
-    const QString damage = co_await m_worker->run(std::move(work));
+    auto work = [core = m_core] { return core->checkOnItsOwn(); };
+    const QString damage = co_await m_checker->run(std::move(work));
     if (!self)
         co_return;
     if (!damage.isEmpty())
@@ -157,8 +190,8 @@ QCoro::Task<QString> SqliteDocumentDatabase::restoreLatestBackup() {
             throw;
         }
         core->opened = std::make_unique<SqliteDocumentStore>(core->path);
-        core->check();
-        core->requireSound();
+        if (const QString damage = core->check(); !damage.isEmpty())
+            throw DatabaseError(QStringLiteral("data-loss"), damage);
         restored.deliveries = core->live.refreshAll(core->store());
         return restored;
     };

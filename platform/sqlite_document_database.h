@@ -15,8 +15,9 @@
 // on one worker thread; results and live deliveries arrive on the UI thread. Listens see
 // this instance's writes at once and other programs' writes to the same file within a
 // second (the file's data version is polled while any listen runs). Right after opening, the
-// worker checks the file's structure before any other work; a damaged file is reported
-// (damaged()), refuses every write from then on and still answers reads.
+// file's structure is checked on a thread of its own: reads go on meanwhile, writes wait for
+// its answer; a damaged file is reported (damaged()), refuses every write from then on and
+// still answers reads.
 class SqliteDocumentDatabase : public DocumentDatabase {
     Q_OBJECT
 public:
@@ -66,6 +67,8 @@ private:
     void deliver(const LiveQueries::Deliveries& deliveries);
 
     std::shared_ptr<Core> m_core;
+    // The file's first check; destroyed after the worker, whose writes may wait for it.
+    std::unique_ptr<Worker> m_checker;
     // Declared after m_core, so destroyed before it: waits for the work in flight.
     std::unique_ptr<Worker> m_worker;
     QHash<quint64, Sink> m_sinks;

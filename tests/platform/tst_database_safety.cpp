@@ -170,6 +170,11 @@ private slots:
             QCOMPARE(writeError(db), QStringLiteral("data-loss"));
             QCOMPARE(writeError(db), QStringLiteral("data-loss"));
         }
+        {
+            // The check runs beside the reads: a write asked before its answer waits for it.
+            SqliteDocumentDatabase db(path);
+            QCOMPARE(writeError(db), QStringLiteral("data-loss"));
+        }
         QCOMPARE(fileBytes(path), damaged);
     }
 
