@@ -49,7 +49,7 @@ QStringList addCalendars(DocumentDatabase& database, const QString& userId) {
 
 constexpr int recentYears = 3;
 constexpr int historyYears = 40;
-constexpr int eventsPerTransaction = 20000;
+constexpr int eventsPerTransaction = 200000;
 constexpr int idLength = 20;
 
 // Events of `days` days from `first` on.
@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
     // The events go in large transactions on a connection of their own: one write per event
     // would take minutes for a million.
     SqliteDocumentStore store(backend.databasePath());
+    // Room for the whole index in memory: a million events put 10 million entries in random
+    // places of it, and each that missed the cache was a read.
+    store.connection().exec("PRAGMA cache_size = -1048576");
     QRandomGenerator random(20261215);
     const QDate recentFirst(QDate::currentDate().year() - 1, 1, 1);
     const QDate historyFirst = recentFirst.addYears(-historyYears);

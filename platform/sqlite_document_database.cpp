@@ -100,7 +100,7 @@ struct SqliteDocumentDatabase::Core {
 
 SqliteDocumentDatabase::SqliteDocumentDatabase(const QString& path, QObject* parent)
     : DocumentDatabase(parent)
-    , m_checker(std::make_unique<Worker>())
+    , m_checker(std::make_unique<Worker>(QThread::IdlePriority))
     , m_worker(std::make_unique<Worker>()) {
     if (sodium_init() < 0)
         throw DatabaseError(QStringLiteral("internal"),

@@ -67,7 +67,8 @@ private:
     void deliver(const LiveQueries::Deliveries& deliveries);
 
     std::shared_ptr<Core> m_core;
-    // The file's first check; destroyed after the worker, whose writes may wait for it.
+    // The file's first check, when nothing else needs the processor; destroyed after the
+    // worker, whose writes may wait for it.
     std::unique_ptr<Worker> m_checker;
     // Declared after m_core, so destroyed before it: waits for the work in flight.
     std::unique_ptr<Worker> m_worker;

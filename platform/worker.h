@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
@@ -13,9 +14,10 @@
 // hands the result, or the exception, back to the awaiting coroutine on its own thread.
 class Worker {
 public:
-    Worker() {
+    explicit Worker(QThread::Priority priority = QThread::InheritPriority) {
         m_pool.setMaxThreadCount(1);
         m_pool.setExpiryTimeout(-1);
+        m_pool.setThreadPriority(priority);
     }
     ~Worker() { m_pool.waitForDone(); }
 
