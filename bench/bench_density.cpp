@@ -12,6 +12,7 @@
 #include <app/providers/settings_provider.h>
 #include <app/providers/store_scope.h>
 #include <app/utils/clock.h>
+#include <app/utils/heap_setup.h>
 #include <app/utils/theme.h>
 #include <app/year_view/year_calendar.h>
 #include <bench/bench_mode.h>
@@ -175,6 +176,7 @@ long peakRssMb() {
 } // namespace
 
 int main(int argc, char** argv) {
+    useOneHeap(); // as the program does
     BenchSetup::keepDataInMemory();
     QApplication app(argc, argv);
     Theme::apply(app);
@@ -246,6 +248,7 @@ int main(int argc, char** argv) {
                 return event;
         return EventModel();
     }();
+    const long peakBeforeWrites = peakRssMb();
     QList<Sample> writes;
     for (int i = 0; i < benchRounds(50); ++i) {
         EventModel event = written;
@@ -259,6 +262,7 @@ int main(int argc, char** argv) {
     }
 
     // Scrolling down past the end of the list, then up past its start: both load months.
+    const long peakBeforeScrolling = peakRssMb();
     QList<Sample> scrollSteps;
     const qsizetype monthsBefore = view->months().size();
     const int indexBuildsBefore = view->indexBuildCount();
@@ -275,6 +279,7 @@ int main(int argc, char** argv) {
     // The large calendar deleted as its dialog's confirmation does, timed to the first frame
     // without its events; the deletion finishes after that frame (timed to its commit too),
     // then it is put back.
+    const long peakBeforeDeleting = peakRssMb();
     QList<Sample> deletions;
     QList<Sample> deletionCommits;
     for (int i = 0; i < benchRounds(5); ++i) {
@@ -318,6 +323,8 @@ int main(int argc, char** argv) {
     line("calendar of a quarter deleted, to its commit", deletionCommits, "after the frame");
     out << "scrolling loaded " << monthsLoaded << " months and built the day index "
         << scrollIndexBuilds << " times\n";
-    out << "peak RSS " << peakRssMb() << " MB (budget < 150)\n";
+    out << "peak RSS " << peakRssMb() << " MB (budget < 150); before the writes "
+        << peakBeforeWrites << ", before scrolling " << peakBeforeScrolling << ", before deleting "
+        << peakBeforeDeleting << "\n";
     return 0;
 }

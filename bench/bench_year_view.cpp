@@ -7,6 +7,7 @@
 #include <app/providers/settings_provider.h>
 #include <app/providers/store_scope.h>
 #include <app/utils/clock.h>
+#include <app/utils/heap_setup.h>
 #include <app/utils/theme.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
@@ -81,6 +82,7 @@ QList<EventModel> sampleEvents(const QStringList& calendarIds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    useOneHeap(); // as the program does
     BenchSetup::keepDataInMemory();
     QApplication app(argc, argv);
     Theme::apply(app);

@@ -8,6 +8,7 @@
 #include <app/main.h>
 #include <app/providers/store_scope.h>
 #include <app/services/plugin_registry.h>
+#include <app/utils/heap_setup.h>
 #include <app/utils/theme.h>
 #include <platform/backend.h>
 #include <platform/server_choice.h>
@@ -17,6 +18,7 @@
 #include <QDir>
 
 int main(int argc, char** argv) {
+    useOneHeap();
     CommandLineTasks::prepareEnvironment(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumera"));
