@@ -219,10 +219,10 @@ Stream<QList<DocumentSnapshot>> SqliteDocumentDatabase::listen(Query query) {
 
 Stream<ResultChange> SqliteDocumentDatabase::listenChanges(Query query) {
     QPointer self(this);
-    return Stream<ResultChange>([self, query](Sink sink) -> std::function<void()> {
+    return Stream<ResultChange>([self, query](const Sink& sink) -> std::function<void()> {
         if (!self)
             return refuseClosed(sink);
-        const quint64 listener = self->startListening(query, std::move(sink));
+        const quint64 listener = self->startListening(query, sink);
         return [self, listener] {
             if (self)
                 self->stopListening(listener);
@@ -288,9 +288,9 @@ SqliteDocumentDatabase::refreshListens(std::function<LiveQueries::Deliveries(Cor
         self->post(std::move(deliveries));
 }
 
-quint64 SqliteDocumentDatabase::startListening(Query query, Sink sink) {
+quint64 SqliteDocumentDatabase::startListening(Query query, const Sink& sink) {
     const quint64 listener = m_nextListener++;
-    m_sinks.insert(listener, std::move(sink));
+    m_sinks.insert(listener, sink);
     m_pollTimer.start();
     refreshListens([listener, query = std::move(query)](Core& core) {
         return core.live.start(core.store(), listener, query);

@@ -60,7 +60,7 @@ private:
     // Runs `refresh` on the worker and hands its results to the listeners.
     QCoro::Task<> refreshListens(std::function<LiveQueries::Deliveries(Core&)> refresh);
     QCoro::Task<> checkStructure();
-    quint64 startListening(Query query, Sink sink);
+    quint64 startListening(Query query, const Sink& sink);
     void stopListening(quint64 listener);
     QCoro::Task<> pollOtherWriters();
     void post(LiveQueries::Deliveries deliveries);

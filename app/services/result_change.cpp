@@ -80,7 +80,7 @@ ResultChange ResultDiff::operator()(const QList<DocumentSnapshot>& documents) {
 
 Stream<QList<DocumentSnapshot>> wholeResults(const Stream<ResultChange>& changes) {
     using Results = Stream<QList<DocumentSnapshot>>;
-    return Results([changes](Results::Sink out) {
+    return Results([changes](const Results::Sink& out) {
         auto held = std::make_shared<QList<DocumentSnapshot>>();
         auto inner = std::make_shared<Subscription>(changes.listen(
             [out, held](const ResultChange& change) {

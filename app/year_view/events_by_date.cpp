@@ -98,7 +98,7 @@ std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const EventList& ev
             changed += clipped(*old[size_t(i)]);
             gone.push_back(std::move(old[size_t(i)]));
         }
-    eraseAll(std::move(gone));
+    eraseAll(gone);
     for (const qsizetype j : added) {
         m_byPosition[size_t(j)] = makeShown(j);
         if (const ShownEvent* shown = m_byPosition[size_t(j)].get()) {
@@ -137,7 +137,7 @@ QList<EventsByDate::Days> EventsByDate::select(const QStringList& selectedCalend
             shownNow.push_back(shown.get());
         }
     }
-    eraseAll(std::move(gone));
+    eraseAll(gone);
     for (const ShownEvent* shown : shownNow)
         insert(shown);
     return span ? QList<Days>{*span} : QList<Days>{};
@@ -212,7 +212,7 @@ void EventsByDate::insertOn(const ShownEvent* shown, const QDate& from, const QD
     }
 }
 
-void EventsByDate::eraseAll(std::vector<std::unique_ptr<ShownEvent>> gone) {
+void EventsByDate::eraseAll(const std::vector<std::unique_ptr<ShownEvent>>& gone) {
     // Marked first, so that each day is swept once however many of its events went.
     std::vector<bool> touched(m_days.size());
     for (const std::unique_ptr<ShownEvent>& shown : gone) {

@@ -68,8 +68,8 @@ private:
     void insert(const ShownEvent* shown);
     // Lists the event on `from`..`to` (indexed days), in the store's order.
     void insertOn(const ShownEvent* shown, const QDate& from, const QDate& to);
-    // Takes out of `m_days` every entry whose event is in `gone`, then drops those events.
-    void eraseAll(std::vector<std::unique_ptr<ShownEvent>> gone);
+    // Takes out of `m_days` every entry whose event is in `gone`; the caller drops those events.
+    void eraseAll(const std::vector<std::unique_ptr<ShownEvent>>& gone);
 
     // Keeps the store's events alive, so that the models stay put.
     EventList m_events;
