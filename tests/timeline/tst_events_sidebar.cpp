@@ -88,11 +88,11 @@ void TestEventsSidebar::listsTheTwentyEarliestUpcomingEvents() {
     m_world->addEvent("Past", work, today.addDays(-7), today.addDays(-7));
     m_world->events().setSelectedCalendars({"general", work});
 
-    QVERIFY(waitUntil([&] { return listedTitles().size() == TimelineEntries::maxEntries; }));
     QStringList expected;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < TimelineEntries::maxEntries; ++i)
         expected.append(QStringLiteral("Day %1").arg(i));
-    QCOMPARE(listedTitles(), expected);
+    // Each write's result comes in turn: twenty cards may show before the last writes arrive.
+    QTRY_COMPARE_WITH_TIMEOUT(listedTitles(), expected, 10000);
     // Twenty cards with their spacing need more room than the panel has: the list scrolls.
     const auto* scroll = m_sidebar->findChild<QScrollArea*>();
     QVERIFY(m_sidebar->cardList()->height() >= m_sidebar->cardList()->contentHeight());
