@@ -213,6 +213,19 @@ QCoro::Task<QList<DocumentSnapshot>> SqliteDocumentDatabase::get(Query query) {
     co_return co_await m_worker->run(std::move(work));
 }
 
+QCoro::Task<std::optional<DocumentSnapshot>> SqliteDocumentDatabase::getDocument(QString collection,
+                                                                                 QString id) {
+    auto work = [core = m_core, collection = std::move(collection), id = std::move(id)] {
+        std::optional<DocumentSnapshot> found;
+        SqliteDocumentStore& store = core->store();
+        store.scanDocuments(collection, {id}, [&](qint64, QByteArrayView, QByteArrayView json) {
+            found = DocumentSnapshot{id, store.decodeDocument(collection, id, json, nullptr)};
+        });
+        return found;
+    };
+    co_return co_await m_worker->run(std::move(work));
+}
+
 Stream<QList<DocumentSnapshot>> SqliteDocumentDatabase::listen(Query query) {
     return wholeResults(listenChanges(std::move(query)));
 }

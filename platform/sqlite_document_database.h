@@ -27,6 +27,8 @@ public:
     ~SqliteDocumentDatabase() override;
 
     QCoro::Task<QList<DocumentSnapshot>> get(Query query) override;
+    QCoro::Task<std::optional<DocumentSnapshot>> getDocument(QString collection,
+                                                             QString id) override;
     Stream<QList<DocumentSnapshot>> listen(Query query) override;
     Stream<ResultChange> listenChanges(Query query) override;
     QCoro::Task<QString> add(QString collection, ValueMap data) override;

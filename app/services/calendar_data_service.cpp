@@ -188,13 +188,13 @@ QCoro::Task<> CalendarDataService::updateEvent(QString id, EventModel event) {
 QCoro::Task<WriteBatch> CalendarDataService::deleteEvent(QString id) {
     const QString owner = requireUserId();
     DocumentDatabase& db = database();
-    // The stored document as it is, every field and timestamp, to put back on "Undo".
-    auto query = db.get(Query{EventModel::collection, eventsOwnerField, owner});
-    const QList<DocumentSnapshot> events = co_await query;
+    // The stored document as it is, every field and timestamp, to put back on "Undo"; read by
+    // its id alone, never with every other event of the user.
+    auto read = db.getDocument(EventModel::collection, id);
+    const std::optional<DocumentSnapshot> stored = co_await read;
     WriteBatch restore;
-    for (const DocumentSnapshot& event : events)
-        if (event.id == id)
-            restore.setDocument(EventModel::collection, id, event.data);
+    if (stored && stored->data.value(eventsOwnerField) == Value(owner))
+        restore.setDocument(EventModel::collection, id, stored->data);
     auto remove = db.remove(EventModel::collection, id);
     co_await remove;
     co_return restore;

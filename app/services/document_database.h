@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // The documents of `collection` whose top-level `field` equals `value` (typed equality),
@@ -76,6 +77,9 @@ public:
     using QObject::QObject;
 
     virtual QCoro::Task<QList<DocumentSnapshot>> get(Query query) = 0;
+    // The document stored under `id`, if there is one (and it may be read).
+    virtual QCoro::Task<std::optional<DocumentSnapshot>> getDocument(QString collection,
+                                                                     QString id) = 0;
     virtual Stream<QList<DocumentSnapshot>> listen(Query query) = 0;
     // The same live result as steps: after the first, what changed. A backend that keeps its
     // results tells the steps itself; otherwise each result is compared with the last.

@@ -49,6 +49,18 @@ QCoro::Task<QList<DocumentSnapshot>> PgDocumentDatabase::get(Query query) {
     co_return documents;
 }
 
+QCoro::Task<std::optional<DocumentSnapshot>> PgDocumentDatabase::getDocument(QString collection,
+                                                                             QString id) {
+    auto read = m_connection.run(
+        {statement("SELECT id, data::text FROM lumera.documents WHERE collection = $1 AND id = $2",
+                   {utf8(collection), utf8(id)})});
+    const QList<PgConnection::Result> results = co_await read;
+    if (results.value(0).rows.isEmpty())
+        co_return std::nullopt;
+    const PgConnection::Row& row = results.value(0).rows.first();
+    co_return PgDocuments::decode(collection, row[0], row[1]);
+}
+
 Stream<QList<DocumentSnapshot>> PgDocumentDatabase::listen(Query query) {
     QPointer self(this);
     return Stream<QList<DocumentSnapshot>>([self, query](Sink sink) -> std::function<void()> {

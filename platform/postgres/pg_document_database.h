@@ -20,6 +20,8 @@ public:
     explicit PgDocumentDatabase(PgConnection& connection, QObject* parent = nullptr);
 
     QCoro::Task<QList<DocumentSnapshot>> get(Query query) override;
+    QCoro::Task<std::optional<DocumentSnapshot>> getDocument(QString collection,
+                                                             QString id) override;
     Stream<QList<DocumentSnapshot>> listen(Query query) override;
     QCoro::Task<QString> add(QString collection, ValueMap data) override;
     QCoro::Task<> update(QString collection, QString id, ValueMap data) override;

@@ -318,6 +318,13 @@ private slots:
         };
         QCOMPARE(byId(id).value(QStringLiteral("title")), Value("new"));
         QCOMPARE(byId(QStringLiteral("kept-id")).value(QStringLiteral("at")), Value(stored));
+        // Read by its id alone, as stored; an id that is not there gives nothing.
+        const std::optional<DocumentSnapshot> kept = await(
+            m_first->database.getDocument(QStringLiteral("events"), QStringLiteral("kept-id")));
+        QVERIFY(kept);
+        QCOMPARE(kept->data.value(QStringLiteral("at")), Value(stored));
+        QVERIFY(!await(
+            m_first->database.getDocument(QStringLiteral("events"), QStringLiteral("none"))));
     }
 
     // Two machines of one user: a write on either reaches the other's listen; another

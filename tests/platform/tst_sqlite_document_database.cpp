@@ -262,6 +262,15 @@ private slots:
         const Documents left = get(QStringLiteral("events"), QStringLiteral("calendarId"), "c1");
         QCOMPARE(left.size(), 1);
         QCOMPARE(left[0].id, kept);
+        // Read by its id alone: the kept one as stored, the removed one and another
+        // collection's id not at all.
+        const std::optional<DocumentSnapshot> byId =
+            TestSupport::await(db().getDocument(QStringLiteral("events"), kept));
+        QVERIFY(byId);
+        QCOMPARE(byId->id, kept);
+        QCOMPARE(byId->data.value("calendarId"), Value("c1"));
+        QVERIFY(!TestSupport::await(db().getDocument(QStringLiteral("events"), gone)));
+        QVERIFY(!TestSupport::await(db().getDocument(QStringLiteral("calendars"), kept)));
     }
 
     void failedBatchDeletesNothing() {

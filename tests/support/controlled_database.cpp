@@ -27,6 +27,11 @@ QCoro::Task<QList<DocumentSnapshot>> ControlledDatabase::get(Query query) {
     return m_inner.get(std::move(query));
 }
 
+QCoro::Task<std::optional<DocumentSnapshot>> ControlledDatabase::getDocument(QString collection,
+                                                                             QString id) {
+    return m_inner.getDocument(std::move(collection), std::move(id));
+}
+
 Stream<QList<DocumentSnapshot>> ControlledDatabase::listen(Query query) {
     return m_inner.listen(std::move(query));
 }

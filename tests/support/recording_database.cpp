@@ -35,6 +35,11 @@ Stream<ResultChange> RecordingDatabase::listenChanges(Query query) {
     return counted(m_inner.listenChanges(std::move(query)), m_activeListens);
 }
 
+QCoro::Task<std::optional<DocumentSnapshot>> RecordingDatabase::getDocument(QString collection,
+                                                                            QString id) {
+    return m_inner.getDocument(std::move(collection), std::move(id));
+}
+
 QCoro::Task<QString> RecordingDatabase::add(QString collection, ValueMap data) {
     return m_inner.add(std::move(collection), std::move(data));
 }

@@ -17,6 +17,8 @@ public:
     void clearCommits() { m_commits.clear(); }
 
     QCoro::Task<QList<DocumentSnapshot>> get(Query query) override;
+    QCoro::Task<std::optional<DocumentSnapshot>> getDocument(QString collection,
+                                                             QString id) override;
     Stream<QList<DocumentSnapshot>> listen(Query query) override;
     Stream<ResultChange> listenChanges(Query query) override;
     QCoro::Task<QString> add(QString collection, ValueMap data) override;
