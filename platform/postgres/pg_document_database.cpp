@@ -55,10 +55,10 @@ QCoro::Task<std::optional<DocumentSnapshot>> PgDocumentDatabase::getDocument(QSt
         {statement("SELECT id, data::text FROM lumera.documents WHERE collection = $1 AND id = $2",
                    {utf8(collection), utf8(id)})});
     const QList<PgConnection::Result> results = co_await read;
-    if (results.value(0).rows.isEmpty())
+    const PgConnection::Result found = results.value(0);
+    if (found.rows.isEmpty())
         co_return std::nullopt;
-    const PgConnection::Row& row = results.value(0).rows.first();
-    co_return PgDocuments::decode(collection, row[0], row[1]);
+    co_return PgDocuments::decode(collection, found.rows[0][0], found.rows[0][1]);
 }
 
 Stream<QList<DocumentSnapshot>> PgDocumentDatabase::listen(Query query) {
@@ -70,7 +70,7 @@ Stream<QList<DocumentSnapshot>> PgDocumentDatabase::listen(Query query) {
         Listen listen;
         listen.query = query;
         listen.sink = std::move(sink);
-        self->m_listens.insert(listener, std::move(listen));
+        self->m_listens.insert(listener, listen);
         // Never inside listen(): the first result comes from the event loop.
         QTimer::singleShot(0, self.data(), [self, listener] { self->refresh(listener); });
         return [self, listener] {
