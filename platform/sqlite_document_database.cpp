@@ -44,22 +44,22 @@ struct SqliteDocumentDatabase::Core {
     }
     // The check of the file as it is open now (after a restore).
     QString check() {
-        QString found;
-        try {
-            found = structuralDamage(store().connection());
-        } catch (const std::exception& e) {
-            found = errorText(e);
-        }
-        return setChecked(found);
+        return checkWith([this] { return structuralDamage(store().connection()); });
     }
     // The first check, on a read-only connection of its own with a small cache: reads go on
     // beside it on the worker, and it takes no room in the worker's cache.
     QString checkOnItsOwn() {
-        QString found;
-        try {
+        return checkWith([this] {
             SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
             db.exec("PRAGMA cache_size = -2048");
-            found = structuralDamage(db);
+            return structuralDamage(db);
+        });
+    }
+    // What `findDamage` found (a file that cannot be read is damaged too) decides the writes.
+    template <typename Find> QString checkWith(Find findDamage) {
+        QString found;
+        try {
+            found = findDamage();
         } catch (const std::exception& e) {
             found = errorText(e);
         }
@@ -67,17 +67,18 @@ struct SqliteDocumentDatabase::Core {
     }
 
     QString setChecked(const QString& found) {
+        const QString message =
+            found.isEmpty() ? QString()
+                            : QStringLiteral("The database file %1 is damaged (%2). Lumera no "
+                                             "longer writes to it.")
+                                  .arg(path, found);
         {
             const std::lock_guard lock(checkLock);
-            damage = found.isEmpty()
-                         ? QString()
-                         : QStringLiteral("The database file %1 is damaged (%2). Lumera no longer "
-                                          "writes to it.")
-                               .arg(path, found);
+            damage = message;
             checked = true;
         }
         checkDone.notify_all();
-        return damage;
+        return message;
     }
 
     void reopenQuietly() {

@@ -61,9 +61,6 @@ public:
     // Whether both are copies of one list that neither has changed since (a cheap "same").
     bool isSharedWith(const EventList& other) const { return m_items.isSharedWith(other.m_items); }
 
-    // Equal events in the same order.
-    friend bool operator==(const EventList& a, const EventList& b);
-
 private:
     QList<Item> m_items;
 };

@@ -2,6 +2,7 @@
 #include <platform/sqlite_document_database.h>
 #include <platform/sqlite_document_store.h>
 #include <tests/support/listen_recorder.h>
+#include <tests/support/result_steps.h>
 #include <tests/support/test_support.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,9 @@
 #include <functional>
 
 namespace {
+
+using ResultSteps::applied;
+using ResultSteps::idsOf;
 
 using Documents = QList<DocumentSnapshot>;
 using C = Query::Comparison;
@@ -52,18 +56,6 @@ bool sameDocuments(const Documents& a, const Documents& b) {
 }
 
 using Recorder = ListenRecorder;
-
-Documents applied(Documents documents, const ResultChange& change) {
-    applyChange(documents, change, [](const DocumentSnapshot& document) { return document; });
-    return documents;
-}
-
-QStringList idsOf(const Documents& documents) {
-    QStringList ids;
-    for (const DocumentSnapshot& document : documents)
-        ids.append(document.id);
-    return ids;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include <app/services/result_change.h>
+#include <tests/support/result_steps.h>
 
 #include <QSet>
 #include <QTest>
@@ -15,22 +16,13 @@ private slots:
 
 namespace {
 
+using ResultSteps::applied;
+using ResultSteps::idsOf;
+
 QList<DocumentSnapshot> documentsNamed(const QStringList& ids) {
     QList<DocumentSnapshot> documents;
     for (const QString& id : ids)
         documents.append({id, {{"title", id}}});
-    return documents;
-}
-
-QStringList idsOf(const QList<DocumentSnapshot>& documents) {
-    QStringList ids;
-    for (const DocumentSnapshot& document : documents)
-        ids.append(document.id);
-    return ids;
-}
-
-QList<DocumentSnapshot> applied(QList<DocumentSnapshot> documents, const ResultChange& change) {
-    applyChange(documents, change, [](const DocumentSnapshot& document) { return document; });
     return documents;
 }
 
