@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     const int count = eventCount();
 
-    BackendFixture backend;
+    BackendFixture backend(BackendFixture::Seen::Directly);
     const BenchSetup::User account = BenchSetup::signUpWithCalendars(backend);
     const QString& user = account.id;
     const QStringList& calendarIds = account.calendarIds;
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     // An event of another calendar renamed and moved by a day, through the events store.
     const QString writtenId = documentId(count - 1);
     const auto written = [&] {
-        for (const EventModel& event : stores.events().events())
+        for (const EventModel& event : stores.events().heldEvents())
             if (event.id == writtenId)
                 return event;
         return EventModel();

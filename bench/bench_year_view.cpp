@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     Clock::setFixed(QDateTime(QDate(2025, 3, 15), QTime(10, 0)));
     QTextStream out(stdout);
 
-    BackendFixture backend;
+    BackendFixture backend(BackendFixture::Seen::Directly);
     const BenchSetup::User account = BenchSetup::signUpWithCalendars(backend);
     const QString& user = account.id;
     const QStringList& calendarIds = account.calendarIds;

@@ -9,11 +9,14 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-BackendFixture::BackendFixture()
+BackendFixture::BackendFixture(Seen seen)
     : m_database(std::make_unique<SqliteDocumentDatabase>(m_dir.filePath("lumera.db")))
     , m_recorder(std::make_unique<RecordingDatabase>(*m_database))
     , m_preferences(std::make_unique<SettingsPreferenceStore>(m_dir.filePath("preferences.ini"))) {
-    m_registry.registerPlugin(PluginRegistry::DocumentDatabaseName, m_recorder.get());
+    QObject* seenDatabase = m_recorder.get();
+    if (seen == Seen::Directly)
+        seenDatabase = m_database.get();
+    m_registry.registerPlugin(PluginRegistry::DocumentDatabaseName, seenDatabase);
     reopenAccounts();
     m_registry.registerPlugin(PluginRegistry::PreferencesName, m_preferences.get());
 }

@@ -19,12 +19,15 @@ class SqliteDocumentDatabase;
 class BackendFixture {
 public:
     static inline const QString password = QStringLiteral("Correct-horse-7");
+    // Benchmarks see the database as the program does: a recorder keeps every batch
+    // committed, which would count in their memory.
+    enum class Seen { ThroughRecorder, Directly };
 
-    BackendFixture();
+    explicit BackendFixture(Seen seen = Seen::ThroughRecorder);
     ~BackendFixture();
 
     PluginRegistry& registry() { return m_registry; }
-    // What the app sees.
+    // What the app sees, unless it sees the database directly.
     RecordingDatabase& database() { return *m_recorder; }
     // The SQLite database itself, for writes the app would never make.
     DocumentDatabase& storage();
