@@ -192,8 +192,10 @@ void configure(SQLite::Database& db, const QString& path) {
             QStringLiteral("unavailable"),
             QStringLiteral("The database file %1 cannot use a write-ahead log.").arg(path));
     db.exec("PRAGMA synchronous = FULL");
-    // Room for the pages that deleting a large calendar touches, so none is written twice.
-    db.exec("PRAGMA cache_size = -32768");
+    // A modest cache: the live results keep what they need of each document, and every
+    // megabyte here stays in the program's memory once a large search has filled it. (A
+    // large deletion spills some pages to the log early; it takes no longer for that.)
+    db.exec("PRAGMA cache_size = -8192");
 }
 
 void migrate(SQLite::Database& db, const QString& path) {
