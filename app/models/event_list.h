@@ -60,6 +60,9 @@ public:
     QList<EventModel> toList() const;
     // Whether both are copies of one list that neither has changed since (a cheap "same").
     bool isSharedWith(const EventList& other) const { return m_items.isSharedWith(other.m_items); }
+    // Lets go of `list`; the last copy of a long list is dropped on a background thread:
+    // dropping a hundred thousand shared events one by one takes the UI thread milliseconds.
+    static void release(EventList list);
 
 private:
     QList<Item> m_items;

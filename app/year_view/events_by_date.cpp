@@ -1,6 +1,7 @@
 #include "events_by_date.h"
 
 #include <algorithm>
+#include <utility>
 
 EventsByDate::EventsByDate(const EventList& events, const QStringList& selectedCalendarIds,
                            const QDate& first, const QDate& last)
@@ -81,14 +82,18 @@ std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const EventList& ev
     QList<Days> changed;
     std::vector<std::unique_ptr<ShownEvent>> old =
         std::exchange(m_byPosition, std::vector<std::unique_ptr<ShownEvent>>(size_t(newCount)));
-    m_events = events;
+    EventList before = std::exchange(m_events, events);
     for (qsizetype j = 0; j < newCount; ++j) {
         const qsizetype i = oldOf[size_t(j)];
         if (i < 0 || !old[size_t(i)])
             continue;
-        ShownEvent& shown = *old[size_t(i)];
-        shown.model = &m_events.at(j);
-        shown.position = j;
+        // An event that stays the same item at the same place is not touched: with many
+        // events, reaching each one costs more than the comparison.
+        if (i != j || before.itemAt(i) != m_events.itemAt(j)) {
+            ShownEvent& shown = *old[size_t(i)];
+            shown.model = &m_events.at(j);
+            shown.position = j;
+        }
         m_byPosition[size_t(j)] = std::move(old[size_t(i)]);
     }
     // The removed events' models may be gone with the old list: only their days are read.
@@ -106,6 +111,7 @@ std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const EventList& ev
             changed += clipped(*shown);
         }
     }
+    EventList::release(std::move(before));
     return changed;
 }
 
