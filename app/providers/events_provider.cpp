@@ -54,8 +54,10 @@ void EventsProvider::listenToHeldDays() {
         if (self)
             self->setUnreadableCount(count);
     };
-    auto stream = window ? m_service.eventsStream(window->first, window->second, onUnreadable)
-                         : m_service.eventsStream(onUnreadable);
+    // A moved window shares the events it still holds with the list before.
+    auto stream =
+        window ? m_service.eventsStream(window->first, window->second, onUnreadable, m_heldEvents)
+               : m_service.eventsStream(onUnreadable);
     m_subscription = stream.listen(
         [this, window](const EventList& events) {
             m_heldEvents = events;

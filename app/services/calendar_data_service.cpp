@@ -68,13 +68,14 @@ Stream<EventList> CalendarDataService::eventsStream(std::function<void(int)> onU
 }
 
 Stream<EventList> CalendarDataService::eventsStream(QDate first, QDate last,
-                                                    std::function<void(int)> onUnreadable) const {
+                                                    std::function<void(int)> onUnreadable,
+                                                    EventList earlier) const {
     // Led by the last day: events of the years before the range are never visited.
     Query query;
     query.ranges = {
         {EventModel::endDayField, Query::Comparison::GreaterOrEqual, first.toJulianDay()},
         {EventModel::startDayField, Query::Comparison::LessOrEqual, last.toJulianDay()}};
-    return userEvents(std::move(query), std::move(onUnreadable));
+    return userEvents(std::move(query), std::move(onUnreadable), std::move(earlier));
 }
 
 Stream<EventList>
@@ -89,7 +90,8 @@ CalendarDataService::upcomingEventsStream(QDate from, int limit,
 }
 
 Stream<EventList> CalendarDataService::userEvents(Query query,
-                                                  std::function<void(int)> onUnreadable) const {
+                                                  std::function<void(int)> onUnreadable,
+                                                  EventList earlier) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
         return Stream<EventList>::single({});
@@ -97,7 +99,8 @@ Stream<EventList> CalendarDataService::userEvents(Query query,
     query.field = eventsOwnerField;
     query.value = *userId;
     // Converted off the UI thread, step by step: only the documents that came are converted.
-    return mapInBackground(database().listenChanges(std::move(query)), EventConversion{})
+    return mapInBackground(database().listenChanges(std::move(query)),
+                           EventConversion(std::move(earlier)))
         .filter([](const EventConversion::Result& result) { return result.complete; })
         .map([onUnreadable = std::move(onUnreadable)](const EventConversion::Result& result) {
             if (onUnreadable)

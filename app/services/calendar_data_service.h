@@ -35,9 +35,11 @@ public:
     Stream<QList<CalendarModel>> calendarsStream() const;
     Stream<EventList> eventsStream(std::function<void(int)> onUnreadable = {}) const;
     // The user's events that touch a day from `first` to `last`, however early they begin or
-    // late they end.
+    // late they end. The first list shares each event that is in `earlier` unchanged (the
+    // list of a window this one replaces).
     Stream<EventList> eventsStream(QDate first, QDate last,
-                                   std::function<void(int)> onUnreadable = {}) const;
+                                   std::function<void(int)> onUnreadable = {},
+                                   EventList earlier = {}) const;
     // The user's events that begin on `from` or later, earliest first, at most `limit`.
     Stream<EventList> upcomingEventsStream(QDate from, int limit,
                                            std::function<void(int)> onUnreadable = {}) const;
@@ -68,7 +70,8 @@ private:
     DocumentDatabase& database() const;
     QString requireUserId() const;
     // The user's events that meet `query`'s ranges (its owner condition is filled in here).
-    Stream<EventList> userEvents(Query query, std::function<void(int)> onUnreadable) const;
+    Stream<EventList> userEvents(Query query, std::function<void(int)> onUnreadable,
+                                 EventList earlier = {}) const;
     // Writes a calendar or an event to its collection, for the signed-in user only.
     template <typename Record> QCoro::Task<QString> addRecord(Record record);
     template <typename Record> QCoro::Task<> updateRecord(QString id, Record record);

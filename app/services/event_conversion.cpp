@@ -3,6 +3,9 @@
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 
+EventConversion::EventConversion(EventList earlier)
+    : m_earlier(std::move(earlier)) {}
+
 EventConversion::Result EventConversion::operator()(const ResultChange& change) {
     applyChange(m_records, change,
                 [this](const DocumentSnapshot& document) { return convert(document); });
@@ -19,6 +22,8 @@ EventConversion::Result EventConversion::operator()(const ResultChange& change) 
     }
     if (result.unreadable == 0)
         m_unreadable.clear();
+    m_earlier = {};
+    m_earlierAt.clear();
     return result;
 }
 
@@ -27,13 +32,29 @@ EventList::Item EventConversion::convert(const DocumentSnapshot& document) {
     if (known != m_unreadable.cend() && *known == document.data)
         return nullptr;
     try {
-        auto record = std::make_shared<const EventModel>(EventModel::fromDocument(document));
+        EventModel event = EventModel::fromDocument(document);
         m_unreadable.remove(document.id);
-        return record;
+        if (EventList::Item same = sameEarlier(event))
+            return same;
+        return std::make_shared<const EventModel>(std::move(event));
     } catch (const std::exception& e) {
         qCWarning(lcStores).noquote()
             << QStringLiteral("Event %1 could not be read: %2").arg(document.id, errorText(e));
         m_unreadable.insert(document.id, document.data);
         return nullptr;
     }
+}
+
+EventList::Item EventConversion::sameEarlier(const EventModel& event) {
+    if (m_earlier.isEmpty())
+        return nullptr;
+    if (m_earlierAt.isEmpty()) {
+        m_earlierAt.reserve(m_earlier.size());
+        for (qsizetype i = 0; i < m_earlier.size(); ++i)
+            m_earlierAt.insert(m_earlier.at(i).id, i);
+    }
+    const auto at = m_earlierAt.constFind(event.id);
+    if (at == m_earlierAt.cend() || m_earlier.at(*at) != event)
+        return nullptr;
+    return m_earlier.itemAt(*at);
 }

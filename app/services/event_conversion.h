@@ -13,6 +13,11 @@
 // still shows.
 class EventConversion {
 public:
+    // Until the first complete list, an event equal to one of `earlier` is that same item:
+    // a moved window shares what it had with the window before (no second copy of each
+    // event, and a cheap comparison for the views).
+    explicit EventConversion(EventList earlier = {});
+
     struct Result {
         bool complete = true; // otherwise nothing else is set: more steps follow at once
         EventList events;     // in the order of the documents
@@ -23,9 +28,12 @@ public:
 
 private:
     EventList::Item convert(const DocumentSnapshot& document);
+    EventList::Item sameEarlier(const EventModel& event);
 
     // One for each document of the last result; null for one that does not convert.
     std::vector<EventList::Item> m_records;
     // The unreadable documents by id, so that one that comes again unchanged is not logged.
     QHash<QString, ValueMap> m_unreadable;
+    EventList m_earlier;
+    QHash<QString, qsizetype> m_earlierAt; // by id; made on the first look, off the UI thread
 };

@@ -371,9 +371,19 @@ void TestEventsProvider::movingTheShownDaysBringsEventsInAndOut() {
     QCOMPARE(m_store->heldDays(),
              std::make_optional(std::pair(QDate(2025, 1, 1), QDate(2026, 6, 30))));
 
+    // The moved window shares the event it still holds: the same item, not a copy.
+    const auto heldItem = [&](const QString& title) {
+        const EventList& held = m_store->heldEvents();
+        for (qsizetype i = 0; i < held.size(); ++i)
+            if (held.at(i).title == title)
+                return held.itemAt(i);
+        return EventList::Item();
+    };
+    const EventList::Item spring = heldItem("Spring");
+    QVERIFY(spring);
     m_store->setShownDays(QDate(2010, 1, 1), QDate(2025, 12, 31));
     QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Old"); }));
-    QVERIFY(titles(m_store->events()).contains("Spring"));
+    QCOMPARE(heldItem("Spring"), spring);
 
     m_store->setShownDays(QDate(2012, 1, 1), QDate(2012, 12, 31));
     QVERIFY(waitUntil([&] { return m_store->events().isEmpty(); }));

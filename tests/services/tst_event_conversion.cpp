@@ -7,6 +7,7 @@ class TestEventConversion : public QObject {
 private slots:
     void eachStepShowsTheDocumentsAsTheyAreNow();
     void anUnchangedUnreadableDocumentIsLoggedOnce();
+    void aMovedWindowSharesTheEventsItStillHolds();
 };
 
 namespace {
@@ -71,6 +72,27 @@ void TestEventConversion::anUnchangedUnreadableDocumentIsLoggedOnce() {
     QCOMPARE(titles(moved.events), QStringList{"good:Fine"});
     EventConversion::Result again = convert(whole({good, bad}));
     QCOMPARE(again.unreadable, 1);
+}
+
+void TestEventConversion::aMovedWindowSharesTheEventsItStillHolds() {
+    EventConversion before;
+    const EventList earlier =
+        before(whole({eventDocument("a", "Dentist"), eventDocument("b", "Flight")})).events;
+
+    // The new window's first result comes in two steps: a is unchanged, b changed, c is new.
+    EventConversion moved(earlier);
+    ResultChange start = whole({eventDocument("b", "Flight home")});
+    start.complete = false;
+    QVERIFY(!moved(start).complete);
+    const EventList first =
+        moved(
+            ResultChange{
+                false, {eventDocument("a", "Dentist"), eventDocument("c", "Concert")}, {1, 2}, {}})
+            .events;
+    QCOMPARE(titles(first), (QStringList{"b:Flight home", "a:Dentist", "c:Concert"}));
+    QCOMPARE(first.itemAt(1), earlier.itemAt(0));
+    QVERIFY(first.itemAt(0) != earlier.itemAt(1));
+    QCOMPARE(earlier.at(1).title, QStringLiteral("Flight"));
 }
 
 QTEST_GUILESS_MAIN(TestEventConversion)
