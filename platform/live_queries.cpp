@@ -42,42 +42,94 @@ void LiveQueries::noteWrite(const Touched& touched) {
         m_written[it.key()].unite(it.value());
 }
 
+namespace {
+
+// A large write's ids in parts of a step's size each.
+QList<QSet<QString>> partsOf(const QSet<QString>& ids) {
+    QList<QSet<QString>> parts;
+    for (const QString& id : ids) {
+        if (parts.isEmpty() || parts.last().size() == LiveResult::stepSize)
+            parts.append(QSet<QString>());
+        parts.last().insert(id);
+    }
+    return parts;
+}
+
+} // namespace
+
 // Every write since the last refresh at once: what is handed on is the file as it is now,
 // never a mix of a later write's documents with an earlier state.
 LiveQueries::Deliveries LiveQueries::refreshWritten(SqliteDocumentStore& store) {
     const Touched touched = std::exchange(m_written, {});
     m_documentsRead = 0;
     Deliveries deliveries;
+    std::map<quint64, Delivery> held;
     for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
-        std::optional<Written> written;
-        std::exception_ptr unread;
+        std::vector<quint64> patched;
         for (auto& [listener, listen] : m_listens) {
             if (listen.query.collection != it.key())
                 continue;
-            std::optional<Delivery> delivery;
             // A limited result may need the documents after its last one: it searches anew.
-            if (listen.query.limit > 0 || !listen.last) {
-                delivery = reread(store, listener, listen);
-            } else {
-                if (!written && !unread) {
-                    try {
-                        written = readWritten(store, it.key(), it.value());
-                    } catch (...) {
-                        unread = std::current_exception();
-                    }
-                }
-                if (unread) {
-                    listen.last.reset();
-                    delivery = failure(listener, listen, unread);
-                } else {
-                    delivery = patch(listener, listen, it.value(), *written);
-                }
-            }
-            if (delivery)
+            if (listen.query.limit == 0 && listen.last)
+                patched.push_back(listener);
+            else if (auto delivery = reread(store, listener, listen))
                 deliveries.push_back(std::move(*delivery));
         }
+        // The others are patched with the written documents, read in parts: only one part's
+        // documents wait decoded at a time.
+        if (!patched.empty())
+            for (const QSet<QString>& part : partsOf(it.value()))
+                patchAll(store, it.key(), part, patched, held, deliveries);
     }
+    for (auto& [listener, delivery] : held)
+        deliveries.push_back(std::move(delivery));
     return deliveries;
+}
+
+void LiveQueries::patchAll(SqliteDocumentStore& store, const QString& collection,
+                           const QSet<QString>& ids, const std::vector<quint64>& listeners,
+                           std::map<quint64, Delivery>& held, Deliveries& deliveries) {
+    std::optional<Written> written;
+    std::exception_ptr unread;
+    for (const quint64 listener : listeners) {
+        Listen& listen = m_listens.at(listener);
+        if (!listen.last)
+            continue; // failed with an earlier part
+        if (!written && !unread) {
+            try {
+                written = readWritten(store, collection, ids);
+            } catch (...) {
+                unread = std::current_exception();
+            }
+        }
+        std::optional<Delivery> delivery;
+        if (unread) {
+            listen.last.reset();
+            delivery = failure(listener, listen, unread);
+        } else {
+            delivery = patch(listener, listen, ids, *written);
+        }
+        if (delivery)
+            holdBack(std::move(*delivery), held, deliveries);
+    }
+}
+
+// Only the last step of each listen completes its result: the one held before goes on at
+// once, as an incomplete step.
+void LiveQueries::holdBack(Delivery delivery, std::map<quint64, Delivery>& held,
+                           Deliveries& deliveries) {
+    const auto it = held.find(delivery.listener);
+    if (it == held.end()) {
+        held.emplace(delivery.listener, std::move(delivery));
+        return;
+    }
+    Delivery before = std::exchange(it->second, std::move(delivery));
+    if (!before.error)
+        before.change.complete = false;
+    if (m_early)
+        m_early({std::move(before)});
+    else
+        deliveries.push_back(std::move(before));
 }
 
 LiveQueries::Deliveries LiveQueries::refreshAll(SqliteDocumentStore& store) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 // The running listens and what each one last received. After a write of ours a listen reads
 // only the documents that the write touched and patches its result; after a restore or
@@ -63,6 +64,11 @@ private:
                                   const Written& written);
     Written readWritten(SqliteDocumentStore& store, const QString& collection,
                         const QSet<QString>& ids);
+    // Patches `listeners` with the documents `ids` of `collection` as they are now.
+    void patchAll(SqliteDocumentStore& store, const QString& collection, const QSet<QString>& ids,
+                  const std::vector<quint64>& listeners, std::map<quint64, Delivery>& held,
+                  Deliveries& deliveries);
+    void holdBack(Delivery delivery, std::map<quint64, Delivery>& held, Deliveries& deliveries);
     static Delivery result(quint64 listener, Listen& listen, ResultChange change);
     std::optional<Delivery> failure(quint64 listener, Listen& listen,
                                     const std::exception_ptr& error);

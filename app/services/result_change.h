@@ -10,8 +10,9 @@
 // result; each after it names the documents that left the last result (by their places in
 // it) and those that came into the new one (each at its place there). A changed document
 // leaves and comes back. Taking out the ones that left and then putting each that came at
-// its place gives the new result. A long first result may come in several steps, all but
-// the last of them incomplete: a listener shows a result only once a step completes it.
+// its place gives the new result. A long first result, or the change a large write made, may
+// come in several steps, all but the last of them incomplete: a listener shows a result only
+// once a step completes it.
 struct ResultChange {
     bool whole = true;
     QList<DocumentSnapshot> documents; // whole: every document; otherwise those that came

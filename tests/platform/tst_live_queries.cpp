@@ -270,6 +270,69 @@ private slots:
         QCOMPARE(recorder.results[0].size(), count);
     }
 
+    // The change a large write made comes in steps of the documents of one part of it, each
+    // incomplete but the last, so that only one part waits decoded; a limited list searches
+    // anew once.
+    void largeWriteComesInSteps() {
+        const qsizetype count = 2 * LiveResult::stepSize + 7;
+        SqliteDocumentStore store(path());
+        QList<DocumentSnapshot> added;
+        for (qsizetype n = 0; n < count; ++n)
+            added.append({QStringLiteral("e%1").arg(n), eventData("u1", 130, 140)});
+        store.addAll(events, added);
+        const Query window = listenedQueries()[1];
+        const Query limited = listenedQueries()[4];
+        LiveQueries live;
+        std::vector<LiveQueries::Delivery> steps;
+        live.setEarlyDelivery([&](const LiveQueries::Deliveries& early) {
+            steps.insert(steps.end(), early.begin(), early.end());
+        });
+        const auto startedSteps = [&](quint64 listener, const Query& query) {
+            const LiveQueries::Deliveries started = live.start(store, listener, query);
+            steps.insert(steps.end(), started.begin(), started.end());
+            Documents documents;
+            for (const LiveQueries::Delivery& step : std::exchange(steps, {}))
+                documents = applied(documents, step.change);
+            return documents;
+        };
+        Documents shown = startedSteps(1, window);
+        Documents shownLimited = startedSteps(2, limited);
+
+        // Every event renamed but one, which leaves the window, and one more that comes.
+        WriteBatch batch;
+        QSet<QString> touched;
+        for (qsizetype n = 0; n < count; ++n) {
+            const QString id = QStringLiteral("e%1").arg(n);
+            batch.setDocument(events, id,
+                              n == 3 ? eventData("u1", 300, 310)
+                                     : eventData("u1", 130, 140, QStringLiteral("renamed")));
+            touched.insert(id);
+        }
+        batch.setDocument(events, "late", eventData("u1", 111, 135));
+        touched.insert("late");
+        store.commit(batch);
+        live.noteWrite({{events, touched}});
+        const LiveQueries::Deliveries last = live.refreshWritten(store);
+        steps.insert(steps.end(), last.begin(), last.end());
+
+        qsizetype windowSteps = 0;
+        for (const LiveQueries::Delivery& step : steps) {
+            QVERIFY(!step.error);
+            QVERIFY(step.change.documents.size() <= LiveResult::stepSize);
+            if (step.listener == 2) {
+                QVERIFY(step.change.complete);
+                shownLimited = applied(shownLimited, step.change);
+                continue;
+            }
+            ++windowSteps;
+            QCOMPARE(step.change.complete, &step == &steps.back());
+            shown = applied(shown, step.change);
+        }
+        QCOMPARE(windowSteps, qsizetype(3));
+        QVERIFY(sameDocuments(shown, store.get(window)));
+        QVERIFY(sameDocuments(shownLimited, store.get(limited)));
+    }
+
     // A listen dropped before its start was reached is never searched and leaves nothing
     // behind; the listen started before it goes on.
     void withdrawnListenIsNeverSearched() {
