@@ -67,11 +67,11 @@ struct SqliteDocumentDatabase::Core {
     }
 
     QString setChecked(const QString& found) {
-        const QString message =
-            found.isEmpty() ? QString()
-                            : QStringLiteral("The database file %1 is damaged (%2). Lumera no "
-                                             "longer writes to it.")
-                                  .arg(path, found);
+        QString message = found.isEmpty()
+                              ? QString()
+                              : QStringLiteral("The database file %1 is damaged (%2). Lumera no "
+                                               "longer writes to it.")
+                                    .arg(path, found);
         {
             const std::lock_guard lock(checkLock);
             damage = message;
