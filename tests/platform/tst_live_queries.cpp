@@ -27,6 +27,14 @@ ValueMap eventData(const char* user, int startDay, int endDay, const QString& ti
     return {{"userId", user}, {"startDay", startDay}, {"endDay", endDay}, {"title", title}};
 }
 
+// Events e0, e1, ... of u1, all on the same days.
+void addEvents(SqliteDocumentStore& store, qsizetype count, int startDay, int endDay) {
+    QList<DocumentSnapshot> added;
+    for (qsizetype n = 0; n < count; ++n)
+        added.append({QStringLiteral("e%1").arg(n), eventData("u1", startDay, endDay)});
+    store.addAll(events, added);
+}
+
 // The query forms the program listens with: a user's events, the days of the loaded months,
 // and ordered lists with and without a limit.
 QList<Query> listenedQueries() {
@@ -239,10 +247,7 @@ private slots:
         const qsizetype count = 2 * LiveResult::stepSize + 7;
         {
             SqliteDocumentStore store(path());
-            QList<DocumentSnapshot> added;
-            for (qsizetype n = 0; n < count; ++n)
-                added.append({QStringLiteral("e%1").arg(n), eventData("u1", 100, 120)});
-            store.addAll(events, added);
+            addEvents(store, count, 100, 120);
             LiveQueries live;
             std::vector<ResultChange> steps;
             live.setEarlyDelivery([&](const LiveQueries::Deliveries& early) {
@@ -276,10 +281,7 @@ private slots:
     void largeWriteComesInSteps() {
         const qsizetype count = 2 * LiveResult::stepSize + 7;
         SqliteDocumentStore store(path());
-        QList<DocumentSnapshot> added;
-        for (qsizetype n = 0; n < count; ++n)
-            added.append({QStringLiteral("e%1").arg(n), eventData("u1", 130, 140)});
-        store.addAll(events, added);
+        addEvents(store, count, 130, 140);
         const Query window = listenedQueries()[1];
         const Query limited = listenedQueries()[4];
         LiveQueries live;
