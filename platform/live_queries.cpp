@@ -89,25 +89,23 @@ LiveQueries::Deliveries LiveQueries::refreshWritten(SqliteDocumentStore& store) 
 void LiveQueries::patchAll(SqliteDocumentStore& store, const QString& collection,
                            const QSet<QString>& ids, const std::vector<quint64>& listeners,
                            std::map<quint64, Delivery>& held, Deliveries& deliveries) {
-    std::optional<Written> written;
+    Written written;
     std::exception_ptr unread;
+    try {
+        written = readWritten(store, collection, ids);
+    } catch (...) {
+        unread = std::current_exception();
+    }
     for (const quint64 listener : listeners) {
         Listen& listen = m_listens.at(listener);
         if (!listen.last)
             continue; // failed with an earlier part
-        if (!written && !unread) {
-            try {
-                written = readWritten(store, collection, ids);
-            } catch (...) {
-                unread = std::current_exception();
-            }
-        }
         std::optional<Delivery> delivery;
         if (unread) {
             listen.last.reset();
             delivery = failure(listener, listen, unread);
         } else {
-            delivery = patch(listener, listen, ids, *written);
+            delivery = patch(listener, listen, ids, written);
         }
         if (delivery)
             holdBack(std::move(*delivery), held, deliveries);
