@@ -214,6 +214,20 @@ QCoro::Task<QList<DocumentSnapshot>> SqliteDocumentDatabase::get(Query query) {
     co_return co_await m_worker->run(std::move(work));
 }
 
+QCoro::Task<QList<PackedSnapshot>> SqliteDocumentDatabase::getPacked(Query query) {
+    auto work = [core = m_core, query = std::move(query)] {
+        QList<PackedSnapshot> documents;
+        DocumentCodec::DecodeCache cache;
+        SqliteDocumentStore& store = core->store();
+        store.scan(query, [&](qint64, QByteArrayView id, QByteArrayView json) {
+            if (auto document = store.decode(query, QString::fromUtf8(id), json, cache))
+                documents.append({document->id, PackedValueMap(document->data)});
+        });
+        return documents;
+    };
+    co_return co_await m_worker->run(std::move(work));
+}
+
 QCoro::Task<std::optional<DocumentSnapshot>> SqliteDocumentDatabase::getDocument(QString collection,
                                                                                  QString id) {
     auto work = [core = m_core, collection = std::move(collection), id = std::move(id)] {

@@ -27,6 +27,7 @@ public:
     ~SqliteDocumentDatabase() override;
 
     QCoro::Task<QList<DocumentSnapshot>> get(Query query) override;
+    QCoro::Task<QList<PackedSnapshot>> getPacked(Query query) override;
     QCoro::Task<std::optional<DocumentSnapshot>> getDocument(QString collection,
                                                              QString id) override;
     Stream<QList<DocumentSnapshot>> listen(Query query) override;

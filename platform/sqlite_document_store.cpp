@@ -48,6 +48,8 @@ const char* comparisonSql(Query::Comparison comparison) {
         return " > ?";
     case Query::Comparison::GreaterOrEqual:
         return " >= ?";
+    case Query::Comparison::Equal:
+        break;
     }
     return " = ?";
 }
@@ -160,6 +162,8 @@ bool meets(const Value* value, const Query::Range& range) {
         return order > 0;
     case Query::Comparison::GreaterOrEqual:
         return order >= 0;
+    case Query::Comparison::Equal:
+        return order == 0;
     }
     return false;
 }
@@ -199,12 +203,31 @@ void requireName(const QString& name, const char* what) {
                             QStringLiteral("The %1 must not be empty.").arg(QLatin1String(what)));
 }
 
+bool holdsServerTime(const Value& value) {
+    switch (value.type()) {
+    case Value::Type::ServerTimestamp:
+        return true;
+    case Value::Type::Map: {
+        const auto& entries = value.toMap().entries();
+        return std::any_of(entries.begin(), entries.end(),
+                           [](const auto& entry) { return holdsServerTime(entry.second); });
+    }
+    case Value::Type::Array:
+        return std::any_of(value.toList().begin(), value.toList().end(), holdsServerTime);
+    default:
+        return false;
+    }
+}
+
 Value withServerTime(const Value& value, Timestamp now);
 
+// Shares every part without a marker: a large batch (an "Undo" of thousands of documents)
+// is never copied just to be stamped.
 ValueMap withServerTime(const ValueMap& map, Timestamp now) {
-    ValueMap out;
+    ValueMap out = map;
     for (const auto& [key, value] : map.entries())
-        out.insert(key, withServerTime(value, now));
+        if (holdsServerTime(value))
+            out.insert(key, withServerTime(value, now));
     return out;
 }
 
@@ -393,21 +416,20 @@ void SqliteDocumentStore::commit(const WriteBatch& batch) {
         requireName(deletion.id, "document id");
         idsByCollection[deletion.collection].append(deletion.id);
     }
-    QList<ValueMap> stored;
     for (const WriteBatch::Set& set : batch.sets()) {
         requireName(set.collection, "collection name");
         requireName(set.id, "document id");
-        stored.append(stampedNow(set.data));
     }
+    const Timestamp now = Timestamp::fromMicros(Clock::nowMicros());
     guarded([&] {
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
         for (const auto& [collection, ids] : idsByCollection)
             deleteDocuments(collection, ids);
-        // A set replaces the whole document: the old one goes with its index entries.
-        for (qsizetype i = 0; i < batch.sets().size(); ++i) {
-            const WriteBatch::Set& set = batch.sets().at(i);
+        // A set replaces the whole document: the old one goes with its index entries. Each is
+        // unpacked in turn, so a large batch is never all decoded at once.
+        for (const WriteBatch::Set& set : batch.sets()) {
             deleteDocuments(set.collection, {set.id});
-            insertDocument(set.collection, set.id, stored.at(i));
+            insertDocument(set.collection, set.id, withServerTime(set.data(), now));
         }
         transaction.commit();
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <app/models/packed_value_map.h>
 #include <app/models/value.h>
 
 #include <QString>
@@ -8,4 +9,10 @@
 struct DocumentSnapshot {
     QString id;
     ValueMap data;
+};
+
+// The same, its data kept packed.
+struct PackedSnapshot {
+    QString id;
+    PackedValueMap data;
 };

@@ -158,18 +158,20 @@ QCoro::Task<WriteBatch> CalendarDataService::deleteCalendar(QString id) {
     const QString owner = requireUserId();
     DocumentDatabase& db = database();
     // Only this user's events go with the calendar: other accounts may use the same
-    // calendar id (every user's primary calendar is "general").
-    auto eventsQuery = db.get(Query{EventModel::collection, QStringLiteral("calendarId"), id});
-    const QList<DocumentSnapshot> events = co_await eventsQuery;
+    // calendar id (every user's primary calendar is "general"). They are read packed, as the
+    // "Undo" keeps them.
+    auto eventsQuery = db.getPacked(Query{EventModel::collection,
+                                          QStringLiteral("calendarId"),
+                                          id,
+                                          {{eventsOwnerField, Query::Comparison::Equal, owner}}});
+    const QList<PackedSnapshot> events = co_await eventsQuery;
     auto calendarsQuery = db.get(Query{CalendarModel::collection, calendarsOwnerField, owner});
     const QList<DocumentSnapshot> calendars = co_await calendarsQuery;
     WriteBatch batch;
     WriteBatch restore;
-    for (const DocumentSnapshot& event : events) {
-        if (event.data.value(eventsOwnerField) == Value(owner)) {
-            batch.deleteDocument(EventModel::collection, event.id);
-            restore.setDocument(EventModel::collection, event.id, event.data);
-        }
+    for (const PackedSnapshot& event : events) {
+        batch.deleteDocument(EventModel::collection, event.id);
+        restore.setDocument(EventModel::collection, event.id, event.data);
     }
     batch.deleteDocument(CalendarModel::collection, id);
     for (const DocumentSnapshot& calendar : calendars)

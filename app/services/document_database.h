@@ -17,7 +17,8 @@
 // that also meet every range condition, optionally ordered by one top-level field and cut
 // to `limit` documents. Every form can be served from an index by each backend.
 struct Query {
-    enum class Comparison { Less, LessOrEqual, Greater, GreaterOrEqual };
+    // Equal: typed equality on a second field, as a range of one value.
+    enum class Comparison { Less, LessOrEqual, Greater, GreaterOrEqual, Equal };
     // A top-level field compared with a value of the same type (numbers with numbers,
     // strings with strings); a document whose field is missing or of another type fails it.
     struct Range {
@@ -46,16 +47,21 @@ public:
         QString id;
     };
     // A document stored under the given id, replacing all of one that is there. Its
-    // server-timestamp markers become the time of the commit; timestamps stay as given.
+    // server-timestamp markers become the time of the commit; timestamps stay as given. Kept
+    // packed: a batch that puts back thousands of documents may wait long for its "Undo".
     struct Set {
         QString collection;
         QString id;
-        ValueMap data;
+        PackedValueMap packed;
+        ValueMap data() const { return packed.unpacked(); }
     };
     void deleteDocument(const QString& collection, const QString& id) {
         m_deletes.append({collection, id});
     }
-    void setDocument(const QString& collection, const QString& id, ValueMap data) {
+    void setDocument(const QString& collection, const QString& id, const ValueMap& data) {
+        setDocument(collection, id, PackedValueMap(data));
+    }
+    void setDocument(const QString& collection, const QString& id, PackedValueMap data) {
         m_sets.append({collection, id, std::move(data)});
     }
     const QList<Delete>& deletes() const { return m_deletes; }
@@ -77,6 +83,17 @@ public:
     using QObject::QObject;
 
     virtual QCoro::Task<QList<DocumentSnapshot>> get(Query query) = 0;
+    // The same documents, each packed as it is read: for many documents held for a later
+    // write (what an "Undo" puts back), never all decoded at once where the backend allows.
+    virtual QCoro::Task<QList<PackedSnapshot>> getPacked(Query query) {
+        auto read = get(std::move(query));
+        const QList<DocumentSnapshot> documents = co_await read;
+        QList<PackedSnapshot> packed;
+        packed.reserve(documents.size());
+        for (const DocumentSnapshot& document : documents)
+            packed.append({document.id, PackedValueMap(document.data)});
+        co_return packed;
+    }
     // The document stored under `id`, if there is one (and it may be read).
     virtual QCoro::Task<std::optional<DocumentSnapshot>> getDocument(QString collection,
                                                                      QString id) = 0;

@@ -131,7 +131,7 @@ QCoro::Task<> PgDocumentDatabase::commit(WriteBatch batch) {
         statements.append(
             statement("INSERT INTO lumera.documents (collection, id, data) "
                       "VALUES ($1, $2, $3::jsonb)",
-                      {utf8(set.collection), utf8(set.id), PgDocuments::encode(set.data)}));
+                      {utf8(set.collection), utf8(set.id), PgDocuments::encode(set.data())}));
         idsByCollection[set.collection];
     }
     if (statements.isEmpty())

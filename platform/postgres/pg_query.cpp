@@ -95,6 +95,8 @@ const char* comparison(Query::Comparison c) {
         return ">";
     case Query::Comparison::GreaterOrEqual:
         return ">=";
+    case Query::Comparison::Equal:
+        break;
     }
     return "=";
 }
@@ -238,6 +240,8 @@ bool inRange(const Query::Range& range, const Value* value) {
         return c > 0;
     case Query::Comparison::GreaterOrEqual:
         return c >= 0;
+    case Query::Comparison::Equal:
+        return c == 0;
     }
     return false;
 }

@@ -1,6 +1,8 @@
+#include <app/models/packed_value_map.h>
 #include <app/models/value.h>
 
 #include <QTest>
+#include <limits>
 
 Q_DECLARE_METATYPE(Value)
 
@@ -15,6 +17,8 @@ private slots:
     void valueEqualityIsTyped_data();
     void valueEqualityIsTyped();
     void readEntriesKeepTheFirstPlaceAndTheLastValue();
+    void aPackedMapUnpacksAsItWas_data();
+    void aPackedMapUnpacksAsItWas();
 };
 
 void TestValueMap::aChangedCopyLeavesTheOthersAlone_data() {
@@ -99,6 +103,35 @@ void TestValueMap::readEntriesKeepTheFirstPlaceAndTheLastValue() {
         {"a", 1}, {"bb", 2}, {"a", 3}, {"cc", 4}, {"bb", 5}, {"a", 6}, {"dd", 7}});
     QCOMPARE(read.keys(), (QStringList{"a", "bb", "cc", "dd"}));
     QVERIFY(read == (ValueMap{{"a", 6}, {"bb", 5}, {"cc", 4}, {"dd", 7}}));
+}
+
+void TestValueMap::aPackedMapUnpacksAsItWas_data() {
+    QTest::addColumn<Value>("value");
+    QTest::newRow("null") << Value();
+    QTest::newRow("false") << Value(false);
+    QTest::newRow("0") << Value(0);
+    QTest::newRow("largest integer") << Value(std::numeric_limits<qint64>::max());
+    QTest::newRow("smallest integer") << Value(std::numeric_limits<qint64>::min());
+    QTest::newRow("empty text") << Value(QString());
+    QTest::newRow("text beyond ASCII") << Value("Zoë 🏖️ 東京");
+    QTest::newRow("text that looks like a number") << Value("1");
+    QTest::newRow("timestamp") << Value(Timestamp{1765800000, 123456789});
+    QTest::newRow("timestamp before 1970") << Value(Timestamp{-86400, 5});
+    QTest::newRow("server-time marker") << Value::serverTimestamp();
+    QTest::newRow("empty array") << Value(ValueList{});
+    QTest::newRow("empty map") << Value(ValueMap{});
+    QTest::newRow("nested") << Value(ValueList{1, "a", ValueMap{{"z", true}, {"a", ValueList{}}}});
+}
+
+// What an "Undo" keeps packed is put back exactly: every type, and the keys in their order.
+void TestValueMap::aPackedMapUnpacksAsItWas() {
+    QFETCH(Value, value);
+    const ValueMap map{{"z", 1}, {"value", value}, {"a", Value::serverTimestamp()}};
+    const PackedValueMap packed(map);
+    const ValueMap back = packed.unpacked();
+    QVERIFY(back == map);
+    QCOMPARE(back.keys(), (QStringList{"z", "value", "a"}));
+    QVERIFY(PackedValueMap().unpacked().isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestValueMap)

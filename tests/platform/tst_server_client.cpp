@@ -252,6 +252,11 @@ private slots:
         query.descending = false;
         query.limit = 2;
         QCOMPARE(days(get(query)), (QList<qint64>{4, 5}));
+        query.ranges = {{"title", Query::Comparison::Equal, "c"}};
+        QCOMPARE(days(get(query)), (QList<qint64>{2}));
+        query.ranges = {{"startDay", Query::Comparison::Equal, "3"}};
+        QCOMPARE(query.ranges.size(), 1);
+        QCOMPARE(get(query).size(), 1); // typed: the text "3", not the number
     }
 
     // The server's clock, in the stored form of timestamps, wherever the marker stands.

@@ -584,6 +584,10 @@ private slots:
         QTest::newRow("two fields")
             << QList<Query::Range>{{day, C::LessOrEqual, 60}, {"name", C::Greater, "n3"}}
             << QString() << false << 0 << QStringList{"d4", "d5", "d6"};
+        QTest::newRow("equal on a second field") << QList<Query::Range>{{"name", C::Equal, "n4"}}
+                                                 << QString() << false << 0 << QStringList{"d4"};
+        QTest::newRow("equal is typed") << QList<Query::Range>{{day, C::Equal, "10"}} << QString()
+                                        << false << 0 << QStringList{"text"};
         QTest::newRow("strings are not numbers") << QList<Query::Range>{{day, C::Greater, "0"}}
                                                  << QString() << false << 0 << QStringList{"text"};
         QTest::newRow("missing field fails") << QList<Query::Range>{{"none", C::Greater, 0}}
