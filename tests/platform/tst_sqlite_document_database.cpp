@@ -627,6 +627,15 @@ private slots:
             found.sort(); // no order asked for
         QCOMPARE(found, expected);
 
+        // Read packed, the same documents come in the same order, each unpacked as stored.
+        const QList<DocumentSnapshot> decoded = TestSupport::await(db().get(query));
+        const QList<PackedSnapshot> packed = TestSupport::await(db().getPacked(query));
+        QCOMPARE(packed.size(), decoded.size());
+        for (qsizetype i = 0; i < packed.size(); ++i) {
+            QCOMPARE(packed[i].id, decoded[i].id);
+            QVERIFY(packed[i].data.unpacked() == decoded[i].data);
+        }
+
         // A live list of the same query gives the same documents.
         Recorder recorder;
         recorder.listen(db(), query);
