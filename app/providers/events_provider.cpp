@@ -54,6 +54,9 @@ void EventsProvider::listenToHeldDays() {
         if (self)
             self->setUnreadableCount(count);
     };
+    // The old listen stops first: the database drops its result before it searches the new
+    // window, instead of holding both through the search. The events it gave stay held.
+    m_subscription.cancel();
     // A moved window shares the events it still holds with the list before.
     auto stream =
         window ? m_service.eventsStream(window->first, window->second, onUnreadable, m_heldEvents)
