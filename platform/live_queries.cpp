@@ -17,6 +17,24 @@ LiveQueries::Deliveries LiveQueries::start(SqliteDocumentStore& store, quint64 l
     return deliveries;
 }
 
+LiveQueries::Deliveries LiveQueries::move(SqliteDocumentStore& store, quint64 listener,
+                                          Query query) {
+    m_documentsRead = 0;
+    const auto found = m_listens.find(listener);
+    if (found == m_listens.end() || isWithdrawn(listener))
+        return {};
+    Deliveries deliveries = refreshIfChangedElsewhere(store);
+    Listen& listen = found->second;
+    if (ResultOrder::leadField(query) != ResultOrder::leadField(listen.query) ||
+        query.orderBy != listen.query.orderBy || query.descending != listen.query.descending ||
+        query.limit != 0 || listen.query.limit != 0)
+        listen.last.reset(); // a whole result
+    listen.query = std::move(query);
+    if (auto delivery = reread(store, listener, listen))
+        deliveries.push_back(std::move(*delivery));
+    return deliveries;
+}
+
 void LiveQueries::stop(quint64 listener) {
     takeWithdrawn(listener);
     m_listens.erase(listener);
@@ -27,6 +45,11 @@ void LiveQueries::stop(quint64 listener) {
 void LiveQueries::withdraw(quint64 listener) {
     const QMutexLocker locker(&m_withdrawnLock);
     m_withdrawn.insert(listener);
+}
+
+bool LiveQueries::isWithdrawn(quint64 listener) {
+    const QMutexLocker locker(&m_withdrawnLock);
+    return m_withdrawn.contains(listener);
 }
 
 bool LiveQueries::takeWithdrawn(quint64 listener) {

@@ -33,6 +33,10 @@ public:
     // Starts a listen and gives its first result; none for a listen withdrawn meanwhile.
     Deliveries start(SqliteDocumentStore& store, quint64 listener, Query query);
     void stop(quint64 listener);
+    // The listen follows another query of the same documents (other ranges): the step from its
+    // last result, decoding only the documents that came. Searched anew when the two would
+    // order their results differently.
+    Deliveries move(SqliteDocumentStore& store, quint64 listener, Query query);
     // From any thread, before stop(): a listen dropped before the worker has reached its start
     // is never searched (scrolling starts and drops many while one long search runs).
     void withdraw(quint64 listener);
@@ -74,6 +78,7 @@ private:
                                     const std::exception_ptr& error);
 
     bool takeWithdrawn(quint64 listener);
+    bool isWithdrawn(quint64 listener);
 
     std::map<quint64, Listen> m_listens;
     Touched m_written; // since the last refresh

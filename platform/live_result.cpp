@@ -28,6 +28,10 @@ LiveResult LiveResult::read(SqliteDocumentStore& store, const Query& query,
     qsizetype lastKept = -1;
     DocumentCodec::DecodeCache cache;
     LiveResult result;
+    // A search anew of a long result (a moved window) mostly finds what it had: room for that
+    // at once, instead of growing through copies of itself while the last result is held.
+    if (before)
+        result.m_entries.reserve(before->m_entries.size());
     store.scan(query, [&](qint64 doc, QByteArrayView storedId, QByteArrayView json) {
         ++rowsRead;
         const QString id = QString::fromUtf8(storedId);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPointer>
 #include <SQLiteCpp/Database.h>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <sodium.h>
@@ -252,6 +253,32 @@ Stream<ResultChange> SqliteDocumentDatabase::listenChanges(Query query) {
             return refuseClosed(sink);
         const quint64 listener = self->startListening(query, sink);
         return [self, listener] {
+            if (self)
+                self->stopListening(listener);
+        };
+    });
+}
+
+Stream<ResultChange> SqliteDocumentDatabase::listenMoving(std::shared_ptr<MovingQuery> query) {
+    QPointer self(this);
+    return Stream<ResultChange>([self, query](const Sink& sink) -> std::function<void()> {
+        if (!self)
+            return refuseClosed(sink);
+        const quint64 listener = self->startListening(query->query(), sink);
+        // Scrolling moves a window many times while one search runs: of the moves queued
+        // behind it, only the last is searched.
+        auto latest = std::make_shared<std::atomic<quint64>>(0);
+        const QMetaObject::Connection moves =
+            connect(query.get(), &MovingQuery::moved, self, [self, listener, query, latest] {
+                const quint64 move = ++*latest;
+                self->refreshListens([listener, moved = query->query(), latest, move](Core& core) {
+                    if (latest->load() != move)
+                        return LiveQueries::Deliveries();
+                    return core.live.move(core.store(), listener, moved);
+                });
+            });
+        return [self, listener, moves] {
+            disconnect(moves);
             if (self)
                 self->stopListening(listener);
         };

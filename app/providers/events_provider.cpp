@@ -41,7 +41,12 @@ void EventsProvider::setShownDays(QDate first, QDate last) {
                     later ? last.addMonths(windowMarginMonths) : last};
     if (!m_listening)
         return;
-    // The list held so far stays until the new one arrives.
+    // A running window moves: the database hands on what came and what left. The list held so
+    // far stays until then.
+    if (m_windowQuery && !wasAll) {
+        CalendarDataService::moveWindow(*m_windowQuery, m_window->first, m_window->second);
+        return;
+    }
     listenToHeldDays();
     if (wasAll)
         listenToUpcoming();
@@ -55,16 +60,15 @@ void EventsProvider::listenToHeldDays() {
             self->setUnreadableCount(count);
     };
     // The old listen stops first: the database drops its result before it searches the new
-    // window, instead of holding both through the search. The events it gave stay held.
+    // one, instead of holding both through the search. The events it gave stay held.
     m_subscription.cancel();
-    // A moved window shares the events it still holds with the list before.
-    auto stream =
-        window ? m_service.eventsStream(window->first, window->second, onUnreadable, m_heldEvents)
-               : m_service.eventsStream(onUnreadable);
+    m_windowQuery = window ? m_service.eventsWindow(window->first, window->second) : nullptr;
+    // The first window shares the events it still holds with the list before (all of them).
+    auto stream = window ? m_service.eventsStream(m_windowQuery, onUnreadable, m_heldEvents)
+                         : m_service.eventsStream(onUnreadable);
     m_subscription = stream.listen(
-        [this, window](const EventList& events) {
+        [this](const EventList& events) {
             m_heldEvents = events;
-            m_heldWindow = window;
             emit changed();
         },
         [this](const std::exception_ptr& error) { onStreamError(error); });
@@ -107,14 +111,17 @@ void EventsProvider::growUpcomingWhenShort() {
 
 QList<EventModel> EventsProvider::events() const {
     QList<EventModel> events = m_heldEvents.toList();
-    if (!m_heldWindow || !m_upcomingEvents)
+    if (!m_upcomingEvents)
         return events;
-    // An upcoming event that touches the held days is in the held list already.
-    const auto [first, last] = *m_heldWindow;
-    for (const EventModel& event : *m_upcomingEvents) {
-        if (event.endDay() < first || event.startDay() > last)
+    // An upcoming event that touches the held days is in the held list already (whichever
+    // days it holds while a moved window is on its way).
+    QSet<QString> held;
+    held.reserve(events.size());
+    for (const EventModel& event : events)
+        held.insert(event.id);
+    for (const EventModel& event : *m_upcomingEvents)
+        if (!held.contains(event.id))
             events.append(event);
-    }
     return events;
 }
 
@@ -184,7 +191,7 @@ void EventsProvider::clear() {
     m_unreadableCount = 0;
     m_heldEvents = {};
     m_upcomingEvents.reset();
-    m_heldWindow.reset();
+    m_windowQuery.reset();
     const bool hadSelection = m_selection.has_value();
     m_selection.reset();
     if (hadSelection)

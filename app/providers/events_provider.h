@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QStringList>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <utility>
@@ -98,10 +99,10 @@ private:
     int m_unreadableCount = 0;
     std::optional<QStringList> m_selection; // unset differs from empty (nothing shown)
     bool m_listening = false;
-    std::optional<Days> m_window;              // the days asked for; none: every event
-    std::optional<Days> m_heldWindow;          // the days of m_heldEvents
-    EventList m_heldEvents;                    // of m_heldWindow (or all)
-    std::optional<EventList> m_upcomingEvents; // from today, earliest first
+    std::optional<Days> m_window;               // the days asked for; none: every event
+    std::shared_ptr<MovingQuery> m_windowQuery; // of m_window, while it is listened to
+    EventList m_heldEvents;                     // of the days last delivered (or all)
+    std::optional<EventList> m_upcomingEvents;  // from today, earliest first
     int m_upcomingLimit = upcomingShown;
     Subscription m_subscription;         // the held days (or all)
     Subscription m_upcomingSubscription; // the Timeline's

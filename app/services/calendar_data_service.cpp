@@ -67,15 +67,42 @@ Stream<EventList> CalendarDataService::eventsStream(std::function<void(int)> onU
     return userEvents(Query{}, std::move(onUnreadable));
 }
 
+namespace {
+
+// Led by the last day: events of the years before the range are never visited.
+QList<Query::Range> daysOf(QDate first, QDate last) {
+    return {{EventModel::endDayField, Query::Comparison::GreaterOrEqual, first.toJulianDay()},
+            {EventModel::startDayField, Query::Comparison::LessOrEqual, last.toJulianDay()}};
+}
+
+} // namespace
+
 Stream<EventList> CalendarDataService::eventsStream(QDate first, QDate last,
                                                     std::function<void(int)> onUnreadable,
                                                     EventList earlier) const {
-    // Led by the last day: events of the years before the range are never visited.
     Query query;
-    query.ranges = {
-        {EventModel::endDayField, Query::Comparison::GreaterOrEqual, first.toJulianDay()},
-        {EventModel::startDayField, Query::Comparison::LessOrEqual, last.toJulianDay()}};
+    query.ranges = daysOf(first, last);
     return userEvents(std::move(query), std::move(onUnreadable), std::move(earlier));
+}
+
+std::shared_ptr<MovingQuery> CalendarDataService::eventsWindow(QDate first, QDate last) const {
+    Query query;
+    query.ranges = daysOf(first, last);
+    std::optional<Query> own = ownQuery(std::move(query));
+    return own ? std::make_shared<MovingQuery>(std::move(*own)) : nullptr;
+}
+
+void CalendarDataService::moveWindow(MovingQuery& window, QDate first, QDate last) {
+    window.moveRanges(daysOf(first, last));
+}
+
+Stream<EventList> CalendarDataService::eventsStream(std::shared_ptr<MovingQuery> window,
+                                                    std::function<void(int)> onUnreadable,
+                                                    EventList earlier) const {
+    if (!window)
+        return Stream<EventList>::single({});
+    return converted(database().listenMoving(std::move(window)), std::move(onUnreadable),
+                     std::move(earlier));
 }
 
 Stream<EventList>
@@ -89,18 +116,31 @@ CalendarDataService::upcomingEventsStream(QDate from, int limit,
     return userEvents(std::move(query), std::move(onUnreadable));
 }
 
-Stream<EventList> CalendarDataService::userEvents(Query query,
-                                                  std::function<void(int)> onUnreadable,
-                                                  EventList earlier) const {
+std::optional<Query> CalendarDataService::ownQuery(Query query) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId)
-        return Stream<EventList>::single({});
+        return std::nullopt;
     query.collection = EventModel::collection;
     query.field = eventsOwnerField;
     query.value = *userId;
-    // Converted off the UI thread, step by step: only the documents that came are converted.
-    return mapInBackground(database().listenChanges(std::move(query)),
-                           EventConversion(std::move(earlier)))
+    return query;
+}
+
+Stream<EventList> CalendarDataService::userEvents(Query query,
+                                                  std::function<void(int)> onUnreadable,
+                                                  EventList earlier) const {
+    std::optional<Query> own = ownQuery(std::move(query));
+    if (!own)
+        return Stream<EventList>::single({});
+    return converted(database().listenChanges(std::move(*own)), std::move(onUnreadable),
+                     std::move(earlier));
+}
+
+// Converted off the UI thread, step by step: only the documents that came are converted.
+Stream<EventList> CalendarDataService::converted(const Stream<ResultChange>& steps,
+                                                 std::function<void(int)> onUnreadable,
+                                                 EventList earlier) {
+    return mapInBackground(steps, EventConversion(std::move(earlier)))
         .filter([](const EventConversion::Result& result) { return result.complete; })
         .map([onUnreadable = std::move(onUnreadable)](const EventConversion::Result& result) {
             if (onUnreadable)

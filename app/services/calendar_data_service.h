@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,14 @@ public:
     // late they end. The first list shares each event that is in `earlier` unchanged (the
     // list of a window this one replaces).
     Stream<EventList> eventsStream(QDate first, QDate last,
+                                   std::function<void(int)> onUnreadable = {},
+                                   EventList earlier = {}) const;
+    // The same for a window of days that can move while the list runs (moveWindow): each move
+    // hands on the events that came and left, sharing every other one with the list before.
+    // Null without a user.
+    std::shared_ptr<MovingQuery> eventsWindow(QDate first, QDate last) const;
+    static void moveWindow(MovingQuery& window, QDate first, QDate last);
+    Stream<EventList> eventsStream(std::shared_ptr<MovingQuery> window,
                                    std::function<void(int)> onUnreadable = {},
                                    EventList earlier = {}) const;
     // The user's events that begin on `from` or later, earliest first, at most `limit`.
@@ -72,6 +81,10 @@ private:
     // The user's events that meet `query`'s ranges (its owner condition is filled in here).
     Stream<EventList> userEvents(Query query, std::function<void(int)> onUnreadable,
                                  EventList earlier = {}) const;
+    // The user's query: its owner condition filled in. None without a user.
+    std::optional<Query> ownQuery(Query query) const;
+    static Stream<EventList> converted(const Stream<ResultChange>& steps,
+                                       std::function<void(int)> onUnreadable, EventList earlier);
     // Writes a calendar or an event to its collection, for the signed-in user only.
     template <typename Record> QCoro::Task<QString> addRecord(Record record);
     template <typename Record> QCoro::Task<> updateRecord(QString id, Record record);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -36,6 +37,28 @@ struct Query {
     QString orderBy{}; // empty: no order
     bool descending = false;
     int limit = 0; // 0: no limit
+};
+
+// A listen's query that can move while the listen runs (a window of days as a view
+// scrolls): only its ranges change, so the listen stays on the same documents' collection,
+// field and value.
+class MovingQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit MovingQuery(Query query)
+        : m_query(std::move(query)) {}
+
+    const Query& query() const { return m_query; }
+    void moveRanges(QList<Query::Range> ranges) {
+        m_query.ranges = std::move(ranges);
+        emit moved();
+    }
+
+signals:
+    void moved();
+
+private:
+    Query m_query;
 };
 
 // Writes that take effect together when committed, or not at all: the deletes first, then
@@ -102,6 +125,26 @@ public:
     // results tells the steps itself; otherwise each result is compared with the last.
     virtual Stream<ResultChange> listenChanges(Query query) {
         return resultChanges(listen(std::move(query)));
+    }
+    // The same, following `query` as it moves: the step after a move goes from the last result
+    // to the moved query's. A backend that cannot step from one query to another listens to
+    // the moved query anew, and its first result comes whole.
+    virtual Stream<ResultChange> listenMoving(std::shared_ptr<MovingQuery> query) {
+        return Stream<ResultChange>([this, query](const auto& sink) -> std::function<void()> {
+            auto current = std::make_shared<Subscription>();
+            auto listenNow = [this, query, sink, current] {
+                *current = listenChanges(query->query())
+                               .listen([sink](const ResultChange& step) { sink->add(step); },
+                                       [sink](const std::exception_ptr& e) { sink->addError(e); });
+            };
+            listenNow();
+            const QMetaObject::Connection moves =
+                connect(query.get(), &MovingQuery::moved, this, listenNow);
+            return [current, moves] {
+                disconnect(moves);
+                current->cancel();
+            };
+        });
     }
     // Stores `data` as a new document and gives its new identifier.
     virtual QCoro::Task<QString> add(QString collection, ValueMap data) = 0;

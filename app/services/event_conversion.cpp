@@ -7,6 +7,12 @@ EventConversion::EventConversion(EventList earlier)
     : m_earlier(std::move(earlier)) {}
 
 EventConversion::Result EventConversion::operator()(const ResultChange& change) {
+    // A whole result after others (a listen moved anew, or back after an error) shares the
+    // events it still holds, as a moved window does.
+    if (change.whole && m_earlier.isEmpty() && !m_records.empty())
+        for (const EventList::Item& record : m_records)
+            if (record)
+                m_earlier.append(record);
     applyChange(m_records, change,
                 [this](const DocumentSnapshot& document) { return convert(document); });
     Result result;

@@ -15,7 +15,8 @@ class EventConversion {
 public:
     // Until the first complete list, an event equal to one of `earlier` is that same item:
     // a moved window shares what it had with the window before (no second copy of each
-    // event, and a cheap comparison for the views).
+    // event, and a cheap comparison for the views). So does a whole result that comes after
+    // others, with the last list.
     explicit EventConversion(EventList earlier = {});
 
     struct Result {

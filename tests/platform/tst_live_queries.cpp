@@ -68,6 +68,7 @@ using Recorder = ListenRecorder;
 } // namespace
 
 Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(Query)
 
 class TestLiveQueries : public QObject {
     Q_OBJECT
@@ -239,6 +240,93 @@ private slots:
         QVERIFY(sameDocuments(applied(shown, elsewhere[0].change), store.get(window)));
         QVERIFY(sameDocuments(applied(shownLimited, elsewhere[1].change), store.get(limited)));
         QVERIFY(live.refreshIfChangedElsewhere(store).empty());
+    }
+
+    // A moved listen hands on the step from its last result to the moved query's, decoding
+    // only the documents that came; a limited list comes whole.
+    void aMovedListenStepsToTheMovedQuery_data() {
+        QTest::addColumn<Query>("from");
+        QTest::addColumn<Query>("to");
+        QTest::addColumn<bool>("whole");
+        const auto days = [](int first, int last, const QString& orderBy = {}, int limit = 0) {
+            return Query{
+                events,  "userId",
+                "u1",    {{"endDay", C::GreaterOrEqual, first}, {"startDay", C::LessOrEqual, last}},
+                orderBy, false,
+                limit};
+        };
+        QTest::newRow("later") << days(130, 140) << days(140, 160) << false;
+        QTest::newRow("earlier") << days(140, 160) << days(125, 135) << false;
+        QTest::newRow("wider") << days(130, 135) << days(110, 180) << false;
+        QTest::newRow("to no days") << days(130, 140) << days(500, 510) << false;
+        QTest::newRow("ordered") << days(130, 140, "startDay") << days(140, 160, "startDay")
+                                 << false;
+        QTest::newRow("limited") << days(130, 140, "startDay", 30) << days(140, 160, "startDay", 30)
+                                 << true;
+    }
+    void aMovedListenStepsToTheMovedQuery() {
+        QFETCH(Query, from);
+        QFETCH(Query, to);
+        QFETCH(bool, whole);
+        SqliteDocumentStore store(path());
+        QList<DocumentSnapshot> added;
+        for (int n = 0; n < 2000; ++n)
+            added.append({QStringLiteral("e%1").arg(n),
+                          eventData("u1", 100 + n % 50, 100 + n % 50 + n % 7, "t")});
+        store.addAll(events, added);
+        LiveQueries live;
+        const Documents shown = applied({}, live.start(store, 1, from).at(0).change);
+        QVERIFY(sameDocuments(shown, store.get(from)));
+
+        const LiveQueries::Deliveries moved = live.move(store, 1, to);
+        const Documents expected = store.get(to);
+        QCOMPARE(moved.size(), size_t(1));
+        const ResultChange& step = moved[0].change;
+        QCOMPARE(step.whole, whole);
+        QVERIFY(sameDocuments(applied(shown, step), expected));
+        if (!whole) {
+            QSet<QString> before;
+            for (const DocumentSnapshot& document : shown)
+                before.insert(document.id);
+            for (const DocumentSnapshot& document : step.documents)
+                QVERIFY2(!before.contains(document.id), qPrintable(document.id));
+        }
+        // It goes on as the moved query: a write is patched into it.
+        store.update(events, expected.isEmpty() ? "e0" : expected.first().id, {{"title", "w"}});
+        live.noteWrite({{events, {expected.isEmpty() ? "e0" : expected.first().id}}});
+        Documents now = applied(shown, step);
+        for (const LiveQueries::Delivery& delivery : live.refreshWritten(store))
+            now = applied(now, delivery.change);
+        QVERIFY(sameDocuments(now, store.get(to)));
+    }
+
+    // Through the database: a listen of a moving query follows its moves, and one stopped
+    // before its move is never searched again.
+    void aMovingQueryIsFollowed() {
+        SqliteDocumentDatabase db(path());
+        for (int n = 0; n < 40; ++n)
+            TestSupport::await(db.add(events, eventData("u1", 100 + n, 100 + n)));
+        const auto days = [](int first, int last) {
+            return QList<Query::Range>{{"endDay", C::GreaterOrEqual, first},
+                                       {"startDay", C::LessOrEqual, last}};
+        };
+        auto query = std::make_shared<MovingQuery>(Query{events, "userId", "u1", days(100, 109)});
+        QList<Documents> results;
+        Subscription listening =
+            wholeResults(db.listenMoving(query)).listen([&](const Documents& r) {
+                results.append(r);
+            });
+        QVERIFY(TestSupport::waitUntil([&] { return results.size() == 1; }));
+        QCOMPARE(results[0].size(), 10);
+        query->moveRanges(days(105, 124));
+        QVERIFY(TestSupport::waitUntil([&] { return results.size() == 2; }));
+        QVERIFY(sameDocuments(results[1], TestSupport::await(db.get(query->query()))));
+        QCOMPARE(results[1].size(), 20);
+        listening.cancel();
+        query->moveRanges(days(100, 139));
+        QVERIFY(TestSupport::settle(db));
+        QVERIFY(TestSupport::processPostedEvents());
+        QCOMPARE(results.size(), 2);
     }
 
     // A long first result comes in steps while its search goes on, each incomplete but the

@@ -55,6 +55,11 @@ struct Recorder {
     }
 };
 
+QStringList sorted(QStringList ids) {
+    ids.sort();
+    return ids;
+}
+
 // JSONB keeps no key order: equal values with their keys in any order.
 bool sameValue(const Value& a, const Value& b);
 
@@ -257,6 +262,26 @@ private slots:
         query.ranges = {{"startDay", Query::Comparison::Equal, "3"}};
         QCOMPARE(query.ranges.size(), 1);
         QCOMPARE(get(query).size(), 1); // typed: the text "3", not the number
+    }
+
+    // A listen of a moving query follows its moves: each result is the moved query's.
+    void aMovingQueryIsFollowed() {
+        QStringList ids;
+        for (int day = 1; day <= 6; ++day)
+            ids.append(add(QStringLiteral("events"), {{"calendarId", "c"}, {"startDay", day}}));
+        Query query = equal("events", "calendarId", "c");
+        query.ranges = {{"startDay", Query::Comparison::LessOrEqual, 2}};
+        auto moving = std::make_shared<MovingQuery>(query);
+        Recorder recorder;
+        recorder.subscription =
+            wholeResults(m_first->database.listenMoving(moving))
+                .listen([&](const Documents& documents) { recorder.results.append(documents); });
+        QVERIFY(recorder.waitForIds(sorted({ids[0], ids[1]})));
+        moving->moveRanges({{"startDay", Query::Comparison::GreaterOrEqual, 5}});
+        QVERIFY(recorder.waitForIds(sorted({ids[4], ids[5]})));
+        add(QStringLiteral("events"), {{"calendarId", "c"}, {"startDay", 1}});
+        const QString later = add(QStringLiteral("events"), {{"calendarId", "c"}, {"startDay", 9}});
+        QVERIFY(recorder.waitForIds(sorted({ids[4], ids[5], later})));
     }
 
     // The server's clock, in the stored form of timestamps, wherever the marker stands.

@@ -93,6 +93,12 @@ void TestEventConversion::aMovedWindowSharesTheEventsItStillHolds() {
     QCOMPARE(first.itemAt(1), earlier.itemAt(0));
     QVERIFY(first.itemAt(0) != earlier.itemAt(1));
     QCOMPARE(earlier.at(1).title, QStringLiteral("Flight"));
+
+    // A whole result that comes later in the same list (a listen moved anew) shares too.
+    const EventList again =
+        moved(whole({eventDocument("c", "Concert"), eventDocument("d", "Dinner")})).events;
+    QCOMPARE(titles(again), (QStringList{"c:Concert", "d:Dinner"}));
+    QCOMPARE(again.itemAt(0), first.itemAt(2));
 }
 
 QTEST_GUILESS_MAIN(TestEventConversion)

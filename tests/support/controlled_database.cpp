@@ -40,6 +40,10 @@ Stream<ResultChange> ControlledDatabase::listenChanges(Query query) {
     return m_inner.listenChanges(std::move(query));
 }
 
+Stream<ResultChange> ControlledDatabase::listenMoving(std::shared_ptr<MovingQuery> query) {
+    return m_inner.listenMoving(std::move(query));
+}
+
 QCoro::Task<QString> ControlledDatabase::add(QString collection, ValueMap data) {
     ++m_adds;
     co_await gate();

@@ -35,6 +35,10 @@ Stream<ResultChange> RecordingDatabase::listenChanges(Query query) {
     return counted(m_inner.listenChanges(std::move(query)), m_activeListens);
 }
 
+Stream<ResultChange> RecordingDatabase::listenMoving(std::shared_ptr<MovingQuery> query) {
+    return counted(m_inner.listenMoving(std::move(query)), m_activeListens);
+}
+
 QCoro::Task<std::optional<DocumentSnapshot>> RecordingDatabase::getDocument(QString collection,
                                                                             QString id) {
     return m_inner.getDocument(std::move(collection), std::move(id));
