@@ -259,7 +259,8 @@ Stream<ResultChange> SqliteDocumentDatabase::listenChanges(Query query) {
     });
 }
 
-Stream<ResultChange> SqliteDocumentDatabase::listenMoving(std::shared_ptr<MovingQuery> query) {
+Stream<ResultChange>
+SqliteDocumentDatabase::listenMoving(const std::shared_ptr<MovingQuery>& query) {
     QPointer self(this);
     return Stream<ResultChange>([self, query](const Sink& sink) -> std::function<void()> {
         if (!self)

@@ -34,7 +34,7 @@ public:
     Stream<ResultChange> listenChanges(Query query) override;
     // A move searches the moved query with the last result at hand: only the documents that
     // came are decoded, and the step goes out as any other.
-    Stream<ResultChange> listenMoving(std::shared_ptr<MovingQuery> query) override;
+    Stream<ResultChange> listenMoving(const std::shared_ptr<MovingQuery>& query) override;
     QCoro::Task<QString> add(QString collection, ValueMap data) override;
     QCoro::Task<> update(QString collection, QString id, ValueMap data) override;
     QCoro::Task<> remove(QString collection, QString id) override;

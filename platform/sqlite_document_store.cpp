@@ -115,9 +115,10 @@ FindStatement findStatement(const Query& query) {
                 continue;
             }
             const std::string alias = "x" + std::to_string(joined++);
-            find.sql += " CROSS JOIN fields " + alias + " ON " + alias + ".doc = r.doc AND " +
-                        alias + ".field = ? AND " + alias + ".type = ? AND " + alias + ".value" +
-                        comparisonSql(range.comparison);
+            find.sql.append(" CROSS JOIN fields ").append(alias).append(" ON ").append(alias);
+            find.sql.append(".doc = r.doc AND ").append(alias).append(".field = ? AND ");
+            find.sql.append(alias).append(".type = ? AND ").append(alias).append(".value");
+            find.sql.append(comparisonSql(range.comparison));
             parameters.push_back(range.field.toStdString());
             appendKey(parameters, key);
         }

@@ -73,7 +73,7 @@ Value unpacked(const QCborValue& value) {
         const QCborArray array = value.toArray();
         ValueList list;
         list.reserve(array.size());
-        for (const QCborValue& element : array)
+        for (const auto& element : array)
             list.push_back(unpacked(element));
         return Value(std::move(list));
     }

@@ -96,13 +96,12 @@ void CalendarDataService::moveWindow(MovingQuery& window, QDate first, QDate las
     window.moveRanges(daysOf(first, last));
 }
 
-Stream<EventList> CalendarDataService::eventsStream(std::shared_ptr<MovingQuery> window,
+Stream<EventList> CalendarDataService::eventsStream(const std::shared_ptr<MovingQuery>& window,
                                                     std::function<void(int)> onUnreadable,
                                                     EventList earlier) const {
     if (!window)
         return Stream<EventList>::single({});
-    return converted(database().listenMoving(std::move(window)), std::move(onUnreadable),
-                     std::move(earlier));
+    return converted(database().listenMoving(window), std::move(onUnreadable), std::move(earlier));
 }
 
 Stream<EventList>

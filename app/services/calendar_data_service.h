@@ -46,7 +46,7 @@ public:
     // Null without a user.
     std::shared_ptr<MovingQuery> eventsWindow(QDate first, QDate last) const;
     static void moveWindow(MovingQuery& window, QDate first, QDate last);
-    Stream<EventList> eventsStream(std::shared_ptr<MovingQuery> window,
+    Stream<EventList> eventsStream(const std::shared_ptr<MovingQuery>& window,
                                    std::function<void(int)> onUnreadable = {},
                                    EventList earlier = {}) const;
     // The user's events that begin on `from` or later, earliest first, at most `limit`.

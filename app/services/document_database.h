@@ -129,7 +129,7 @@ public:
     // The same, following `query` as it moves: the step after a move goes from the last result
     // to the moved query's. A backend that cannot step from one query to another listens to
     // the moved query anew, and its first result comes whole.
-    virtual Stream<ResultChange> listenMoving(std::shared_ptr<MovingQuery> query) {
+    virtual Stream<ResultChange> listenMoving(const std::shared_ptr<MovingQuery>& query) {
         return Stream<ResultChange>([this, query](const auto& sink) -> std::function<void()> {
             auto current = std::make_shared<Subscription>();
             auto listenNow = [this, query, sink, current] {

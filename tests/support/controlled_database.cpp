@@ -40,8 +40,8 @@ Stream<ResultChange> ControlledDatabase::listenChanges(Query query) {
     return m_inner.listenChanges(std::move(query));
 }
 
-Stream<ResultChange> ControlledDatabase::listenMoving(std::shared_ptr<MovingQuery> query) {
-    return m_inner.listenMoving(std::move(query));
+Stream<ResultChange> ControlledDatabase::listenMoving(const std::shared_ptr<MovingQuery>& query) {
+    return m_inner.listenMoving(query);
 }
 
 QCoro::Task<QString> ControlledDatabase::add(QString collection, ValueMap data) {

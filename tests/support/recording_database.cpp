@@ -35,8 +35,8 @@ Stream<ResultChange> RecordingDatabase::listenChanges(Query query) {
     return counted(m_inner.listenChanges(std::move(query)), m_activeListens);
 }
 
-Stream<ResultChange> RecordingDatabase::listenMoving(std::shared_ptr<MovingQuery> query) {
-    return counted(m_inner.listenMoving(std::move(query)), m_activeListens);
+Stream<ResultChange> RecordingDatabase::listenMoving(const std::shared_ptr<MovingQuery>& query) {
+    return counted(m_inner.listenMoving(query), m_activeListens);
 }
 
 QCoro::Task<std::optional<DocumentSnapshot>> RecordingDatabase::getDocument(QString collection,

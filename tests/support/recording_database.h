@@ -21,7 +21,7 @@ public:
                                                              QString id) override;
     Stream<QList<DocumentSnapshot>> listen(Query query) override;
     Stream<ResultChange> listenChanges(Query query) override;
-    Stream<ResultChange> listenMoving(std::shared_ptr<MovingQuery> query) override;
+    Stream<ResultChange> listenMoving(const std::shared_ptr<MovingQuery>& query) override;
     QCoro::Task<QString> add(QString collection, ValueMap data) override;
     QCoro::Task<> update(QString collection, QString id, ValueMap data) override;
     QCoro::Task<> remove(QString collection, QString id) override;
