@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -130,16 +131,20 @@ public:
     // to the moved query's. A backend that cannot step from one query to another listens to
     // the moved query anew, and its first result comes whole.
     virtual Stream<ResultChange> listenMoving(const std::shared_ptr<MovingQuery>& query) {
-        return Stream<ResultChange>([this, query](const auto& sink) -> std::function<void()> {
+        QPointer self(this);
+        return Stream<ResultChange>([self, query](const auto& sink) -> std::function<void()> {
+            if (!self)
+                return refuseClosed(sink);
             auto current = std::make_shared<Subscription>();
-            auto listenNow = [this, query, sink, current] {
-                *current = listenChanges(query->query())
+            auto listenNow = [self, query, sink, current] {
+                *current = self->listenChanges(query->query())
                                .listen([sink](const ResultChange& step) { sink->add(step); },
                                        [sink](const std::exception_ptr& e) { sink->addError(e); });
             };
             listenNow();
+            // The connection ends with the database, so a move never reaches it once gone.
             const QMetaObject::Connection moves =
-                connect(query.get(), &MovingQuery::moved, this, listenNow);
+                connect(query.get(), &MovingQuery::moved, self, listenNow);
             return [current, moves] {
                 disconnect(moves);
                 current->cancel();
