@@ -218,11 +218,8 @@ QCoro::Task<QList<DocumentSnapshot>> SqliteDocumentDatabase::get(Query query) {
 QCoro::Task<QList<PackedSnapshot>> SqliteDocumentDatabase::getPacked(Query query) {
     auto work = [core = m_core, query = std::move(query)] {
         QList<PackedSnapshot> documents;
-        DocumentCodec::DecodeCache cache;
-        SqliteDocumentStore& store = core->store();
-        store.scan(query, [&](qint64, QByteArrayView id, QByteArrayView json) {
-            if (auto document = store.decode(query, QString::fromUtf8(id), json, cache))
-                documents.append({document->id, PackedValueMap(document->data)});
+        core->store().getEach(query, [&](const DocumentSnapshot& document) {
+            documents.append({document.id, PackedValueMap(document.data)});
         });
         return documents;
     };
@@ -271,18 +268,23 @@ SqliteDocumentDatabase::listenMoving(const std::shared_ptr<MovingQuery>& query) 
         auto latest = std::make_shared<std::atomic<quint64>>(0);
         const QMetaObject::Connection moves =
             connect(query.get(), &MovingQuery::moved, self, [self, listener, query, latest] {
-                const quint64 move = ++*latest;
-                self->refreshListens([listener, moved = query->query(), latest, move](Core& core) {
-                    if (latest->load() != move)
-                        return LiveQueries::Deliveries();
-                    return core.live.move(core.store(), listener, moved);
-                });
+                self->moveListen(listener, *query, latest);
             });
         return [self, listener, moves] {
             disconnect(moves);
             if (self)
                 self->stopListening(listener);
         };
+    });
+}
+
+void SqliteDocumentDatabase::moveListen(quint64 listener, const MovingQuery& query,
+                                        const std::shared_ptr<std::atomic<quint64>>& latest) {
+    const quint64 move = ++*latest;
+    refreshListens([listener, moved = query.query(), latest, move](Core& core) {
+        if (latest->load() != move)
+            return LiveQueries::Deliveries();
+        return core.live.move(core.store(), listener, moved);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QHash>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -67,6 +68,9 @@ private:
     QCoro::Task<> refreshListens(std::function<LiveQueries::Deliveries(Core&)> refresh);
     QCoro::Task<> checkStructure();
     quint64 startListening(Query query, const Sink& sink);
+    // Searches the listen's moved query, unless a later move (counted in `latest`) follows.
+    void moveListen(quint64 listener, const MovingQuery& query,
+                    const std::shared_ptr<std::atomic<quint64>>& latest);
     void stopListening(quint64 listener);
     QCoro::Task<> pollOtherWriters();
     void post(LiveQueries::Deliveries deliveries);

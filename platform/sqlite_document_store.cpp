@@ -49,7 +49,7 @@ const char* comparisonSql(Query::Comparison comparison) {
     case Query::Comparison::GreaterOrEqual:
         return " >= ?";
     case Query::Comparison::Equal:
-        break;
+        return " = ?";
     }
     return " = ?";
 }
@@ -324,12 +324,17 @@ void SqliteDocumentStore::scanDocuments(const QString& collection, const QString
 
 QList<DocumentSnapshot> SqliteDocumentStore::get(const Query& query) {
     QList<DocumentSnapshot> documents;
+    getEach(query, [&](DocumentSnapshot document) { documents.append(std::move(document)); });
+    return documents;
+}
+
+void SqliteDocumentStore::getEach(const Query& query,
+                                  const std::function<void(DocumentSnapshot)>& take) {
     DocumentCodec::DecodeCache cache;
     scan(query, [&](qint64, QByteArrayView id, QByteArrayView json) {
         if (auto document = decode(query, QString::fromUtf8(id), json, cache))
-            documents.append(std::move(*document));
+            take(std::move(*document));
     });
-    return documents;
 }
 
 void SqliteDocumentStore::add(const QString& collection, const QString& id, const ValueMap& data) {

@@ -30,6 +30,8 @@ public:
     // order asked for (else by row), at most its limit. Equality compares top-level scalars
     // (an array or a map as the value is refused); a range compares integers or strings.
     QList<DocumentSnapshot> get(const Query& query);
+    // The same documents, each handed to `take` as it is decoded.
+    void getEach(const Query& query, const std::function<void(DocumentSnapshot)>& take);
     // The same in two steps: each document that the index finds, as stored and in the order
     // of get(), and one of them decoded when it truly matches (see matches()).
     void scan(const Query& query, const Visit& visit);

@@ -13,7 +13,6 @@ public:
     explicit PackedValueMap(const ValueMap& map);
 
     ValueMap unpacked() const;
-    qsizetype byteSize() const { return m_bytes.size(); }
 
 private:
     QByteArray m_bytes;

@@ -43,7 +43,7 @@ void EventsProvider::setShownDays(QDate first, QDate last) {
         return;
     // A running window moves: the database hands on what came and what left. The list held so
     // far stays until then.
-    if (m_windowQuery && !wasAll) {
+    if (m_windowQuery) {
         CalendarDataService::moveWindow(*m_windowQuery, m_window->first, m_window->second);
         return;
     }

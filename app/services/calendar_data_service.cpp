@@ -77,14 +77,6 @@ QList<Query::Range> daysOf(QDate first, QDate last) {
 
 } // namespace
 
-Stream<EventList> CalendarDataService::eventsStream(QDate first, QDate last,
-                                                    std::function<void(int)> onUnreadable,
-                                                    EventList earlier) const {
-    Query query;
-    query.ranges = daysOf(first, last);
-    return userEvents(std::move(query), std::move(onUnreadable), std::move(earlier));
-}
-
 std::shared_ptr<MovingQuery> CalendarDataService::eventsWindow(QDate first, QDate last) const {
     Query query;
     query.ranges = daysOf(first, last);
@@ -126,13 +118,11 @@ std::optional<Query> CalendarDataService::ownQuery(Query query) const {
 }
 
 Stream<EventList> CalendarDataService::userEvents(Query query,
-                                                  std::function<void(int)> onUnreadable,
-                                                  EventList earlier) const {
+                                                  std::function<void(int)> onUnreadable) const {
     std::optional<Query> own = ownQuery(std::move(query));
     if (!own)
         return Stream<EventList>::single({});
-    return converted(database().listenChanges(std::move(*own)), std::move(onUnreadable),
-                     std::move(earlier));
+    return converted(database().listenChanges(std::move(*own)), std::move(onUnreadable), {});
 }
 
 // Converted off the UI thread, step by step: only the documents that came are converted.

@@ -36,14 +36,9 @@ public:
     Stream<QList<CalendarModel>> calendarsStream() const;
     Stream<EventList> eventsStream(std::function<void(int)> onUnreadable = {}) const;
     // The user's events that touch a day from `first` to `last`, however early they begin or
-    // late they end. The first list shares each event that is in `earlier` unchanged (the
-    // list of a window this one replaces).
-    Stream<EventList> eventsStream(QDate first, QDate last,
-                                   std::function<void(int)> onUnreadable = {},
-                                   EventList earlier = {}) const;
-    // The same for a window of days that can move while the list runs (moveWindow): each move
+    // late they end, as a window that can move while the list runs (moveWindow): each move
     // hands on the events that came and left, sharing every other one with the list before.
-    // Null without a user.
+    // The first list shares each event that is in `earlier` unchanged. Null without a user.
     std::shared_ptr<MovingQuery> eventsWindow(QDate first, QDate last) const;
     static void moveWindow(MovingQuery& window, QDate first, QDate last);
     Stream<EventList> eventsStream(const std::shared_ptr<MovingQuery>& window,
@@ -79,8 +74,7 @@ private:
     DocumentDatabase& database() const;
     QString requireUserId() const;
     // The user's events that meet `query`'s ranges (its owner condition is filled in here).
-    Stream<EventList> userEvents(Query query, std::function<void(int)> onUnreadable,
-                                 EventList earlier = {}) const;
+    Stream<EventList> userEvents(Query query, std::function<void(int)> onUnreadable) const;
     // The user's query: its owner condition filled in. None without a user.
     std::optional<Query> ownQuery(Query query) const;
     static Stream<EventList> converted(const Stream<ResultChange>& steps,

@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -109,15 +108,7 @@ public:
     virtual QCoro::Task<QList<DocumentSnapshot>> get(Query query) = 0;
     // The same documents, each packed as it is read: for many documents held for a later
     // write (what an "Undo" puts back), never all decoded at once where the backend allows.
-    virtual QCoro::Task<QList<PackedSnapshot>> getPacked(Query query) {
-        auto read = get(std::move(query));
-        const QList<DocumentSnapshot> documents = co_await read;
-        QList<PackedSnapshot> packed;
-        packed.reserve(documents.size());
-        for (const DocumentSnapshot& document : documents)
-            packed.append({document.id, PackedValueMap(document.data)});
-        co_return packed;
-    }
+    virtual QCoro::Task<QList<PackedSnapshot>> getPacked(Query query);
     // The document stored under `id`, if there is one (and it may be read).
     virtual QCoro::Task<std::optional<DocumentSnapshot>> getDocument(QString collection,
                                                                      QString id) = 0;
@@ -130,27 +121,7 @@ public:
     // The same, following `query` as it moves: the step after a move goes from the last result
     // to the moved query's. A backend that cannot step from one query to another listens to
     // the moved query anew, and its first result comes whole.
-    virtual Stream<ResultChange> listenMoving(const std::shared_ptr<MovingQuery>& query) {
-        QPointer self(this);
-        return Stream<ResultChange>([self, query](const auto& sink) -> std::function<void()> {
-            if (!self)
-                return refuseClosed(sink);
-            auto current = std::make_shared<Subscription>();
-            auto listenNow = [self, query, sink, current] {
-                *current = self->listenChanges(query->query())
-                               .listen([sink](const ResultChange& step) { sink->add(step); },
-                                       [sink](const std::exception_ptr& e) { sink->addError(e); });
-            };
-            listenNow();
-            // The connection ends with the database, so a move never reaches it once gone.
-            const QMetaObject::Connection moves =
-                connect(query.get(), &MovingQuery::moved, self, listenNow);
-            return [current, moves] {
-                disconnect(moves);
-                current->cancel();
-            };
-        });
-    }
+    virtual Stream<ResultChange> listenMoving(const std::shared_ptr<MovingQuery>& query);
     // Stores `data` as a new document and gives its new identifier.
     virtual QCoro::Task<QString> add(QString collection, ValueMap data) = 0;
     // Sets each given top-level key; fails with "not-found" when there is no such document.

@@ -96,7 +96,7 @@ const char* comparison(Query::Comparison c) {
     case Query::Comparison::GreaterOrEqual:
         return ">=";
     case Query::Comparison::Equal:
-        break;
+        return "=";
     }
     return "=";
 }

@@ -260,7 +260,6 @@ private slots:
         query.ranges = {{"title", Query::Comparison::Equal, "c"}};
         QCOMPARE(days(get(query)), (QList<qint64>{2}));
         query.ranges = {{"startDay", Query::Comparison::Equal, "3"}};
-        QCOMPARE(query.ranges.size(), 1);
         QCOMPARE(get(query).size(), 1); // typed: the text "3", not the number
     }
 
