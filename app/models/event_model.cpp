@@ -78,18 +78,20 @@ EventModel EventModel::fromMap(const ValueMap& map, const QString& id) {
     event.emoji = string(map, QStringLiteral("emoji"), QStringLiteral("📅"));
     event.shared = boolean(map, QStringLiteral("shared"), false);
     event.categoryColor = string(map, QStringLiteral("categoryColor"), defaultColor);
-    event.sharedWithUserIds = stringList(map, QStringLiteral("sharedWithUserIds"));
-    event.sharedWithEmails = stringList(map, QStringLiteral("sharedWithEmails"));
     event.dateStart = DateProps::fromMap(RecordFields::map(map, QStringLiteral("dateStart")));
     event.dateEnd = DateProps::fromMap(RecordFields::map(map, QStringLiteral("dateEnd")));
     event.updatedAt = optionalString(map, QStringLiteral("updatedAt"));
+    Extras extras;
+    extras.sharedWithUserIds = stringList(map, QStringLiteral("sharedWithUserIds"));
+    extras.sharedWithEmails = stringList(map, QStringLiteral("sharedWithEmails"));
     for (const Value& element : list(map, QStringLiteral("todos"))) {
         if (element.type() != Value::Type::Map)
             throw AppError(QStringLiteral("Type error: 'todos' must hold only maps"));
-        event.todos.append(TodoItem::fromMap(element.toMap()));
+        extras.todos.append(TodoItem::fromMap(element.toMap()));
     }
-    event.icalUid = optionalString(map, QStringLiteral("icalUid"));
-    event.icalOccurrence = optionalString(map, QStringLiteral("icalOccurrence"));
+    extras.icalUid = optionalString(map, QStringLiteral("icalUid"));
+    extras.icalOccurrence = optionalString(map, QStringLiteral("icalOccurrence"));
+    event.extras.set(std::move(extras));
     return event;
 }
 
@@ -101,14 +103,14 @@ ValueMap EventModel::toMap() const {
     map.insert(QStringLiteral("emoji"), emoji);
     map.insert(QStringLiteral("shared"), shared);
     map.insert(QStringLiteral("categoryColor"), categoryColor);
-    map.insert(QStringLiteral("sharedWithUserIds"), toValueList(sharedWithUserIds));
-    map.insert(QStringLiteral("sharedWithEmails"), toValueList(sharedWithEmails));
+    map.insert(QStringLiteral("sharedWithUserIds"), toValueList(extras->sharedWithUserIds));
+    map.insert(QStringLiteral("sharedWithEmails"), toValueList(extras->sharedWithEmails));
     map.insert(QStringLiteral("dateStart"), dateStart.toMap());
     map.insert(QStringLiteral("dateEnd"), dateEnd.toMap());
     if (updatedAt)
         map.insert(QStringLiteral("updatedAt"), *updatedAt);
     ValueList todoMaps;
-    for (const TodoItem& item : todos)
+    for (const TodoItem& item : extras->todos)
         todoMaps.emplace_back(item.toMap());
     map.insert(QStringLiteral("todos"), std::move(todoMaps));
     // Day numbers beside the dates, so that a store can ask for the events of a range of days
@@ -119,9 +121,9 @@ ValueMap EventModel::toMap() const {
         map.insert(startDayField, first.toJulianDay());
         map.insert(endDayField, last.toJulianDay());
     }
-    if (icalUid)
-        map.insert(QStringLiteral("icalUid"), *icalUid);
-    if (icalOccurrence)
-        map.insert(QStringLiteral("icalOccurrence"), *icalOccurrence);
+    if (extras->icalUid)
+        map.insert(QStringLiteral("icalUid"), *extras->icalUid);
+    if (extras->icalOccurrence)
+        map.insert(QStringLiteral("icalOccurrence"), *extras->icalOccurrence);
     return map;
 }

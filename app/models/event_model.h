@@ -1,6 +1,7 @@
 #pragma once
 
 #include <app/models/record_fields.h>
+#include <app/utils/shared_value.h>
 
 #include <QDate>
 #include <QList>
@@ -48,23 +49,31 @@ struct EventModel {
     static inline const QString startDayField = QStringLiteral("startDay");
     static inline const QString endDayField = QStringLiteral("endDay");
 
+    // What few events carry: who it is shared with, its to-dos, and where an imported event
+    // came from (the iCalendar UID and, for one occurrence of a repeating event, the day it
+    // was first due as an ISO date; none for the app's own events).
+    struct Extras {
+        QStringList sharedWithUserIds;
+        QStringList sharedWithEmails;
+        QList<TodoItem> todos;
+        std::optional<QString> icalUid;
+        std::optional<QString> icalOccurrence;
+
+        friend bool operator==(const Extras&, const Extras&) = default;
+    };
+
     QString id; // empty for an event not yet stored
     QString userId;
     QString title;
     QString calendarId = QStringLiteral("general");
     QString emoji = QStringLiteral("📅");
-    bool shared = false;
     QString categoryColor = defaultColor; // empty: the calendar's colour is used
-    QStringList sharedWithUserIds;
-    QStringList sharedWithEmails;
     DateProps dateStart;
     DateProps dateEnd; // inclusive
+    bool shared = false;
     std::optional<QString> updatedAt;
-    QList<TodoItem> todos;
-    // Where an imported event came from: the iCalendar UID and, for one occurrence of a
-    // repeating event, the day it was first due (ISO date). None for the app's own events.
-    std::optional<QString> icalUid;
-    std::optional<QString> icalOccurrence;
+    // Out of line: a hundred thousand events that carry none of it stay small.
+    SharedValue<Extras> extras;
 
     static EventModel fromDocument(const DocumentSnapshot& document);
     static EventModel fromMap(const ValueMap& map, const QString& id);

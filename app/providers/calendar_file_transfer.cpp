@@ -66,9 +66,10 @@ EventModel eventFrom(const IcsEntry& entry, const QString& userId, const QString
     event.categoryColor = entry.color; // empty: the calendar's colour
     event.dateStart = DateProps::fromDateTime(entry.first);
     event.dateEnd = DateProps::fromDateTime(entry.last);
-    event.icalUid = entry.uid;
+    EventModel::Extras& extras = event.extras.edit();
+    extras.icalUid = entry.uid;
     if (!entry.occurrence.isEmpty())
-        event.icalOccurrence = entry.occurrence;
+        extras.icalOccurrence = entry.occurrence;
     return event;
 }
 
@@ -172,9 +173,9 @@ QCoro::Task<ImportReport> CalendarFileTransfer::importFile(QString path, QString
 
     QHash<QString, EventModel> storedByKey;
     for (const EventModel& event : stored)
-        if (event.icalUid)
-            storedByKey.insert(importKey(event.calendarId, *event.icalUid,
-                                         event.icalOccurrence.value_or(QString())),
+        if (event.extras->icalUid)
+            storedByKey.insert(importKey(event.calendarId, *event.extras->icalUid,
+                                         event.extras->icalOccurrence.value_or(QString())),
                                event);
 
     const int total = int(file.entries.size());
@@ -228,7 +229,7 @@ QCoro::Task<ImportReport> CalendarFileTransfer::importFile(QString path, QString
     // Occurrences of the file's events that it no longer has (a new EXDATE, a shorter rule).
     for (auto it = storedByKey.cbegin(); it != storedByKey.cend(); ++it) {
         const EventModel& event = it.value();
-        if (targetIds.contains(event.calendarId) && file.uids.contains(*event.icalUid) &&
+        if (targetIds.contains(event.calendarId) && file.uids.contains(*event.extras->icalUid) &&
             !seen.contains(it.key())) {
             auto remove = m_data.deleteEvent(event.id);
             co_await remove;

@@ -40,6 +40,7 @@ EventList::Item EventConversion::convert(const DocumentSnapshot& document) {
     try {
         EventModel event = EventModel::fromDocument(document);
         m_unreadable.remove(document.id);
+        shareRepeatedTexts(event);
         if (EventList::Item same = sameEarlier(event))
             return same;
         return std::make_shared<const EventModel>(std::move(event));
@@ -63,4 +64,11 @@ EventList::Item EventConversion::sameEarlier(const EventModel& event) {
     if (at == m_earlierAt.cend() || m_earlier.at(*at) != event)
         return nullptr;
     return m_earlier.itemAt(*at);
+}
+
+void EventConversion::shareRepeatedTexts(EventModel& event) {
+    event.userId = m_texts.intern(event.userId);
+    event.calendarId = m_texts.intern(event.calendarId);
+    event.emoji = m_texts.intern(event.emoji);
+    event.categoryColor = m_texts.intern(event.categoryColor);
 }

@@ -2,6 +2,7 @@
 
 #include <app/models/event_list.h>
 #include <app/services/result_change.h>
+#include <app/utils/string_pool.h>
 
 #include <QHash>
 #include <QString>
@@ -30,6 +31,7 @@ public:
 private:
     EventList::Item convert(const DocumentSnapshot& document);
     EventList::Item sameEarlier(const EventModel& event);
+    void shareRepeatedTexts(EventModel& event);
 
     // One for each document of the last result; null for one that does not convert.
     std::vector<EventList::Item> m_records;
@@ -37,4 +39,5 @@ private:
     QHash<QString, ValueMap> m_unreadable;
     EventList m_earlier;
     QHash<QString, qsizetype> m_earlierAt; // by id; made on the first look, off the UI thread
+    StringPool m_texts;
 };

@@ -26,7 +26,7 @@ void addText(icalcomponent* component, const char* name, const QString& value) {
 } // namespace
 
 QString IcsWriter::uidOf(const EventModel& event) {
-    return event.icalUid.value_or(event.id + QStringLiteral("@lumera"));
+    return event.extras->icalUid.value_or(event.id + QStringLiteral("@lumera"));
 }
 
 QByteArray IcsWriter::write(const QList<EventModel>& events, const QList<CalendarModel>& calendars,
@@ -48,7 +48,7 @@ QByteArray IcsWriter::write(const QList<EventModel>& events, const QList<Calenda
     QSet<QString> written; // a UID and occurrence go out once, even when imported twice
     for (const EventModel& event : events) {
         QString uid = uidOf(event);
-        const QString occurrence = event.icalOccurrence.value_or(QString());
+        const QString occurrence = event.extras->icalOccurrence.value_or(QString());
         if (written.contains(uid + u'\n' + occurrence))
             uid = event.id + QStringLiteral("@lumera");
         written.insert(uid + u'\n' + occurrence);

@@ -165,11 +165,12 @@ EventModel TestDesktopEventDialog::addEvent(const QString& title) {
     event.dateStart = {20, 2, 2025};
     event.dateEnd = {22, 2, 2025};
     event.shared = true;
-    event.sharedWithUserIds = {QStringLiteral("friend-1")};
-    event.sharedWithEmails = {QStringLiteral("friend@example.com")};
+    event.extras.edit().sharedWithUserIds = {QStringLiteral("friend-1")};
+    event.extras.edit().sharedWithEmails = {QStringLiteral("friend@example.com")};
     event.updatedAt = QStringLiteral("2025-01-02T03:04:05Z");
-    event.todos = {TodoItem{QStringLiteral("Buy cake"), true, QStringLiteral("friend-1"), {}},
-                   TodoItem{QStringLiteral("Invite"), false, {}, {}}};
+    event.extras.edit().todos = {
+        TodoItem{QStringLiteral("Buy cake"), true, QStringLiteral("friend-1"), {}},
+        TodoItem{QStringLiteral("Invite"), false, {}, {}}};
     event.id = TestSupport::await(m_backend->storage().add(EventModel::collection, event.toMap()));
     return event;
 }
@@ -339,8 +340,8 @@ void TestDesktopEventDialog::createWritesTheEventAndSelectsItsCalendar() {
     QCOMPARE(event.emoji, QStringLiteral("📅"));
     QCOMPARE(event.categoryColor, QStringLiteral("#6f97b8"));
     QCOMPARE(event.shared, false);
-    QVERIFY(event.sharedWithUserIds.isEmpty() && event.sharedWithEmails.isEmpty());
-    QVERIFY(event.todos.isEmpty());
+    QVERIFY(event.extras->sharedWithUserIds.isEmpty() && event.extras->sharedWithEmails.isEmpty());
+    QVERIFY(event.extras->todos.isEmpty());
     QCOMPARE(event.dateStart, (DateProps{20, 2, 2025}));
     QCOMPARE(event.dateEnd, (DateProps{22, 2, 2025}));
     // The calendar is made visible: an unset selection becomes exactly that calendar.
@@ -478,10 +479,10 @@ void TestDesktopEventDialog::editSavesEachChooserChangeOnce() {
 
     // What the dialog does not edit stays as stored, the update time included.
     stored = EventModel::fromDocument(*storedEvent(event.id));
-    QCOMPARE(stored.todos, event.todos);
+    QCOMPARE(stored.extras->todos, event.extras->todos);
     QCOMPARE(stored.shared, true);
-    QCOMPARE(stored.sharedWithUserIds, event.sharedWithUserIds);
-    QCOMPARE(stored.sharedWithEmails, event.sharedWithEmails);
+    QCOMPARE(stored.extras->sharedWithUserIds, event.extras->sharedWithUserIds);
+    QCOMPARE(stored.extras->sharedWithEmails, event.extras->sharedWithEmails);
     QCOMPARE(stored.updatedAt, event.updatedAt);
     QCOMPARE(m_database->adds(), 0);
     QVERIFY(m_route && m_route->isOpen());

@@ -83,10 +83,10 @@ void TestRecords::eventDefaults() {
     QCOMPARE(event.emoji, "📅");
     QCOMPARE(event.shared, false);
     QCOMPARE(event.categoryColor, "#6f97b8");
-    QVERIFY(event.sharedWithUserIds.isEmpty());
-    QVERIFY(event.sharedWithEmails.isEmpty());
+    QVERIFY(event.extras->sharedWithUserIds.isEmpty());
+    QVERIFY(event.extras->sharedWithEmails.isEmpty());
     QVERIFY(!event.updatedAt);
-    QVERIFY(event.todos.isEmpty());
+    QVERIFY(event.extras->todos.isEmpty());
     // A missing day reads as day 0 of January of year 0: 31 December of year -1.
     QCOMPARE(event.dateStart, (DateProps{0, 0, 0}));
     QCOMPARE(event.dateStart.toDateTime(), QDate(-2, 12, 31)); // QDate has no year 0
@@ -199,7 +199,8 @@ void TestRecords::eventToMapKeyOrder() {
              QStringList({"date", "month", "year"}));
 
     event.updatedAt = "2025-05-01";
-    event.todos = {TodoItem{"Pack", false, {}, {}}, TodoItem{"Book", true, "u2", MicroTime{5}}};
+    event.extras.edit().todos = {TodoItem{"Pack", false, {}, {}},
+                                 TodoItem{"Book", true, "u2", MicroTime{5}}};
     const ValueMap map = event.toMap();
     QCOMPARE(map.keys().indexOf("updatedAt"), map.keys().indexOf("dateEnd") + 1);
     const ValueList todos = map.value("todos").toList();
@@ -216,12 +217,12 @@ void TestRecords::eventRoundTrip() {
     event.emoji = "🎤";
     event.shared = true;
     event.categoryColor = "";
-    event.sharedWithUserIds = {"u2", "u3"};
-    event.sharedWithEmails = {"b@example.com"};
+    event.extras.edit().sharedWithUserIds = {"u2", "u3"};
+    event.extras.edit().sharedWithEmails = {"b@example.com"};
     event.dateStart = {30, 11, 2025};
     event.dateEnd = {2, 0, 2026};
     event.updatedAt = "yesterday";
-    event.todos = {TodoItem{"Slides", true, "u2", MicroTime{-1'500}}};
+    event.extras.edit().todos = {TodoItem{"Slides", true, "u2", MicroTime{-1'500}}};
     const EventModel back = EventModel::fromDocument(DocumentSnapshot{"e9", event.toMap()});
     event.id = "e9";
     QCOMPARE(back, event);

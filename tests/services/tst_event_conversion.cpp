@@ -8,6 +8,7 @@ private slots:
     void eachStepShowsTheDocumentsAsTheyAreNow();
     void anUnchangedUnreadableDocumentIsLoggedOnce();
     void aMovedWindowSharesTheEventsItStillHolds();
+    void textsThatEventsRepeatAreHeldOnce();
 };
 
 namespace {
@@ -99,6 +100,25 @@ void TestEventConversion::aMovedWindowSharesTheEventsItStillHolds() {
         moved(whole({eventDocument("c", "Concert"), eventDocument("d", "Dinner")})).events;
     QCOMPARE(titles(again), (QStringList{"c:Concert", "d:Dinner"}));
     QCOMPARE(again.itemAt(0), first.itemAt(2));
+}
+
+void TestEventConversion::textsThatEventsRepeatAreHeldOnce() {
+    // Each document decoded on its own: every text a separate copy, as the store gives them.
+    const auto decoded = [](const QString& id) {
+        DocumentSnapshot document = eventDocument(id, QString::fromLatin1("Same title"));
+        for (const char* field : {"userId", "calendarId", "emoji", "categoryColor"})
+            document.data.insert(field, QString(document.data.value(field).toString().data()));
+        return document;
+    };
+    EventConversion convert;
+    const EventList events = convert(whole({decoded("a"), decoded("b")})).events;
+    const EventModel& a = events.at(0);
+    const EventModel& b = events.at(1);
+    QCOMPARE(a.userId.constData(), b.userId.constData());
+    QCOMPARE(a.calendarId.constData(), b.calendarId.constData());
+    QCOMPARE(a.emoji.constData(), b.emoji.constData());
+    QCOMPARE(a.categoryColor.constData(), b.categoryColor.constData());
+    QVERIFY(a.title.constData() != b.title.constData()); // only the texts many events repeat
 }
 
 QTEST_GUILESS_MAIN(TestEventConversion)
