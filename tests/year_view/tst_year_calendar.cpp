@@ -160,6 +160,7 @@ private slots:
     void todayButtonVisibility_data();
     void todayButtonVisibility();
     void todayButtonResetsTheList();
+    void todayButtonPaintsItsCurrentState();
     void weekStartFollowsTheSetting();
     void selection_data();
     void selection();
@@ -321,6 +322,20 @@ void TestDesktopYearCalendar::todayButtonVisibility() {
     QVERIFY(!year.view->todayButton()->isVisible());
     year.key(Qt::Key_Escape);
     QCOMPARE(year.view->todayButton()->isVisible(), year.view->showTodayButton());
+}
+
+void TestDesktopYearCalendar::todayButtonPaintsItsCurrentState() {
+    // It keeps its last picture: each change of arrow or press must still show.
+    TodayButton button;
+    const QImage up = button.grab().toImage();
+    button.setArrowDown(true);
+    const QImage down = button.grab().toImage();
+    QVERIFY(down != up);
+    button.setDown(true);
+    QVERIFY(button.grab().toImage() != down);
+    button.setDown(false);
+    button.setArrowDown(false);
+    QCOMPARE(button.grab().toImage(), up);
 }
 
 void TestDesktopYearCalendar::todayButtonResetsTheList() {
