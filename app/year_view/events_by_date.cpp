@@ -13,7 +13,9 @@ EventsByDate::EventsByDate(const EventList& events, const QStringList& selectedC
         return;
     m_days.resize(size_t(last.toJulianDay() - first.toJulianDay() + 1));
     m_byPosition.resize(size_t(m_events.size()));
+    m_calendarAt.resize(size_t(m_events.size()));
     for (qsizetype position = 0; position < m_events.size(); ++position) {
+        m_calendarAt[size_t(position)] = m_calendars.of(m_events.at(position).calendarId);
         m_byPosition[size_t(position)] = makeShown(position);
         insert(m_byPosition[size_t(position)].get());
     }
@@ -83,8 +85,11 @@ std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const EventList& ev
     std::vector<std::unique_ptr<ShownEvent>> old =
         std::exchange(m_byPosition, std::vector<std::unique_ptr<ShownEvent>>(size_t(newCount)));
     EventList before = std::exchange(m_events, events);
+    std::vector<int> calendarAt(static_cast<size_t>(newCount));
     for (qsizetype j = 0; j < newCount; ++j) {
         const qsizetype i = oldOf[size_t(j)];
+        if (i >= 0)
+            calendarAt[size_t(j)] = m_calendarAt[size_t(i)];
         if (i < 0 || !old[size_t(i)])
             continue;
         // An event that stays the same item at the same place is not touched: with many
@@ -105,12 +110,14 @@ std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const EventList& ev
         }
     eraseAll(gone);
     for (const qsizetype j : added) {
+        calendarAt[size_t(j)] = m_calendars.of(m_events.at(j).calendarId);
         m_byPosition[size_t(j)] = makeShown(j);
         if (const ShownEvent* shown = m_byPosition[size_t(j)].get()) {
             insert(shown);
             changed += clipped(*shown);
         }
     }
+    m_calendarAt = std::move(calendarAt);
     EventList::release(std::move(before));
     return changed;
 }
@@ -129,16 +136,21 @@ QList<EventsByDate::Days> EventsByDate::select(const QStringList& selectedCalend
         span =
             span ? Days{std::min(span->first, from), std::max(span->second, to)} : Days{from, to};
     };
+    enum class Change { None, Dropped, Came };
+    std::vector<Change> changes;
+    for (const QString& calendarId : m_calendars.ids())
+        changes.push_back(dropped.contains(calendarId) ? Change::Dropped
+                          : came.contains(calendarId)  ? Change::Came
+                                                       : Change::None);
     std::vector<std::unique_ptr<ShownEvent>> gone;
     std::vector<const ShownEvent*> shownNow;
     for (size_t position = 0; position < m_byPosition.size(); ++position) {
         std::unique_ptr<ShownEvent>& shown = m_byPosition[position];
-        const QString& calendarId = m_events.at(qsizetype(position)).calendarId;
-        if (shown && dropped.contains(calendarId)) {
+        const Change change = changes[size_t(m_calendarAt[position])];
+        if (shown && change == Change::Dropped) {
             widen(*shown);
             gone.push_back(std::move(shown));
-        } else if (!shown && came.contains(calendarId) &&
-                   (shown = makeShown(qsizetype(position)))) {
+        } else if (!shown && change == Change::Came && (shown = makeShown(qsizetype(position)))) {
             widen(*shown);
             shownNow.push_back(shown.get());
         }
@@ -231,4 +243,17 @@ void EventsByDate::eraseAll(const std::vector<std::unique_ptr<ShownEvent>>& gone
         if (touched[day])
             std::erase_if(m_days[day], [](const ShownEvent* shown) { return !shown->model; });
     m_shownCount -= int(gone.size());
+}
+
+int EventsByDate::CalendarNumbers::of(const QString& calendarId) {
+    if (calendarId.constData() == m_last.constData() && calendarId.size() == m_last.size())
+        return m_lastNumber;
+    auto found = m_numbers.constFind(calendarId);
+    if (found == m_numbers.cend()) {
+        found = m_numbers.insert(calendarId, int(m_ids.size()));
+        m_ids.append(calendarId);
+    }
+    m_last = calendarId;
+    m_lastNumber = *found;
+    return m_lastNumber;
 }

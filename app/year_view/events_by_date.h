@@ -3,6 +3,7 @@
 #include <app/models/event_list.h>
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -63,6 +64,22 @@ public:
     std::optional<QList<Days>> extend(const QDate& first, const QDate& last);
 
 private:
+    // A number for each calendar id, so that the events' calendars can be looked through
+    // without reaching each event.
+    class CalendarNumbers {
+    public:
+        int of(const QString& calendarId);
+        const QStringList& ids() const { return m_ids; }
+
+    private:
+        QStringList m_ids;
+        QHash<QString, int> m_numbers;
+        // The id last asked for, held so that its text stays put: a calendar's events mostly
+        // share one copy, and the same text is told by its address.
+        QString m_last;
+        int m_lastNumber = -1;
+    };
+
     std::unique_ptr<ShownEvent> makeShown(qsizetype position) const;
     Days clipped(const ShownEvent& shown) const;
     void insert(const ShownEvent* shown);
@@ -77,6 +94,8 @@ private:
     QDate m_first;
     QDate m_last;
     std::vector<std::unique_ptr<ShownEvent>> m_byPosition; // per event of the list, if shown
-    std::vector<std::vector<const ShownEvent*>> m_days;    // per indexed day, in store order
+    std::vector<int> m_calendarAt;                         // per event of the list
+    CalendarNumbers m_calendars;
+    std::vector<std::vector<const ShownEvent*>> m_days; // per indexed day, in store order
     int m_shownCount = 0;
 };

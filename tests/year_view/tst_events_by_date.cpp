@@ -77,6 +77,7 @@ private slots:
     void fewerDaysAreLeftToABuild();
     void selectingGivesWhatABuildGives_data();
     void selectingGivesWhatABuildGives();
+    void aCalendarThatCameWithAPatchCanBeSelected();
     void eventColourFallsBackToTheCalendar_data();
     void eventColourFallsBackToTheCalendar();
 };
@@ -322,6 +323,21 @@ void TestEventsByDate::removingAHiddenCalendarsEventsIsAPatch() {
     QVERIFY(changed->isEmpty());
     const EventsByDate built(kept, {"work"}, rangeFirst, rangeLast);
     QCOMPARE(dump(index), dump(built));
+}
+
+void TestEventsByDate::aCalendarThatCameWithAPatchCanBeSelected() {
+    EventsByDate index(patchedEvents(), {"work"}, rangeFirst, rangeLast);
+    // One event of a calendar the index has not seen, and one moved to another calendar.
+    QList<EventModel> events = patchedEvents();
+    events.append(makeEvent("Trip", QDate(2025, 8, 1), "trip"));
+    events[0].calendarId = QStringLiteral("home");
+    QVERIFY(index.patch(events));
+    const QStringList all{"work", "home", "trip"};
+    index.select(all);
+    const EventsByDate built(events, all, rangeFirst, rangeLast);
+    QCOMPARE(dump(index), dump(built));
+    index.select({"trip"});
+    QCOMPARE(dump(index), dump(EventsByDate(events, {"trip"}, rangeFirst, rangeLast)));
 }
 
 void TestEventsByDate::eventColourFallsBackToTheCalendar_data() {
