@@ -194,8 +194,9 @@ void configure(SQLite::Database& db, const QString& path) {
     db.exec("PRAGMA synchronous = FULL");
     // A modest cache: the live results keep what they need of each document, and every
     // megabyte here stays in the program's memory once a large search has filled it. (A
-    // large deletion spills some pages to the log early; it takes no longer for that.)
-    db.exec("PRAGMA cache_size = -8192");
+    // large deletion spills pages to the log early and commits a little later, after the
+    // view has already dropped its events.)
+    db.exec("PRAGMA cache_size = -4096");
 }
 
 void migrate(SQLite::Database& db, const QString& path) {
