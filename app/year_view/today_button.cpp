@@ -53,23 +53,7 @@ bool TodayButton::hitButton(const QPoint& pos) const {
 }
 
 void TodayButton::paintEvent(QPaintEvent*) {
-    const qreal ratio = devicePixelRatioF();
-    if (m_picture.isNull() || m_picture.deviceIndependentSize() != QSizeF(size()) ||
-        m_picture.devicePixelRatio() != ratio || m_pictureDown != isDown() ||
-        m_pictureArrowDown != m_arrowDown) {
-        m_picture = QPixmap(size() * ratio);
-        m_picture.setDevicePixelRatio(ratio);
-        m_picture.fill(Qt::transparent);
-        QPainter picture(&m_picture);
-        paintButton(picture);
-        m_pictureDown = isDown();
-        m_pictureArrowDown = m_arrowDown;
-    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture);
-}
-
-void TodayButton::paintButton(QPainter& painter) const {
     const QRect box = cardRect();
     paintSoftShadow(painter, box, Style::radius, shadowMargin, 4);
     const QRectF card = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);

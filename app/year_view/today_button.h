@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QPixmap>
 
 // The floating "Today" button of the year view: an indigo square with an arrow towards the
 // current month, and two lines of text, on a translucent white card.
@@ -25,12 +24,5 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
-    void paintButton(QPainter& painter) const;
-
     bool m_arrowDown = false;
-    // The button as last painted: the year view scrolls under it, which repaints it on every
-    // step, and its shadow's rings are costly fills.
-    QPixmap m_picture;
-    bool m_pictureDown = false;
-    bool m_pictureArrowDown = false;
 };

@@ -325,7 +325,7 @@ void TestDesktopYearCalendar::todayButtonVisibility() {
 }
 
 void TestDesktopYearCalendar::todayButtonPaintsItsCurrentState() {
-    // It keeps its last picture: each change of arrow or press must still show.
+    // Each change of arrow or press shows, over a shadow drawn from its cached picture.
     TodayButton button;
     const QImage up = button.grab().toImage();
     button.setArrowDown(true);
