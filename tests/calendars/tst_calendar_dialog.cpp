@@ -477,6 +477,12 @@ void TestDesktopCalendarDialog::deleteHidesTheCalendarBeforeItsCommit() {
     const QString home = m_world->addCalendar("Home", 1);
     const QDate day(2025, 3, 10);
     m_world->addEvent("Standup", work, day, day);
+    const auto holdsWorkEvent = [&] {
+        const QList<EventModel>& held = m_world->events().events();
+        return std::any_of(held.begin(), held.end(),
+                           [&](const EventModel& event) { return event.calendarId == work; });
+    };
+    QVERIFY(waitUntil(holdsWorkEvent));
     // Work in the middle: a failed deletion puts it back at its place.
     m_world->events().setSelectedCalendars({"general", work, home});
     DesktopCalendarDialog* dialog = open(calendarAt(work));
@@ -490,9 +496,7 @@ void TestDesktopCalendarDialog::deleteHidesTheCalendarBeforeItsCommit() {
     QVERIFY(waitUntil([&] { return m_database->waiting() == 1; }));
     QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", home}));
     QVERIFY(storedCalendar(work));
-    const QList<EventModel>& held = m_world->events().events();
-    QVERIFY(std::any_of(held.begin(), held.end(),
-                        [&](const EventModel& event) { return event.calendarId == work; }));
+    QVERIFY(holdsWorkEvent());
 
     if (hideHomeMeanwhile)
         m_world->events().toggleCalendarSelection(home);
