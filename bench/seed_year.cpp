@@ -126,9 +126,17 @@ int main(int argc, char** argv) {
     // The events go in large transactions on a connection of their own: one write per event
     // would take minutes for a million.
     SqliteDocumentStore store(backend.databasePath());
-    // Room for the whole index in memory: a million events put 10 million entries in random
-    // places of it, and each that missed the cache was a read.
+    // Room in memory for a whole transaction: a page written out before its commit is written
+    // again.
     store.connection().exec("PRAGMA cache_size = -1048576");
+    // The index of field values is built again once all events are in: a single sort instead of
+    // eight million inserts in random places. Its own definition is kept to build it again.
+    const std::string valueIndex =
+        store.connection()
+            .execAndGet("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = "
+                        "'fields_by_value'")
+            .getString();
+    store.connection().exec("DROP INDEX fields_by_value");
     QRandomGenerator random(20261215);
     const QDate recentFirst(QDate::currentDate().year() - 1, 1, 1);
     const QDate historyFirst = recentFirst.addYears(-historyYears);
@@ -146,6 +154,10 @@ int main(int argc, char** argv) {
             batch.clear();
         }
     }
+    // A cache smaller than the index lets the sort work in parts, on a thread each.
+    store.connection().exec("PRAGMA cache_size = -65536");
+    store.connection().exec("PRAGMA threads = 2");
+    store.connection().exec(valueIndex);
     std::printf("seeded %d events (%d of them history) for %s\n", total, args->history,
                 qPrintable(userId));
     return 0;
