@@ -36,7 +36,10 @@ bool DesktopMonthGrid::isCurrentMonth() const {
 }
 
 DesktopDayCell DesktopMonthGrid::dayCell(int day) const {
-    const QDate today = Clock::today();
+    return dayCell(day, Clock::today());
+}
+
+DesktopDayCell DesktopMonthGrid::dayCell(int day, const QDate& today) const {
     DesktopDayCell cell;
     cell.date = m_layout.date(day);
     cell.day = day;
@@ -169,10 +172,11 @@ void DesktopMonthGrid::paintHeader(QPainter& painter, const QRect& dirty) const 
 }
 
 void DesktopMonthGrid::paintCells(QPainter& painter, const QRect& dirty) const {
+    const QDate today = Clock::today();
     for (int day = 1; day <= m_layout.daysInMonth(); ++day) {
         const QRectF cell = m_layout.cellRect(day);
         if (dirty.intersects(cell.toAlignedRect()))
-            dayCell(day).paint(painter, cell, m_inputs.colors, m_inputs.cache);
+            dayCell(day, today).paint(painter, cell, m_inputs.colors, m_inputs.cache);
     }
 }
 
