@@ -3,6 +3,7 @@
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
+#include <app/ui/cached_scroll_bar_style.h>
 #include <app/ui/held_key_filter.h>
 #include <app/utils/clock.h>
 #include <app/utils/theme.h>
@@ -43,6 +44,9 @@ DesktopYearCalendar::DesktopYearCalendar(EventsProvider& events, CalendarsProvid
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    auto* barStyle = new CachedScrollBarStyle;
+    barStyle->setParent(m_scrollArea->verticalScrollBar());
+    m_scrollArea->verticalScrollBar()->setStyle(barStyle);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scrollArea->setWidgetResizable(false);
