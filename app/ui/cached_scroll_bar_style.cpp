@@ -1,7 +1,8 @@
 #include "cached_scroll_bar_style.h"
 
+#include <app/ui/cached_picture.h>
+
 #include <QPainter>
-#include <QPixmapCache>
 
 #include <algorithm>
 
@@ -16,15 +17,14 @@ constexpr QStyle::SubControls arrows = QStyle::SC_ScrollBarSubLine | QStyle::SC_
                                        QStyle::SC_ScrollBarFirst | QStyle::SC_ScrollBarLast;
 
 // What the style's drawing of one part depends on; `detail` adds what only that part needs.
-QString lookKey(const QStyleOptionSlider& option, qreal devicePixelRatio, const QString& detail) {
-    return QStringLiteral("scrollbar:%1x%2:%3:%4:%5:%6:%7:%8")
+QString lookKey(const QStyleOptionSlider& option, const QString& detail) {
+    return QStringLiteral("scrollbar:%1x%2:%3:%4:%5:%6:%7")
         .arg(option.rect.width())
         .arg(option.rect.height())
         .arg(int(option.state))
         .arg(int(option.activeSubControls))
         .arg(int(option.subControls))
         .arg(option.palette.cacheKey())
-        .arg(devicePixelRatio)
         .arg(detail);
 }
 
@@ -55,8 +55,8 @@ void CachedScrollBarStyle::drawComplexControl(ComplexControl control,
     // In the style's order: the groove, the handle over it, the arrows over the handle's ends.
     QStyleOptionSlider groove = *bar;
     groove.subControls &= ~(SC_ScrollBarSlider | arrows);
-    drawInBands(painter, bar->rect,
-                picture(groove, bar->rect, lookKey(groove, ratio, {}), widget, ratio), {});
+    drawInBands(painter, bar->rect, picture(groove, bar->rect, lookKey(groove, {}), widget, ratio),
+                {});
     if (bar->subControls & SC_ScrollBarSlider)
         drawHandle(*bar, painter, widget, ratio);
     QStyleOptionSlider ends = *bar;
@@ -64,8 +64,8 @@ void CachedScrollBarStyle::drawComplexControl(ComplexControl control,
     // An arrow looks disabled at its end of the range.
     const QString atEnds = QStringLiteral("%1%2").arg(int(bar->sliderValue == bar->minimum),
                                                       int(bar->sliderValue == bar->maximum));
-    drawInBands(painter, bar->rect,
-                picture(ends, bar->rect, lookKey(ends, ratio, atEnds), widget, ratio), {});
+    drawInBands(painter, bar->rect, picture(ends, bar->rect, lookKey(ends, atEnds), widget, ratio),
+                {});
 }
 
 void CachedScrollBarStyle::drawHandle(const QStyleOptionSlider& bar, QPainter* painter,
@@ -80,26 +80,14 @@ void CachedScrollBarStyle::drawHandle(const QStyleOptionSlider& bar, QPainter* p
         subControlRect(CC_ScrollBar, &handle, SC_ScrollBarSlider, widget).marginsAdded(outline);
     const QRect to =
         subControlRect(CC_ScrollBar, &bar, SC_ScrollBarSlider, widget).marginsAdded(outline);
-    const QString length =
-        QString::number(from.height()) + QLatin1Char('x') + QString::number(from.width());
-    drawInBands(painter, to, picture(handle, from, lookKey(handle, ratio, length), widget, ratio),
-                {});
+    const QString length = QString::number(from.height());
+    drawInBands(painter, to, picture(handle, from, lookKey(handle, length), widget, ratio), {});
 }
 
 QPixmap CachedScrollBarStyle::picture(const QStyleOptionSlider& option, const QRect& area,
                                       const QString& key, const QWidget* widget,
                                       qreal devicePixelRatio) const {
-    QPixmap picture;
-    if (QPixmapCache::find(key, &picture))
-        return picture;
-    picture = QPixmap((QSizeF(area.size()) * devicePixelRatio).toSize());
-    picture.setDevicePixelRatio(devicePixelRatio);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.translate(-area.topLeft());
+    return cachedPicture(key, area, devicePixelRatio, [&](QPainter& painter) {
         QProxyStyle::drawComplexControl(CC_ScrollBar, &option, &painter, widget);
-    }
-    QPixmapCache::insert(key, picture);
-    return picture;
+    });
 }

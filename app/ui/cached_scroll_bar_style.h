@@ -3,8 +3,8 @@
 #include <QProxyStyle>
 #include <QStyleOptionSlider>
 
-// Paints a scroll bar exactly as the application style does, from two cached pictures: the
-// groove with its arrows, and the handle, moved to where it is. Qt's raster engine splits
+// Paints a scroll bar exactly as the application style does, from three cached pictures: the
+// groove, the handle moved to where it is, and the arrows. Qt's raster engine splits
 // every fill taller than about 96 rows across its global thread pool and waits for the
 // parts; a tall groove is such a fill, and a scroll bar repaints at every scroll step. On a
 // busy machine the parts wait for a core, and the step's frame with them.

@@ -1,8 +1,8 @@
 #include "soft_shadow.h"
 
+#include <app/ui/cached_picture.h>
+
 #include <QPainter>
-#include <QPixmap>
-#include <QPixmapCache>
 
 namespace {
 
@@ -22,24 +22,14 @@ void paintSoftShadow(QPainter& painter, const QRectF& box, qreal radius, int spr
                      qreal offsetY) {
     const QRectF area = box.adjusted(-spread, -spread + offsetY, spread, spread + offsetY);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("softShadow:%1x%2:%3:%4:%5:%6:%7")
+    const QString key = QStringLiteral("softShadow:%1x%2:%3:%4:%5:%6")
                             .arg(box.width())
                             .arg(box.height())
                             .arg(radius)
                             .arg(spread)
                             .arg(alpha)
-                            .arg(offsetY)
-                            .arg(ratio);
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap((area.size() * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter rings(&picture);
-        rings.translate(-area.topLeft());
-        paintRings(rings, box, radius, spread, alpha, offsetY);
-        rings.end();
-        QPixmapCache::insert(key, picture);
-    }
-    painter.drawPixmap(area.topLeft(), picture);
+                            .arg(offsetY);
+    painter.drawPixmap(area.topLeft(), cachedPicture(key, area, ratio, [&](QPainter& rings) {
+                           paintRings(rings, box, radius, spread, alpha, offsetY);
+                       }));
 }
