@@ -15,9 +15,9 @@
 #include <app/services/google_sign_in.h>
 #include <app/services/plugin_registry.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/snackbar_helper.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/errors.h>
-#include <app/utils/snackbar_helper.h>
-#include <app/utils/theme.h>
 
 #include <QLabel>
 #include <QPushButton>

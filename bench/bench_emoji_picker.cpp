@@ -3,12 +3,12 @@
 //
 // Each figure is the median of several runs, as wall-clock time and as the UI thread's
 // CPU time (which other processes on a busy machine do not inflate).
-#include <app/emoji/emoji_glyph_cache.h>
-#include <app/emoji/emoji_grid_view.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
+#include <app/ui/emoji/emoji_grid_view.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/overlay_host.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 #include <bench/bench_mode.h>
 
 #include <QApplication>

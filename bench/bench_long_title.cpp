@@ -2,7 +2,7 @@
 // against a short one: a Timeline card list and a year-view label. Both should cost the
 // same, because only the start of a title that can show is measured.
 #include <app/timeline/timeline_card_list.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 #include <app/year_view/grid_paint_cache.h>
 
 #include <QApplication>

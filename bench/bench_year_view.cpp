@@ -6,9 +6,9 @@
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
 #include <app/providers/store_scope.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 #include <app/utils/heap_setup.h>
-#include <app/utils/theme.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
 #include <app/year_view/year_column_layout.h>

@@ -1,10 +1,10 @@
 #include "accessibility_setup.h"
 
 #include <app/calendars/calendar_item_accessible.h>
-#include <app/emoji/emoji_grid_accessible.h>
 #include <app/event_editor/chooser_accessible.h>
 #include <app/timeline/timeline_accessible.h>
 #include <app/ui/dialog_accessible.h>
+#include <app/ui/emoji/emoji_grid_accessible.h>
 #include <app/year_view/month_grid_accessible.h>
 
 void setupAccessibility() {

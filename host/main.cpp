@@ -8,8 +8,8 @@
 #include <app/main.h>
 #include <app/providers/store_scope.h>
 #include <app/services/plugin_registry.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/heap_setup.h>
-#include <app/utils/theme.h>
 #include <platform/backend.h>
 #include <platform/server_choice.h>
 

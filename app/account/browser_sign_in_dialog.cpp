@@ -2,7 +2,7 @@
 
 #include <app/services/google_sign_in.h>
 #include <app/ui/overlay_host.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -6,9 +6,9 @@
 #include <app/providers/events_provider.h>
 #include <app/ui/busy_spinner.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
-#include <app/utils/theme.h>
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "segmented_choice.h"
 
 #include <app/account/account_icons.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -10,9 +10,9 @@
 #include <app/providers/store_scope.h>
 #include <app/services/app_info.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/snackbar_helper.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/errors.h>
-#include <app/utils/snackbar_helper.h>
-#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include <app/account/account_icons.h>
 #include <app/account/user_menu.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/style/theme.h>
+#include <app/ui/web_image.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
-#include <app/utils/theme.h>
-#include <app/utils/web_image.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>

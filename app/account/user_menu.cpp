@@ -1,6 +1,6 @@
 #include "user_menu.h"
 
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "auth_card.h"
 
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QEvent>
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include "auth_text_field.h"
 
 #include <app/ui/busy_spinner.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

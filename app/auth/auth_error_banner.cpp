@@ -3,7 +3,7 @@
 #include "auth_icons.h"
 #include "auth_style.h"
 
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,8 +9,8 @@
 #include "social_button.h"
 
 #include <app/providers/auth_provider.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/errors.h>
-#include <app/utils/theme.h>
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "auth_style.h"
 
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QEvent>
 #include <QLabel>

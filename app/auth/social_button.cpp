@@ -1,6 +1,6 @@
 #include "social_button.h"
 
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QEvent>
 #include <QPainter>

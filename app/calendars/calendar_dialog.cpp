@@ -1,8 +1,6 @@
 #include "calendar_dialog.h"
 
 #include <app/calendars/calendar_dialog_parts.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
 #include <app/providers/auth_provider.h>
 #include <app/providers/calendar_deletion.h>
 #include <app/providers/calendars_provider.h>
@@ -11,14 +9,16 @@
 #include <app/providers/store_scope.h>
 #include <app/ui/busy_spinner.h>
 #include <app/ui/confirm_dialog.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/icon_button.h>
 #include <app/ui/overlay_host.h>
 #include <app/ui/panel_icons.h>
+#include <app/ui/snackbar_helper.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 #include <app/utils/color_mapper.h>
 #include <app/utils/errors.h>
-#include <app/utils/snackbar_helper.h>
-#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <app/emoji/emoji_name_row.h>
-#include <app/event_editor/color_button.h>
 #include <app/models/calendar_model.h>
 #include <app/ui/editor_card.h>
+#include <app/ui/emoji/emoji_name_row.h>
+#include <app/utils/editor_color.h>
 
 #include <QStringList>
 #include <QVariant>
@@ -64,7 +64,7 @@ public:
                                       std::optional<CalendarModel> calendar);
 
     // The editors' colour rule (blue when the text is not a number).
-    static QRgb parseColor(const QString& text) { return ColorButton::parseColor(text); }
+    static QRgb parseColor(const QString& text) { return EditorColor::parse(text); }
 
     // Validates, then creates or updates; a save asked for while one runs is dropped.
     QCoro::Task<> saveCalendar();

@@ -1,8 +1,8 @@
 #include "calendar_dialog_parts.h"
 
-#include <app/event_editor/color_button.h>
 #include <app/ui/chooser_icons.h>
 #include <app/utils/color_mapper.h>
+#include <app/utils/editor_color.h>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,7 +69,7 @@ void CalendarColorChoice::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < m_colors.size(); ++i) {
         const QRectF circle = QRectF(circleRect(i));
-        const QColor fill = QColor::fromRgba(ColorButton::parseColor(m_colors[i]));
+        const QColor fill = QColor::fromRgba(EditorColor::parse(m_colors[i]));
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(circle);

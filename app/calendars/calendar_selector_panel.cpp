@@ -1,22 +1,14 @@
 #include "calendar_selector_panel.h"
 
-#include <app/account/settings_dialog.h>
-#include <app/account/user_header_menu.h>
 #include <app/calendars/calendar_dialog.h>
-#include <app/ical/calendar_file_actions.h>
-#include <app/providers/auth_provider.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/store_scope.h>
-#include <app/ui/alert_question.h>
 #include <app/ui/icon_button.h>
-#include <app/ui/overlay_host.h>
 #include <app/ui/panel_icons.h>
 #include <app/ui/panel_scroll_area.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/color_mapper.h>
-#include <app/utils/errors.h>
-#include <app/utils/log.h>
-#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +43,8 @@ protected:
 
 } // namespace
 
-CalendarSelectorPanel::CalendarSelectorPanel(StoreScope& stores, QWidget* parent)
+CalendarSelectorPanel::CalendarSelectorPanel(StoreScope& stores, QWidget* userHeader,
+                                             QWidget* parent)
     : QWidget(parent)
     , m_stores(stores) {
     setObjectName(QStringLiteral("CalendarSelectorPanel"));
@@ -61,7 +54,8 @@ CalendarSelectorPanel::CalendarSelectorPanel(StoreScope& stores, QWidget* parent
     // The right border stays visible beside everything.
     column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(0);
-    column->addWidget(buildUserHeader());
+    userHeader->setParent(this);
+    column->addWidget(userHeader);
     column->addWidget(buildHeaderRow());
     column->addWidget(buildShowAll());
     column->addWidget(buildList(), 1);
@@ -70,18 +64,7 @@ CalendarSelectorPanel::CalendarSelectorPanel(StoreScope& stores, QWidget* parent
             &CalendarSelectorPanel::scheduleRefresh);
     connect(&m_stores.events(), &EventsProvider::changed, this,
             &CalendarSelectorPanel::scheduleRefresh);
-    connect(&m_stores.auth(), &AuthProvider::changed, this,
-            &CalendarSelectorPanel::scheduleRefresh);
     refresh();
-}
-
-QWidget* CalendarSelectorPanel::buildUserHeader() {
-    m_userHeader = new UserHeaderMenu(
-        m_stores.auth().user(), [this] { showSettings(); }, [this] { confirmLogout(); }, this);
-    auto* fileActions = new CalendarFileActions(m_stores, this);
-    connect(m_userHeader, &UserHeaderMenu::fileActionChosen, fileActions,
-            &CalendarFileActions::run);
-    return m_userHeader;
 }
 
 QWidget* CalendarSelectorPanel::buildHeaderRow() {
@@ -150,7 +133,6 @@ void CalendarSelectorPanel::refresh() {
     const QStringList selection = m_stores.events().selectedCalendarIds();
     const bool allSelected = selection.size() == calendars.size();
 
-    m_userHeader->setUser(m_stores.auth().user());
     m_showAllBox->setVisible(calendars.size() > showAllAbove);
     m_showAll->setInputs({showAllEmoji,
                           showAllName,
@@ -199,34 +181,6 @@ QCoro::Task<> CalendarSelectorPanel::showCalendarForm(std::optional<CalendarMode
     // The new state arrives through the calendars store; the result is not needed.
     auto dialog = DesktopCalendarDialog::open(this, m_stores, std::move(calendar));
     co_await dialog;
-}
-
-void CalendarSelectorPanel::showSettings() {
-    if (auto* host = OverlayHost::of(this))
-        host->showModal(new SettingsDialog(m_stores));
-}
-
-QCoro::Task<> CalendarSelectorPanel::confirmLogout() {
-    QPointer self(this);
-    auto ask = AlertQuestion::ask(this, QStringLiteral("Sign Out"),
-                                  QStringLiteral("Are you sure you want to sign out?"),
-                                  {{QStringLiteral("Cancel"), Style::cancelColor},
-                                   {QStringLiteral("Sign Out"), Style::signOutColor, true}});
-    const int answer = co_await ask;
-    if (!self || answer != 1)
-        co_return;
-    // The stores outlive this panel, which goes with the calendar screen once nobody is
-    // signed in: nothing below touches the panel after the sign-out starts.
-    StoreScope& stores = m_stores;
-    stores.events().clear();
-    stores.calendars().clear();
-    try {
-        auto signOut = stores.auth().signOut();
-        co_await signOut;
-    } catch (const std::exception& error) {
-        // The stores are already empty; there is nothing to show the user.
-        qCWarning(lcAuth) << "Sign-out failed:" << errorText(error);
-    }
 }
 
 void CalendarSelectorPanel::paintEvent(QPaintEvent*) {

@@ -12,7 +12,6 @@
 class IconButton;
 class QVBoxLayout;
 class StoreScope;
-class UserHeaderMenu;
 
 // The left column of the calendar screen: the user header with its menu, the calendars with
 // a tick box each that shows or hides their events, "Show All" once there are more than
@@ -34,8 +33,6 @@ public:
         static constexpr int rowSpacing = 4;
         static constexpr QRgb showAllColor = 0xFF9E9E9E;
         static constexpr QRgb noCalendarColor = 0xFF2196F3;
-        static constexpr QRgb cancelColor = 0xFF757575;
-        static constexpr QRgb signOutColor = 0xFFD32F2F;
     };
     static inline const QString title = QStringLiteral("Calendars");
     static inline const QString showAllName = QStringLiteral("Show All");
@@ -47,21 +44,18 @@ public:
     static constexpr int firstCalendarKey = 2;
     static constexpr int calendarKeys = 8;
 
-    explicit CalendarSelectorPanel(StoreScope& stores, QWidget* parent = nullptr);
+    // `userHeader` (the signed-in user and the user menu) goes on top; the panel owns it.
+    CalendarSelectorPanel(StoreScope& stores, QWidget* userHeader, QWidget* parent = nullptr);
 
     // The row of the calendar at `index` of the list, given the current selection.
     HoverableCalendarItem::Inputs buildCalendarItem(int index, const CalendarModel& calendar,
                                                     const QStringList& selection);
     // Opens the calendar dialog: a new calendar when none is given. Completes when it closes.
     QCoro::Task<> showCalendarForm(std::optional<CalendarModel> calendar);
-    // Asks, then clears the events store, then the calendars store, then signs out.
-    QCoro::Task<> confirmLogout();
-    void showSettings();
     // Shows every calendar, or none when all are shown.
     void toggleShowAll();
 
     // The parts, for the pointer of tests and pictures.
-    UserHeaderMenu* userHeader() const { return m_userHeader; }
     IconButton* addButton() const { return m_add; }
     HoverableCalendarItem* showAllItem() const { return m_showAll; }
     const QList<HoverableCalendarItem*>& calendarItems() const { return m_rows; }
@@ -70,7 +64,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* buildUserHeader();
     QWidget* buildHeaderRow();
     QWidget* buildShowAll();
     QWidget* buildList();
@@ -80,7 +73,6 @@ private:
     void refreshRows(const QList<CalendarModel>& calendars, const QStringList& selection);
 
     StoreScope& m_stores;
-    UserHeaderMenu* m_userHeader = nullptr;
     IconButton* m_add = nullptr;
     QWidget* m_showAllBox = nullptr;
     HoverableCalendarItem* m_showAll = nullptr;

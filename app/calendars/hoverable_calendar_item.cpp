@@ -1,12 +1,12 @@
 #include "hoverable_calendar_item.h"
 
 #include <app/calendars/calendar_item_accessible.h>
-#include <app/emoji/emoji_glyph_cache.h>
 #include <app/ui/chooser_icons.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
 #include <app/ui/focus_ring.h>
 #include <app/ui/panel_icons.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/text_elision.h>
-#include <app/utils/theme.h>
 
 #include <QFontMetrics>
 #include <QKeyEvent>

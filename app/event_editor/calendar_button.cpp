@@ -1,10 +1,10 @@
 #include "calendar_button.h"
 
-#include <app/emoji/emoji_glyph_cache.h>
 #include <app/event_editor/calendar_menu.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/text_elision.h>
-#include <app/utils/theme.h>
 
 #include <QEvent>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "calendar_menu.h"
 
-#include <app/emoji/emoji_glyph_cache.h>
 #include <app/ui/chooser_icons.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
 #include <app/ui/painted_items_accessible.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/text_elision.h>
-#include <app/utils/theme.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>

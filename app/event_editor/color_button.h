@@ -16,8 +16,6 @@ public:
     static constexpr int popupGap = 4;
     static constexpr int popupShiftLeft = 100;
     static constexpr int dotSize = 18;
-    // Drawn for a colour text that is not a number, such as a palette name.
-    static constexpr QRgb invalidColor = 0xFF2196F3;
 
     explicit ColorButton(QWidget* parent = nullptr);
     ~ColorButton() override;
@@ -26,10 +24,6 @@ public:
     void setColors(QStringList colors);
     void setSelectedColor(QString color);
     QString selectedColor() const { return m_selectedColor; }
-
-    // The editors' colour rule: every "#" becomes "0xFF", the text is read as an integer
-    // ("0x" for hexadecimal) and its low 32 bits are the ARGB colour; blue when unreadable.
-    static QRgb parseColor(const QString& text);
 
     void togglePicker();
     bool isPickerOpen() const;

@@ -1,9 +1,9 @@
 #include "color_palette_popup.h"
 
-#include <app/event_editor/color_button.h>
 #include <app/ui/chooser_icons.h>
 #include <app/ui/painted_items_accessible.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
+#include <app/utils/editor_color.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -60,7 +60,7 @@ void ColorPalettePopup::paintEvent(QPaintEvent* event) {
 void ColorPalettePopup::paintSwatch(QPainter& painter, int index) {
     const QRectF swatch = swatchRect(index);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(ColorButton::parseColor(m_colors[index])));
+    painter.setBrush(QColor::fromRgba(EditorColor::parse(m_colors[index])));
     painter.drawEllipse(swatch);
     if (index == m_hovered) {
         painter.setBrush(Theme::withOpacity(Theme::shadow, 0.12));

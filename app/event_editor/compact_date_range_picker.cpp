@@ -3,7 +3,7 @@
 #include <app/event_editor/date_range_popup.h>
 #include <app/ui/chooser_icons.h>
 #include <app/ui/overlay_host.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QPainter>
 

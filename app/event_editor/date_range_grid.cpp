@@ -2,9 +2,9 @@
 
 #include <app/event_editor/date_range_selection.h>
 #include <app/ui/chooser_icons.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 #include <app/utils/date_format.h>
-#include <app/utils/theme.h>
 
 #include <QCursor>
 #include <QMouseEvent>

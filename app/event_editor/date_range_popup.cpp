@@ -1,8 +1,8 @@
 #include "date_range_popup.h"
 
 #include <app/event_editor/date_range_grid.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
-#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,5 @@
 #include "event_dialog.h"
 
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
 #include <app/event_editor/calendar_button.h>
 #include <app/event_editor/compact_date_range_picker.h>
 #include <app/event_editor/event_dialog_parts.h>
@@ -11,13 +9,15 @@
 #include <app/providers/settings_provider.h>
 #include <app/providers/store_scope.h>
 #include <app/ui/confirm_dialog.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/snackbar_helper.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 #include <app/utils/color_mapper.h>
 #include <app/utils/date_format.h>
 #include <app/utils/errors.h>
-#include <app/utils/snackbar_helper.h>
-#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <app/emoji/emoji_name_row.h>
 #include <app/event_editor/color_button.h>
 #include <app/models/event_model.h>
 #include <app/ui/editor_card.h>
-#include <app/utils/theme.h>
+#include <app/ui/emoji/emoji_name_row.h>
+#include <app/ui/style/theme.h>
+#include <app/utils/editor_color.h>
 
 #include <QDate>
 #include <QPointer>
@@ -70,7 +71,7 @@ public:
     // "Dec 28, 25 - Jan 3, 26".
     static QString formatDateRange(QDate start, QDate end);
     // The editors' colour rule (blue when the text is not a number).
-    static QRgb parseColor(const QString& text) { return ColorButton::parseColor(text); }
+    static QRgb parseColor(const QString& text) { return EditorColor::parse(text); }
 
     QString durationText() const { return durationText(m_selectedStartDate, m_selectedEndDate); }
     QString daysUntilText() const { return daysUntilText(m_selectedStartDate, m_selectedEndDate); }

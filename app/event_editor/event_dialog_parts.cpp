@@ -1,7 +1,7 @@
 #include "event_dialog_parts.h"
 
 #include <app/ui/chooser_icons.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QPainter>
 

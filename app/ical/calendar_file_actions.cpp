@@ -3,21 +3,17 @@
 #include <app/providers/calendar_file_transfer.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
-#include <app/providers/settings_provider.h>
 #include <app/providers/store_scope.h>
 #include <app/ui/alert_card.h>
 #include <app/ui/alert_question.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/snackbar_helper.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
-#include <app/utils/snackbar_helper.h>
-#include <app/year_view/year_calendar.h>
-#include <app/year_view/year_page_printer.h>
 
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -29,18 +25,13 @@ constexpr int skippedShown = 8; // lines of "skipped" listed in the alert
 constexpr QRgb actionColor = 0xFF3949AB;
 constexpr QRgb cancelColor = 0xFF757575;
 
-// The paper of the user's country: Letter where it is the custom, else A4.
-QPageSize localPaper() {
-    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
-               ? QPageSize(QPageSize::Letter)
-               : QPageSize(QPageSize::A4);
-}
-
 } // namespace
 
-CalendarFileActions::CalendarFileActions(StoreScope& stores, QWidget* context)
+CalendarFileActions::CalendarFileActions(StoreScope& stores, QWidget* context,
+                                         YearPrinting printing)
     : QObject(context)
     , m_stores(stores)
+    , m_printing(std::move(printing))
     , m_context(context)
     , m_transfer(&stores.calendarFiles()) {
     connect(m_transfer, &CalendarFileTransfer::progress, this, &CalendarFileActions::showProgress);
@@ -53,7 +44,7 @@ void CalendarFileActions::run(const QString& value) {
         chooseAndImport();
     else if (value == exportValue)
         chooseAndExport();
-    else if (value == printValue)
+    else if (value == printValue && m_printing.renderPdf)
         chooseAndPrint();
 }
 
@@ -152,14 +143,7 @@ QCoro::Task<> CalendarFileActions::exportCalendars(QString path, bool onlyShown)
 
 QCoro::Task<> CalendarFileActions::saveYearAsPdf(QString path, int year) {
     QPointer self(this);
-    YearPagePrinter::Page page;
-    page.year = year;
-    page.weekStartsOnMonday = m_stores.settings().weekStartsOnMonday();
-    page.events = m_stores.events().events();
-    page.calendars = m_stores.calendars().calendars();
-    page.selectedCalendarIds = m_stores.events().selectedCalendarIds();
-    page.pageSize = localPaper();
-    const QByteArray pdf = YearPagePrinter::renderPdf(page);
+    const QByteArray pdf = m_printing.renderPdf(year);
     QString error;
     try {
         auto save = CalendarFileTransfer::saveFile(path, pdf);
@@ -212,7 +196,7 @@ QCoro::Task<> CalendarFileActions::chooseAndExport() {
 
 QCoro::Task<> CalendarFileActions::chooseAndPrint() {
     QPointer self(this);
-    const int year = yearInView();
+    const int year = m_printing.yearInView ? m_printing.yearInView() : Clock::today().year();
     const QString path = QFileDialog::getSaveFileName(
         m_context, QStringLiteral("Print / Save as PDF"),
         QDir::home().filePath(QStringLiteral("Lumera %1.pdf").arg(year)),
@@ -221,9 +205,4 @@ QCoro::Task<> CalendarFileActions::chooseAndPrint() {
         co_return;
     auto save = saveYearAsPdf(path, year);
     co_await save;
-}
-
-int CalendarFileActions::yearInView() const {
-    const auto* year = m_context ? m_context->window()->findChild<DesktopYearCalendar*>() : nullptr;
-    return year ? year->yearInView() : Clock::today().year();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 class AlertCard;
@@ -24,8 +26,16 @@ public:
     // Imports that read or write more than this many events show their progress.
     static constexpr int progressFrom = 200;
 
-    // `context` is the widget whose window shows the dialogs and notices.
-    CalendarFileActions(StoreScope& stores, QWidget* context);
+    // The year on paper comes from the year view, which this feature does not know: the
+    // screen that brings both together hands in how to draw it and which year is shown.
+    struct YearPrinting {
+        std::function<int()> yearInView;
+        std::function<QByteArray(int year)> renderPdf;
+    };
+
+    // `context` is the widget whose window shows the dialogs and notices. Without
+    // `printing`, only import and export are offered (a file dropped on the window).
+    CalendarFileActions(StoreScope& stores, QWidget* context, YearPrinting printing = {});
     ~CalendarFileActions() override;
 
     // Runs the menu item of `value` (one of the values above).
@@ -45,9 +55,9 @@ private:
     QCoro::Task<> chooseAndExport();
     QCoro::Task<> chooseAndPrint();
     void showProgress(const QString& phase, int done, int total);
-    int yearInView() const;
 
     StoreScope& m_stores;
+    YearPrinting m_printing;
     QPointer<QWidget> m_context;
     CalendarFileTransfer* m_transfer;
     bool m_busy = false;

@@ -5,9 +5,9 @@
 #include <app/onboarding/onboarding_style.h>
 #include <app/ui/cross_fade_switcher.h>
 #include <app/ui/modal_focus.h>
+#include <app/ui/snackbar_helper.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/errors.h>
-#include <app/utils/snackbar_helper.h>
-#include <app/utils/theme.h>
 
 #include <QKeyEvent>
 #include <QPainter>

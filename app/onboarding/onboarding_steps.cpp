@@ -4,7 +4,7 @@
 #include <app/onboarding/onboarding_style.h>
 #include <app/onboarding/starter_templates.h>
 #include <app/ui/busy_spinner.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

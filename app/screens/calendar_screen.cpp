@@ -1,7 +1,9 @@
 #include "calendar_screen.h"
 
+#include <app/account/account_header.h>
 #include <app/calendars/calendar_selector_panel.h>
 #include <app/event_editor/event_dialog.h>
+#include <app/ical/calendar_file_actions.h>
 #include <app/onboarding/first_run_setup.h>
 #include <app/onboarding/onboarding_overlay.h>
 #include <app/providers/calendars_provider.h>
@@ -12,11 +14,12 @@
 #include <app/ui/cross_fade_switcher.h>
 #include <app/ui/held_key_filter.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/snackbar_helper.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
-#include <app/utils/snackbar_helper.h>
 #include <app/year_view/year_calendar.h>
+#include <app/year_view/year_page_printer.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -46,7 +49,10 @@ void CalendarScreen::buildDesktopLayout() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new CalendarSelectorPanel(m_stores, this));
+    auto* header = new AccountHeader(m_stores);
+    auto* fileActions = new CalendarFileActions(m_stores, header, yearPrinting(m_stores, this));
+    connect(header, &UserHeaderMenu::fileActionChosen, fileActions, &CalendarFileActions::run);
+    row->addWidget(new CalendarSelectorPanel(m_stores, header, this));
 
     m_yearCalendar = new DesktopYearCalendar(m_stores.events(), m_stores.calendars(),
                                              m_stores.settings(), Clock::today().year(), this);
@@ -59,6 +65,19 @@ void CalendarScreen::buildDesktopLayout() {
     m_sidebar->setObjectName(QStringLiteral("SidebarArea"));
     m_sidebar->setCurrent(m_showTimeline ? buildOpenSidebar() : buildCollapsedSidebar(), false);
     row->addWidget(m_sidebar);
+}
+
+CalendarFileActions::YearPrinting CalendarScreen::yearPrinting(StoreScope& stores,
+                                                               QWidget* context) {
+    QPointer<QWidget> window(context);
+    return {[window] {
+                const auto* year =
+                    window ? window->window()->findChild<DesktopYearCalendar*>() : nullptr;
+                return year ? year->yearInView() : Clock::today().year();
+            },
+            [&stores](int year) {
+                return YearPagePrinter::renderPdf(YearPagePrinter::pageOf(stores, year));
+            }};
 }
 
 QWidget* CalendarScreen::buildOpenSidebar() {

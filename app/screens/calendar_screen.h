@@ -1,5 +1,6 @@
 #pragma once
 
+#include <app/ical/calendar_file_actions.h>
 #include <app/models/event_model.h>
 
 #include <QDate>
@@ -24,6 +25,10 @@ public:
     static constexpr int sidebarFadeMs = 150;
 
     explicit CalendarScreen(StoreScope& stores, QWidget* parent = nullptr);
+
+    // The year on paper for the user menu: the year view's month grids of the year shown in
+    // the window of `context`.
+    static CalendarFileActions::YearPrinting yearPrinting(StoreScope& stores, QWidget* context);
 
     bool showTimeline() const { return m_showTimeline; }
     // The Timeline's close button folds it; a click on the strip opens it again.

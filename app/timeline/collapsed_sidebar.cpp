@@ -1,10 +1,10 @@
 #include "collapsed_sidebar.h"
 
-#include <app/emoji/emoji_glyph_cache.h>
 #include <app/providers/events_provider.h>
 #include <app/timeline/timeline_entries.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
-#include <app/utils/theme.h>
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -8,8 +8,8 @@
 #include <app/ui/icon_button.h>
 #include <app/ui/panel_icons.h>
 #include <app/ui/panel_scroll_area.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
-#include <app/utils/theme.h>
 
 #include <QFontMetrics>
 #include <QPainter>

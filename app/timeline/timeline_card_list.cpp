@@ -1,11 +1,11 @@
 #include "timeline_card_list.h"
 
-#include <app/emoji/emoji_glyph_cache.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
 #include <app/ui/focus_ring.h>
 #include <app/ui/painted_items_accessible.h>
 #include <app/ui/panel_icons.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/text_elision.h>
-#include <app/utils/theme.h>
 
 #include <QFontMetrics>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "timeline_entries.h"
 
+#include <app/models/event_colors.h>
 #include <app/utils/date_format.h>
-#include <app/year_view/event_colors.h>
 
 #include <QSet>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "editor_card.h"
 
 #include <app/ui/overlay_host.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

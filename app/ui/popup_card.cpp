@@ -1,6 +1,6 @@
 #include "popup_card.h"
 
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "day_cell.h"
 
-#include <app/utils/theme.h>
-#include <app/year_view/event_colors.h>
+#include <app/models/event_colors.h>
+#include <app/ui/style/theme.h>
 #include <app/year_view/grid_paint_cache.h>
 #include <app/year_view/strike_through_painter.h>
 #include <app/year_view/year_view_style.h>

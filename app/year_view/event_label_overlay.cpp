@@ -1,7 +1,7 @@
 #include "event_label_overlay.h"
 
+#include <app/models/event_colors.h>
 #include <app/utils/date_format.h>
-#include <app/year_view/event_colors.h>
 #include <app/year_view/grid_paint_cache.h>
 #include <app/year_view/year_view_style.h>
 

@@ -1,8 +1,8 @@
 #include "event_label_tooltip.h"
 
+#include <app/models/event_colors.h>
 #include <app/ui/soft_shadow.h>
-#include <app/utils/theme.h>
-#include <app/year_view/event_colors.h>
+#include <app/ui/style/theme.h>
 #include <app/year_view/year_view_style.h>
 
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "grid_paint_cache.h"
 
+#include <app/ui/style/theme.h>
 #include <app/utils/text_elision.h>
-#include <app/utils/theme.h>
 #include <app/year_view/year_view_style.h>
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "month_grid.h"
 
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 #include <app/utils/date_format.h>
-#include <app/utils/theme.h>
 #include <app/year_view/event_label_tooltip.h>
 #include <app/year_view/year_view_style.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/year_view/event_colors.h>
+#include <app/models/event_colors.h>
 #include <app/year_view/events_by_date.h>
 #include <app/year_view/grid_paint_cache.h>
 

@@ -1,8 +1,8 @@
 #include "selection_hint_bar.h"
 
 #include <app/ui/soft_shadow.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/date_format.h>
-#include <app/utils/theme.h>
 #include <app/year_view/year_view_style.h>
 
 #include <QHBoxLayout>

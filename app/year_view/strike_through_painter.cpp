@@ -1,6 +1,6 @@
 #include "strike_through_painter.h"
 
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 #include <app/year_view/year_view_style.h>
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "today_button.h"
 
 #include <app/ui/soft_shadow.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 #include <app/year_view/year_view_style.h>
 
 #include <QFontMetrics>

@@ -5,8 +5,8 @@
 #include <app/providers/settings_provider.h>
 #include <app/ui/cached_scroll_bar_style.h>
 #include <app/ui/held_key_filter.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
-#include <app/utils/theme.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/month_grid_accessible.h>
 #include <app/year_view/selection_hint_bar.h>

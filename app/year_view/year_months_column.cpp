@@ -1,6 +1,6 @@
 #include "year_months_column.h"
 
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_view_style.h>
 

@@ -1,12 +1,17 @@
 #include "year_page_printer.h"
 
-#include <app/utils/theme.h>
+#include <app/providers/calendars_provider.h>
+#include <app/providers/events_provider.h>
+#include <app/providers/settings_provider.h>
+#include <app/providers/store_scope.h>
+#include <app/ui/style/theme.h>
 #include <app/year_view/grid_paint_cache.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/month_grid_inputs.h>
 #include <app/year_view/year_view_style.h>
 
 #include <QBuffer>
+#include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QtMath>
@@ -107,4 +112,17 @@ void YearPagePrinter::paint(QPainter& painter, const QRectF& target, const Page&
         top += grid.rowHeights.at(row) + Style::rowGap;
     }
     painter.restore();
+}
+
+YearPagePrinter::Page YearPagePrinter::pageOf(StoreScope& stores, int year) {
+    Page page;
+    page.year = year;
+    page.weekStartsOnMonday = stores.settings().weekStartsOnMonday();
+    page.events = stores.events().events();
+    page.calendars = stores.calendars().calendars();
+    page.selectedCalendarIds = stores.events().selectedCalendarIds();
+    page.pageSize = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
+                        ? QPageSize(QPageSize::Letter)
+                        : QPageSize(QPageSize::A4);
+    return page;
 }

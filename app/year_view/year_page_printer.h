@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QPainter;
+class StoreScope;
 
 // The year on paper: the year view's twelve month grids, four across and three down, with
 // their bands, labels and calendar colours, under the year as a heading, on one landscape
@@ -37,6 +38,9 @@ public:
         QPageSize pageSize = QPageSize(QPageSize::A4);
     };
 
+    // The page of `year` as the stores show it: their events, calendars, selection and week
+    // start, on the paper of the user's country (Letter where it is the custom, else A4).
+    static Page pageOf(StoreScope& stores, int year);
     // The page as a one-page PDF document.
     static QByteArray renderPdf(const Page& page);
     // Paints the page scaled into `target` (device coordinates of `painter`).

@@ -69,7 +69,6 @@ struct YearViewStyle {
         static constexpr qreal paddingX = 4;
         static constexpr int minWidthCells = 1;
         static constexpr int maxWidthCells = 2;
-        static constexpr QRgb defaultCalendarColor = 0xFF2196F3;
 
         static constexpr int tooltipDelayMs = 400;
         static constexpr qreal tooltipGap = 16;

@@ -2,13 +2,13 @@
 
 #include <app/calendars/calendar_dialog.h>
 #include <app/calendars/calendar_dialog_parts.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
 #include <app/ui/confirm_dialog.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/icon_button.h>
+#include <app/ui/snackbar_helper.h>
 #include <app/utils/clock.h>
 #include <app/utils/color_mapper.h>
-#include <app/utils/snackbar_helper.h>
 #include <tests/support/controlled_database.h>
 
 #include <QLabel>

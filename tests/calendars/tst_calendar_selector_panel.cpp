@@ -1,5 +1,6 @@
 #include <tests/support/panels_world.h>
 
+#include <app/account/account_header.h>
 #include <app/account/settings_dialog.h>
 #include <app/account/user_header_menu.h>
 #include <app/account/user_menu.h>
@@ -60,9 +61,12 @@ private:
     HoverableCalendarItem* row(const QString& name);
     AlertCard* alert();
     DesktopCalendarDialog* dialog();
+    CalendarSelectorPanel* newPanel();
 
     std::unique_ptr<PanelsWorld> m_world;
+
     CalendarSelectorPanel* m_panel = nullptr;
+    AccountHeader* m_header = nullptr;
 };
 
 void TestCalendarSelectorPanel::init() {
@@ -74,9 +78,14 @@ void TestCalendarSelectorPanel::cleanup() {
     m_world.reset();
 }
 
+// The panel as the calendar screen builds it, with the user header on top.
+CalendarSelectorPanel* TestCalendarSelectorPanel::newPanel() {
+    m_header = new AccountHeader(m_world->stores());
+    return new CalendarSelectorPanel(m_world->stores(), m_header);
+}
+
 void TestCalendarSelectorPanel::showPanel() {
-    m_panel = m_world->place(new CalendarSelectorPanel(m_world->stores()),
-                             QRect(0, 0, CalendarSelectorPanel::Style::width, 760));
+    m_panel = m_world->place(newPanel(), QRect(0, 0, CalendarSelectorPanel::Style::width, 760));
     QVERIFY(QTest::qWaitForWindowExposed(&m_world->root()));
 }
 
@@ -100,7 +109,7 @@ DesktopCalendarDialog* TestCalendarSelectorPanel::dialog() {
 void TestCalendarSelectorPanel::firstSelectionShowsEveryCalendarAfterTheFrame() {
     const QString work = m_world->addCalendar("Work", 0);
     const QString travel = m_world->addCalendar("Travel", 1);
-    m_panel = new CalendarSelectorPanel(m_world->stores());
+    m_panel = newPanel();
     // Decided while building, done only after the frame.
     QVERIFY(m_world->events().selectedCalendarIds().isEmpty());
     m_panel = m_world->place(m_panel, QRect(0, 0, 220, 760));
@@ -268,7 +277,7 @@ void TestCalendarSelectorPanel::signOutAsksFirst() {
             notices.append("signed out");
     });
 
-    m_panel->confirmLogout();
+    m_header->confirmLogout();
     QVERIFY(waitUntil([&] { return alert() != nullptr; }));
     QCOMPARE(alert()->findChildren<QLabel*>()[0]->text(), "Sign Out");
     QCOMPARE(alert()->findChildren<QLabel*>()[1]->text(), "Are you sure you want to sign out?");
@@ -302,7 +311,7 @@ void TestCalendarSelectorPanel::signOutAsksFirst() {
 
 void TestCalendarSelectorPanel::userHeaderOpensSettingsAndSignOut() {
     showPanel();
-    UserHeaderMenu* header = m_panel->userHeader();
+    UserHeaderMenu* header = m_header;
     QCOMPARE(header->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(header->email(), "ada@example.com");
 

@@ -2,6 +2,7 @@
 
 #include <app/event_editor/color_button.h>
 #include <app/event_editor/color_palette_popup.h>
+#include <app/utils/editor_color.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -75,7 +76,7 @@ private slots:
     void parseColor() {
         QFETCH(QString, text);
         QFETCH(uint, color);
-        QCOMPARE(ColorButton::parseColor(text), QRgb(color));
+        QCOMPARE(EditorColor::parse(text), QRgb(color));
     }
 
     void buttonShowsTheColour_data() {
@@ -126,7 +127,7 @@ private slots:
         for (int i = 0; i < colorOptions.size(); ++i) {
             const QRect swatch = ColorPalettePopup::swatchRect(i);
             const QPointF side(swatch.left() + 4, swatch.center().y() + 0.5);
-            QCOMPARE(pixelOf(popup, side).rgba(), ColorButton::parseColor(colorOptions[i]));
+            QCOMPARE(pixelOf(popup, side).rgba(), EditorColor::parse(colorOptions[i]));
         }
     }
 

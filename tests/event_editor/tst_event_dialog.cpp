@@ -1,8 +1,5 @@
 #include <tests/support/chooser_window.h>
 
-#include <app/emoji/emoji_grid_view.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
 #include <app/event_editor/calendar_button.h>
 #include <app/event_editor/calendar_menu.h>
 #include <app/event_editor/color_button.h>
@@ -21,8 +18,11 @@
 #include <app/screens/calendar_screen.h>
 #include <app/services/document_database.h>
 #include <app/ui/confirm_dialog.h>
+#include <app/ui/emoji/emoji_grid_view.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
+#include <app/ui/snackbar_helper.h>
 #include <app/utils/clock.h>
-#include <app/utils/snackbar_helper.h>
 #include <app/year_view/year_calendar.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/controlled_database.h>

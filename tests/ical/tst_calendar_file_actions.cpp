@@ -1,5 +1,6 @@
 #include <app/ical/calendar_file_actions.h>
 #include <app/main.h>
+#include <app/screens/calendar_screen.h>
 #include <host/main_window.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/panels_world.h>
@@ -138,7 +139,8 @@ void TestCalendarFileActions::exportOfShownCalendarsLeavesHiddenOnesOut() {
     world.addEvent(QStringLiteral("Standup"), work, QDate(2025, 6, 2), QDate(2025, 6, 2));
     world.addEvent(QStringLiteral("Garden"), home, QDate(2025, 6, 3), QDate(2025, 6, 4));
     world.events().setSelectedCalendars({work});
-    CalendarFileActions actions(world.stores(), &world.root());
+    CalendarFileActions actions(world.stores(), &world.root(),
+                                CalendarScreen::yearPrinting(world.stores(), &world.root()));
 
     const QString shown = m_dir.filePath("shown.ics");
     await(actions.exportCalendars(shown, true));
@@ -166,7 +168,8 @@ void TestCalendarFileActions::yearPdfHoldsTheShownEvents() {
     world.addEvent(QStringLiteral("Fair"), work, QDate(2026, 9, 8), QDate(2026, 9, 8));
     QVERIFY(waitUntil([&] { return world.events().events().size() == 3; }));
     world.events().setSelectedCalendars({work});
-    CalendarFileActions actions(world.stores(), &world.root());
+    CalendarFileActions actions(world.stores(), &world.root(),
+                                CalendarScreen::yearPrinting(world.stores(), &world.root()));
     const QString path = m_dir.filePath("year.pdf");
     await(actions.saveYearAsPdf(path, 2025));
     QVERIFY(notice(&world.root()).startsWith(QStringLiteral("Saved 2025 as ")));

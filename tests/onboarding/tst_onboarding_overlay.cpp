@@ -8,8 +8,8 @@
 #include <app/providers/store_scope.h>
 #include <app/services/document_database.h>
 #include <app/ui/overlay_host.h>
-#include <app/utils/snackbar_helper.h>
-#include <app/utils/theme.h>
+#include <app/ui/snackbar_helper.h>
+#include <app/ui/style/theme.h>
 #include <platform/settings_preference_store.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/controlled_database.h>

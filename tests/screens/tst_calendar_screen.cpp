@@ -13,8 +13,8 @@
 #include <app/timeline/events_sidebar.h>
 #include <app/timeline/timeline_card_list.h>
 #include <app/ui/cross_fade_switcher.h>
+#include <app/ui/snackbar_helper.h>
 #include <app/utils/clock.h>
-#include <app/utils/snackbar_helper.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
 

@@ -7,8 +7,6 @@
 #include <app/account/settings_dialog.h>
 #include <app/account/user_header_menu.h>
 #include <app/auth/auth_screen.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
 #include <app/event_editor/calendar_button.h>
 #include <app/event_editor/event_dialog.h>
 #include <app/main.h>
@@ -20,6 +18,8 @@
 #include <app/providers/store_scope.h>
 #include <app/screens/calendar_screen.h>
 #include <app/ui/confirm_dialog.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/overlay_host.h>
 #include <app/year_view/year_calendar.h>
 

@@ -1,7 +1,7 @@
 #include "screenshots.h"
 
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
-#include <app/utils/theme.h>
 
 #include <QApplication>
 #include <QDir>

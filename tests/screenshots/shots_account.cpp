@@ -9,7 +9,7 @@
 #include <app/services/app_info.h>
 #include <app/services/google_sign_in.h>
 #include <app/ui/overlay_host.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/static_http_server.h>
 

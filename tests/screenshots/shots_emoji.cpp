@@ -1,14 +1,14 @@
 #include "screenshots.h"
 
-#include <app/emoji/emoji_grid_view.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
-#include <app/emoji/emoji_recents.h>
-#include <app/emoji/emoji_skin_tone.h>
 #include <app/providers/settings_provider.h>
 #include <app/services/plugin_registry.h>
+#include <app/ui/emoji/emoji_grid_view.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
+#include <app/ui/emoji/emoji_recents.h>
+#include <app/ui/emoji/emoji_skin_tone.h>
 #include <app/ui/overlay_host.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 #include <platform/settings_preference_store.h>
 
 #include <QLabel>

@@ -1,7 +1,5 @@
 #include "screenshots.h"
 
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
 #include <app/event_editor/calendar_button.h>
 #include <app/event_editor/color_button.h>
 #include <app/event_editor/color_palette_popup.h>
@@ -15,6 +13,8 @@
 #include <app/providers/events_provider.h>
 #include <app/providers/store_scope.h>
 #include <app/screens/calendar_screen.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/overlay_host.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/test_support.h>

@@ -2,12 +2,13 @@
 
 #include <tests/support/panels_world.h>
 
+#include <app/account/account_header.h>
 #include <app/calendars/calendar_dialog.h>
 #include <app/calendars/calendar_selector_panel.h>
 #include <app/calendars/hoverable_calendar_item.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
 #include <app/timeline/events_sidebar.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/utils/clock.h>
 
 #include <QEnterEvent>
@@ -77,12 +78,15 @@ struct ScreenFrame {
         QPalette palette = root.palette();
         palette.setColor(QPalette::Window, Qt::white);
         root.setPalette(palette);
-        panel = world.place(new CalendarSelectorPanel(world.stores()), QRect(0, 0, 220, 800));
+        header = new AccountHeader(world.stores());
+        panel =
+            world.place(new CalendarSelectorPanel(world.stores(), header), QRect(0, 0, 220, 800));
         sidebar = world.place(new EventsSidebar(world.stores(), {}, {}), QRect(960, 0, 240, 800));
         TestSupport::waitUntil([&] { return !world.events().selectedCalendarIds().isEmpty(); });
     }
 
     PanelsWorld& world;
+    AccountHeader* header;
     CalendarSelectorPanel* panel;
     EventsSidebar* sidebar;
 };
@@ -168,6 +172,6 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     SampleUser user;
     ScreenFrame frame(user);
-    frame.panel->confirmLogout();
+    frame.header->confirmLogout();
     s.capture(&user.world.root(), QStringLiteral("panels_sign_out"), 1200, 800);
 });

@@ -4,8 +4,8 @@
 #include <app/event_editor/color_button.h>
 #include <app/event_editor/compact_date_range_picker.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/date_format.h>
-#include <app/utils/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

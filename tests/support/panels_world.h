@@ -9,7 +9,7 @@
 #include <app/providers/store_scope.h>
 #include <app/services/document_database.h>
 #include <app/ui/overlay_host.h>
-#include <app/utils/snackbar_helper.h>
+#include <app/ui/snackbar_helper.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/test_support.h>
 

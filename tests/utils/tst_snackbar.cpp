@@ -1,5 +1,5 @@
-#include <app/utils/snackbar_helper.h>
-#include <app/utils/theme.h>
+#include <app/ui/snackbar_helper.h>
+#include <app/ui/style/theme.h>
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,5 +1,5 @@
+#include <app/ui/style/theme.h>
 #include <app/utils/text_elision.h>
-#include <app/utils/theme.h>
 
 #include <QApplication>
 #include <QFontMetrics>

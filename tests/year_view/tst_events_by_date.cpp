@@ -1,7 +1,7 @@
 // The day-to-events index of the year view.
 #include <tests/support/year_view_test_data.h>
 
-#include <app/year_view/event_colors.h>
+#include <app/models/event_colors.h>
 #include <app/year_view/events_by_date.h>
 
 #include <QtTest>

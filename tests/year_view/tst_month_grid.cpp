@@ -1,7 +1,7 @@
 // One painted month: cells, bands, badges, labels, pointer and tooltips, through the widget.
 #include <tests/support/year_view_test_data.h>
 
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 #include <app/year_view/event_label_tooltip.h>
 #include <app/year_view/month_grid.h>
 #include <tests/support/test_support.h>

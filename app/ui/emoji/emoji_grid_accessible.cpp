@@ -1,8 +1,8 @@
 #include "emoji_grid_accessible.h"
 
-#include <app/emoji/emoji_catalog.h>
-#include <app/emoji/emoji_grid_view.h>
 #include <app/ui/accessible_factory.h>
+#include <app/ui/emoji/emoji_catalog.h>
+#include <app/ui/emoji/emoji_grid_view.h>
 
 EmojiGridAccessible::EmojiGridAccessible(EmojiGridView* grid)
     : PaintedItemsAccessible(grid, QAccessible::List, QStringLiteral("Emoji")) {}

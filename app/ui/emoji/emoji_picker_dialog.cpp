@@ -1,7 +1,7 @@
 #include "emoji_picker_dialog.h"
 
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_recents.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_recents.h>
 #include <app/ui/overlay_host.h>
 #include <app/utils/log.h>
 

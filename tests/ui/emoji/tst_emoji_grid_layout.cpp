@@ -1,4 +1,4 @@
-#include <app/emoji/emoji_grid_layout.h>
+#include <app/ui/emoji/emoji_grid_layout.h>
 
 #include <QTest>
 

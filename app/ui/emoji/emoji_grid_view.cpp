@@ -1,8 +1,8 @@
 #include "emoji_grid_view.h"
 
-#include <app/emoji/emoji_catalog.h>
-#include <app/emoji/emoji_glyph_cache.h>
-#include <app/utils/theme.h>
+#include <app/ui/emoji/emoji_catalog.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
+#include <app/ui/style/theme.h>
 
 #include <QHelpEvent>
 #include <QMouseEvent>

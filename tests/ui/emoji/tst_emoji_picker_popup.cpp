@@ -1,8 +1,8 @@
-#include "../support/test_support.h"
+#include <tests/support/test_support.h>
 
-#include <app/emoji/emoji_grid_view.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/emoji/emoji_grid_view.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/overlay_host.h>
 
 #include <QLabel>

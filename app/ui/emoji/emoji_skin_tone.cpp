@@ -1,7 +1,7 @@
 #include "emoji_skin_tone.h"
 
-#include <app/emoji/emoji_glyph_cache.h>
-#include <app/utils/theme.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
+#include <app/ui/style/theme.h>
 
 #include <QMouseEvent>
 #include <QPainter>

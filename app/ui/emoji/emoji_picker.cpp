@@ -1,11 +1,11 @@
 #include "emoji_picker.h"
 
-#include <app/emoji/emoji_category_bar.h>
-#include <app/emoji/emoji_glyph_cache.h>
-#include <app/emoji/emoji_grid_view.h>
-#include <app/emoji/emoji_recents.h>
-#include <app/emoji/emoji_skin_tone.h>
-#include <app/utils/theme.h>
+#include <app/ui/emoji/emoji_category_bar.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
+#include <app/ui/emoji/emoji_grid_view.h>
+#include <app/ui/emoji/emoji_recents.h>
+#include <app/ui/emoji/emoji_skin_tone.h>
+#include <app/ui/style/theme.h>
 
 #include <QAction>
 #include <QHBoxLayout>

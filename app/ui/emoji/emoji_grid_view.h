@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/emoji/emoji_grid_layout.h>
+#include <app/ui/emoji/emoji_grid_layout.h>
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>

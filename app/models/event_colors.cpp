@@ -1,20 +1,19 @@
 #include "event_colors.h"
 
 #include <app/utils/color_mapper.h>
-#include <app/year_view/year_view_style.h>
 
 namespace {
 
 QRgb storedColor(const CalendarModel& calendar) {
     return calendar.color ? ColorMapper::parseColor(*calendar.color)
-                          : YearViewStyle::Label::defaultCalendarColor;
+                          : EventColors::defaultCalendarColor;
 }
 
 } // namespace
 
 EventColors::EventColors(const QList<CalendarModel>& calendars)
     // With no calendars, a stand-in calendar without a colour gives the default blue.
-    : m_missingCalendarColor(calendars.isEmpty() ? YearViewStyle::Label::defaultCalendarColor
+    : m_missingCalendarColor(calendars.isEmpty() ? EventColors::defaultCalendarColor
                                                  : storedColor(calendars.first())) {
     for (const CalendarModel& calendar : calendars)
         if (!m_calendarColors.contains(calendar.id))

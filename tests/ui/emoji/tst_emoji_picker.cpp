@@ -1,13 +1,13 @@
-#include "../support/test_support.h"
+#include <tests/support/test_support.h>
 
-#include <app/emoji/emoji_category_bar.h>
-#include <app/emoji/emoji_glyph_cache.h>
-#include <app/emoji/emoji_grid_view.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_recents.h>
-#include <app/emoji/emoji_skin_tone.h>
 #include <app/providers/settings_provider.h>
 #include <app/services/plugin_registry.h>
+#include <app/ui/emoji/emoji_category_bar.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
+#include <app/ui/emoji/emoji_grid_view.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_recents.h>
+#include <app/ui/emoji/emoji_skin_tone.h>
 #include <platform/settings_preference_store.h>
 
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include <app/emoji/emoji_catalog.h>
-#include <app/emoji/emoji_data.h>
+#include <app/ui/emoji/emoji_catalog.h>
+#include <app/ui/emoji/emoji_data.h>
 
 #include <QFile>
 #include <QRegularExpression>

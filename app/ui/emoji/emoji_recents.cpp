@@ -1,7 +1,7 @@
 #include "emoji_recents.h"
 
-#include <app/emoji/emoji_catalog.h>
 #include <app/providers/settings_provider.h>
+#include <app/ui/emoji/emoji_catalog.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 

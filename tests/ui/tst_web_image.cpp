@@ -1,4 +1,4 @@
-#include <app/utils/web_image.h>
+#include <app/ui/web_image.h>
 #include <tests/support/failure_text.h>
 #include <tests/support/static_http_server.h>
 #include <tests/support/test_support.h>

@@ -11,6 +11,9 @@
 // one, else its calendar's (the first calendar's when its own is missing), else blue.
 class EventColors {
 public:
+    // A calendar without a colour of its own.
+    static constexpr QRgb defaultCalendarColor = 0xFF2196F3;
+
     explicit EventColors(const QList<CalendarModel>& calendars = {});
 
     QRgb calendarColor(const QString& calendarId) const;

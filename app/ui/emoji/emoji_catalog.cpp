@@ -1,6 +1,6 @@
 #include "emoji_catalog.h"
 
-#include <app/emoji/emoji_data.h>
+#include <app/ui/emoji/emoji_data.h>
 
 #include <QHash>
 #include <algorithm>

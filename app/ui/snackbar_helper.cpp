@@ -1,8 +1,8 @@
 #include "snackbar_helper.h"
 
-#include "color_mapper.h"
-#include "errors.h"
-#include "theme.h"
+#include <app/ui/style/theme.h>
+#include <app/utils/color_mapper.h>
+#include <app/utils/errors.h>
 
 #include <QEvent>
 #include <QHBoxLayout>

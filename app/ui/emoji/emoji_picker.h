@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/emoji/emoji_catalog.h>
+#include <app/ui/emoji/emoji_catalog.h>
 
 #include <QPointer>
 #include <QWidget>

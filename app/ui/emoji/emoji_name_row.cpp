@@ -1,10 +1,10 @@
 #include "emoji_name_row.h"
 
-#include <app/emoji/emoji_glyph_cache.h>
-#include <app/emoji/emoji_picker.h>
-#include <app/emoji/emoji_picker_dialog.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
+#include <app/ui/emoji/emoji_picker.h>
+#include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/overlay_host.h>
-#include <app/utils/theme.h>
+#include <app/ui/style/theme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
