@@ -8,7 +8,7 @@
 #include <app/emoji/emoji_skin_tone.h>
 #include <app/providers/settings_provider.h>
 #include <app/services/plugin_registry.h>
-#include <platform/settings_preference_store.h>
+#include <platform/preferences/settings_preference_store.h>
 
 #include <QLineEdit>
 #include <QScrollBar>

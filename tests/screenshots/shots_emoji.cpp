@@ -9,7 +9,7 @@
 #include <app/services/plugin_registry.h>
 #include <app/ui/overlay_host.h>
 #include <app/utils/theme.h>
-#include <platform/settings_preference_store.h>
+#include <platform/preferences/settings_preference_store.h>
 
 #include <QLabel>
 #include <QLineEdit>
