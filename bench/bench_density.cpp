@@ -17,7 +17,7 @@
 #include <app/year_view/year_calendar.h>
 #include <bench/bench_mode.h>
 #include <bench/bench_setup.h>
-#include <platform/sqlite_document_store.h>
+#include <platform/sqlite/sqlite_document_store.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

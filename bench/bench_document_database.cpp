@@ -11,8 +11,8 @@
 #include <app/utils/blocking_wait.h>
 #include <app/utils/errors.h>
 #include <bench/bench_mode.h>
-#include <platform/sqlite_document_database.h>
-#include <platform/sqlite_document_store.h>
+#include <platform/sqlite/sqlite_document_database.h>
+#include <platform/sqlite/sqlite_document_store.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,7 +13,7 @@
 #include <app/services/document_database.h>
 #include <app/services/plugin_registry.h>
 #include <platform/backend.h>
-#include <platform/sqlite_document_store.h>
+#include <platform/sqlite/sqlite_document_store.h>
 #include <tests/support/test_support.h>
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
-#include <platform/database_backups.h>
+#include <platform/sqlite/database_backups.h>
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,20 +1,18 @@
 #include "backend.h"
 
-#include "database_backups.h"
-#include "google_oidc_sign_in.h"
-#include "id_token_verifier.h"
-#include "local_auth_service.h"
-#include "settings_preference_store.h"
-#include "sqlite_document_database.h"
-
-#include <platform/postgres/server_services.h>
+#include <platform/accounts/local_auth_service.h>
+#include <platform/oidc/google_oidc_sign_in.h>
+#include <platform/oidc/id_token_verifier.h>
+#include <platform/preferences/settings_preference_store.h>
+#include <platform/server_services.h>
+#include <platform/sqlite/database_backups.h>
+#include <platform/sqlite/sqlite_document_database.h>
 
 #include <app/services/app_info.h>
 #include <app/services/plugin_registry.h>
+#include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
-
-#include <app/utils/clock.h>
 
 #include <QCoreApplication>
 #include <QDir>

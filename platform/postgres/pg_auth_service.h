@@ -1,6 +1,6 @@
 #pragma once
 
-#include <platform/auth_state_listeners.h>
+#include <platform/common/auth_state_listeners.h>
 
 #include <app/services/auth_service.h>
 

@@ -3,7 +3,8 @@
 #include "pg_connection.h"
 #include "pg_query.h"
 
-#include <platform/document_id.h>
+#include <platform/documents/document_id.h>
+#include <platform/documents/query_match.h>
 
 #include <app/utils/errors.h>
 

@@ -6,7 +6,7 @@
 
 #include <QPointer>
 
-PgGoogleSignIn::PgGoogleSignIn(PgConnection& connection, std::unique_ptr<GoogleOidcSignIn> chooser,
+PgGoogleSignIn::PgGoogleSignIn(PgConnection& connection, std::unique_ptr<BrowserSignIn> chooser,
                                QObject* parent)
     : GoogleSignIn(parent)
     , m_connection(connection)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <platform/common/browser_sign_in.h>
+
 #include <app/services/google_sign_in.h>
-#include <platform/google_oidc_sign_in.h>
 
 #include <memory>
 
@@ -15,7 +16,7 @@ class PgConnection;
 class PgGoogleSignIn : public GoogleSignIn {
     Q_OBJECT
 public:
-    PgGoogleSignIn(PgConnection& connection, std::unique_ptr<GoogleOidcSignIn> chooser,
+    PgGoogleSignIn(PgConnection& connection, std::unique_ptr<BrowserSignIn> chooser,
                    QObject* parent = nullptr);
 
     QCoro::Task<std::optional<GoogleAccount>> signIn() override;
@@ -24,5 +25,5 @@ public:
 
 private:
     PgConnection& m_connection;
-    std::unique_ptr<GoogleOidcSignIn> m_chooser;
+    std::unique_ptr<BrowserSignIn> m_chooser;
 };

@@ -1,10 +1,9 @@
 #include "pg_query.h"
 
-#include <platform/document_codec.h>
+#include <platform/documents/document_codec.h>
+#include <platform/documents/query_match.h>
 
 #include <app/utils/errors.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -15,11 +14,6 @@ constexpr qint64 serverTimeMarker = std::numeric_limits<qint64>::min();
     throw DatabaseError(QStringLiteral("invalid-argument"), why);
 }
 
-void requireName(const QString& name, const char* what) {
-    if (name.isEmpty())
-        refuse(QStringLiteral("The %1 must not be empty.").arg(QLatin1String(what)));
-}
-
 // A top-level key as stored: one that starts with "$" has one more in front.
 QByteArray storedKey(const QString& field) {
     return (field.startsWith(u'$') ? QStringLiteral("$") + field : field).toUtf8();
@@ -28,11 +22,6 @@ QByteArray storedKey(const QString& field) {
 // {"v": value}, so that the server reads one value with `-> 'v'`.
 QByteArray wrapped(const Value& value) {
     return DocumentCodec::encode(ValueMap{{QStringLiteral("v"), value}});
-}
-
-bool isScalar(const Value& value) {
-    return value.type() != Value::Type::Array && value.type() != Value::Type::Map &&
-           value.type() != Value::Type::ServerTimestamp;
 }
 
 bool holdsOnlyStorableText(QStringView text) {
@@ -126,7 +115,6 @@ private:
 };
 
 void addRange(Builder& b, const Query::Range& range) {
-    requireName(range.field, "field name");
     const QByteArray op = comparison(range.comparison);
     const QByteArray column = dayColumn(range.field);
     switch (range.value.type()) {
@@ -148,27 +136,15 @@ void addRange(Builder& b, const Query::Range& range) {
                 " #>> '{}') COLLATE \"C\" " + op + ' ' + value + "::text COLLATE \"C\"");
         return;
     }
-    case Value::Type::Timestamp: {
-        const QByteArray field = b.field(range.field);
-        const QByteArray value = b.parameter(wrapped(range.value));
-        b.where("(" + field + ") ? '$timestamp' AND " + field + ' ' + op + " (" + value +
-                "::jsonb -> 'v')");
-        return;
-    }
     default:
-        refuse(QStringLiteral("A range compares a field with an integer, a string or a "
-                              "timestamp."));
+        refuse(QStringLiteral("A range compares a field with an integer or a string."));
     }
 }
 
 } // namespace
 
 PgQuery PgQuery::of(const Query& query) {
-    requireName(query.collection, "collection name");
-    requireName(query.field, "field name");
-    if (!isScalar(query.value))
-        refuse(QStringLiteral("A query compares a field with a null, boolean, integer, string "
-                              "or timestamp value, not with an array or a map."));
+    QueryMatch::check(query);
     Builder b;
     b.append("SELECT id, data::text FROM lumera.documents WHERE collection = ");
     b.append(b.parameter(query.collection.toUtf8()));
@@ -198,76 +174,6 @@ PgQuery PgQuery::removedSince(const Query& query, const QByteArray& since) {
             "written_by >= $2::xid8",
             {query.collection.toUtf8(), since}};
 }
-
-namespace QueryMatch {
-namespace {
-
-// Values of one type compare as the server compares them (text by UTF-8 bytes); values of
-// different types by a fixed rank of types.
-int compare(const Value& a, const Value& b) {
-    if (a.type() != b.type())
-        return int(a.type()) < int(b.type()) ? -1 : 1;
-    switch (a.type()) {
-    case Value::Type::Bool:
-        return int(a.toBool()) - int(b.toBool());
-    case Value::Type::Integer:
-        return a.toInteger() < b.toInteger() ? -1 : a.toInteger() > b.toInteger() ? 1 : 0;
-    case Value::Type::String: {
-        const QByteArray x = a.toString().toUtf8(), y = b.toString().toUtf8();
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    case Value::Type::Timestamp: {
-        const Timestamp x = a.toTimestamp(), y = b.toTimestamp();
-        if (x.seconds != y.seconds)
-            return x.seconds < y.seconds ? -1 : 1;
-        return x.nanoseconds < y.nanoseconds ? -1 : x.nanoseconds > y.nanoseconds ? 1 : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-bool inRange(const Query::Range& range, const Value* value) {
-    if (!value || value->type() != range.value.type())
-        return false;
-    const int c = compare(*value, range.value);
-    switch (range.comparison) {
-    case Query::Comparison::Less:
-        return c < 0;
-    case Query::Comparison::LessOrEqual:
-        return c <= 0;
-    case Query::Comparison::Greater:
-        return c > 0;
-    case Query::Comparison::GreaterOrEqual:
-        return c >= 0;
-    case Query::Comparison::Equal:
-        return c == 0;
-    }
-    return false;
-}
-
-} // namespace
-
-bool matches(const Query& query, const ValueMap& data) {
-    const Value* value = data.find(query.field);
-    if (!value || *value != query.value)
-        return false;
-    return std::all_of(query.ranges.begin(), query.ranges.end(), [&](const Query::Range& range) {
-        return inRange(range, data.find(range.field));
-    });
-}
-
-bool before(const Query& query, const DocumentSnapshot& a, const DocumentSnapshot& b) {
-    if (!query.orderBy.isEmpty()) {
-        const int c = compare(a.data.value(query.orderBy), b.data.value(query.orderBy));
-        if (c != 0)
-            return query.descending ? c > 0 : c < 0;
-    }
-    const int c = a.id.compare(b.id);
-    return query.descending && !query.orderBy.isEmpty() ? c > 0 : c < 0;
-}
-
-} // namespace QueryMatch
 
 namespace PgDocuments {
 

@@ -11,20 +11,13 @@ struct PgQuery {
     QByteArray sql; // gives (id, data text) rows
     QList<QByteArray> parameters;
 
-    // Throws DatabaseError "invalid-argument" for what no backend can compare.
+    // Throws DatabaseError "invalid-argument" for what QueryMatch refuses.
     static PgQuery of(const Query& query);
     // What the server changed in the query's collection since the transaction `since`:
     // (id, data text) rows of the documents it wrote, then the ids of those it deleted.
     static PgQuery changedSince(const Query& query, const QByteArray& since);
     static PgQuery removedSince(const Query& query, const QByteArray& since);
 };
-
-// The same conditions and order on this side, for documents read without them.
-namespace QueryMatch {
-bool matches(const Query& query, const ValueMap& data);
-// Whether `a` comes before `b` in the query's order (its order field, then the id).
-bool before(const Query& query, const DocumentSnapshot& a, const DocumentSnapshot& b);
-} // namespace QueryMatch
 
 namespace PgDocuments {
 

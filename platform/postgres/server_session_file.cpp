@@ -1,6 +1,6 @@
 #include "server_session_file.h"
 
-#include <platform/worker.h>
+#include <platform/common/worker.h>
 
 #include <app/utils/log.h>
 

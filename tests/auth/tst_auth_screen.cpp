@@ -6,7 +6,7 @@
 #include <app/services/plugin_registry.h>
 #include <app/ui/busy_spinner.h>
 #include <app/utils/errors.h>
-#include <platform/local_auth_service.h>
+#include <platform/accounts/local_auth_service.h>
 #include <tests/support/forwarding_auth_service.h>
 #include <tests/support/static_http_server.h>
 #include <tests/support/test_support.h>

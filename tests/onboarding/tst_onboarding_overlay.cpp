@@ -10,7 +10,7 @@
 #include <app/ui/overlay_host.h>
 #include <app/ui/snackbar_helper.h>
 #include <app/ui/style/theme.h>
-#include <platform/settings_preference_store.h>
+#include <platform/preferences/settings_preference_store.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/controlled_database.h>
 #include <tests/support/test_support.h>

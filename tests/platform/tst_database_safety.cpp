@@ -2,8 +2,8 @@
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <platform/backend.h>
-#include <platform/database_backups.h>
-#include <platform/sqlite_document_database.h>
+#include <platform/sqlite/database_backups.h>
+#include <platform/sqlite/sqlite_document_database.h>
 #include <tests/support/test_support.h>
 
 #include <QCoreApplication>

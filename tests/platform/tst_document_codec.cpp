@@ -1,5 +1,5 @@
 #include <app/utils/errors.h>
-#include <platform/document_codec.h>
+#include <platform/documents/document_codec.h>
 
 #include <QTest>
 #include <vector>

@@ -1,9 +1,9 @@
-#include <platform/google_oidc_sign_in.h>
-#include <platform/google_settings.h>
-#include <platform/id_token_verifier.h>
-#include <platform/local_auth_service.h>
-#include <platform/pkce.h>
-#include <platform/sqlite_document_database.h>
+#include <platform/accounts/local_auth_service.h>
+#include <platform/oidc/google_oidc_sign_in.h>
+#include <platform/oidc/google_settings.h>
+#include <platform/oidc/id_token_verifier.h>
+#include <platform/oidc/pkce.h>
+#include <platform/sqlite/sqlite_document_database.h>
 
 #include <app/account/browser_sign_in_dialog.h>
 #include <app/models/calendar_model.h>

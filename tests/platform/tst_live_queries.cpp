@@ -1,6 +1,6 @@
-#include <platform/live_queries.h>
-#include <platform/sqlite_document_database.h>
-#include <platform/sqlite_document_store.h>
+#include <platform/sqlite/live_queries.h>
+#include <platform/sqlite/sqlite_document_database.h>
+#include <platform/sqlite/sqlite_document_store.h>
 #include <tests/support/listen_recorder.h>
 #include <tests/support/result_steps.h>
 #include <tests/support/test_support.h>

@@ -1,5 +1,5 @@
+#include <platform/accounts/local_auth_service.h>
 #include <platform/backend.h>
-#include <platform/local_auth_service.h>
 
 #include <app/services/google_sign_in.h>
 #include <app/services/plugin_registry.h>

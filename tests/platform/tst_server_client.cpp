@@ -10,6 +10,7 @@
 #include <platform/postgres/pg_connection.h>
 #include <platform/postgres/pg_document_database.h>
 #include <platform/postgres/server_session_file.h>
+#include <platform/sqlite/sqlite_document_database.h>
 #include <tests/support/test_support.h>
 
 #include <QDateTime>
@@ -23,6 +24,7 @@
 #include <sodium.h>
 
 Q_DECLARE_METATYPE(Value)
+Q_DECLARE_METATYPE(Query)
 
 namespace {
 
@@ -101,6 +103,44 @@ Query equal(const QString& collection, const QString& field, Value value) {
     query.collection = collection;
     query.field = field;
     query.value = std::move(value);
+    return query;
+}
+
+// Documents named after the value of their field "v", of every type a query meets.
+WriteBatch typedValues() {
+    const std::pair<const char*, Value> values[] = {
+        {"null", Value()},
+        {"false", false},
+        {"true", true},
+        {"minus five", -5},
+        {"zero", 0},
+        {"one", 1},
+        {"two", 2},
+        {"max", std::numeric_limits<qint64>::max()},
+        {"text one", "1"},
+        {"empty", ""},
+        {"upper b", "B"},
+        {"a", "a"},
+        {"b", "b"},
+        {"e acute", QStringLiteral("\u00e9")},
+        {"early", Timestamp{5, 0}},
+        {"late", Timestamp{5, 1}},
+        {"list", ValueList{1}},
+        {"map", ValueMap{{"a", 1}}},
+    };
+    WriteBatch batch;
+    for (const auto& [name, value] : values)
+        batch.setDocument("typed", name, ValueMap{{"kind", "t"}, {"v", value}});
+    batch.setDocument("typed", "missing", ValueMap{{"kind", "t"}});
+    batch.setDocument("elsewhere", "one elsewhere", ValueMap{{"kind", "t"}, {"v", 1}});
+    return batch;
+}
+
+Query ranged(QList<Query::Range> ranges, QString orderBy = {}, int limit = 0) {
+    Query query = equal("typed", "kind", "t");
+    query.ranges = std::move(ranges);
+    query.orderBy = std::move(orderBy);
+    query.limit = limit;
     return query;
 }
 
@@ -291,14 +331,13 @@ private slots:
                                               {"createdAt", Value::serverTimestamp()},
                                               {"nested", ValueList{Value::serverTimestamp()}}});
         const qint64 after = QDateTime::currentSecsSinceEpoch() + 1;
-        Query stamped = equal("calendars", "kind", "stamped");
-        stamped.ranges = {{"createdAt", Query::Comparison::GreaterOrEqual, Timestamp{before, 0}},
-                          {"createdAt", Query::Comparison::Less, Timestamp{after, 0}}};
-        const Documents found = get(stamped);
+        const Documents found = get(equal("calendars", "kind", "stamped"));
         QCOMPARE(found.size(), 1);
         QCOMPARE(found[0].id, id);
         const Value createdAt = found[0].data.value(QStringLiteral("createdAt"));
         QCOMPARE(createdAt.type(), Value::Type::Timestamp);
+        QVERIFY(createdAt.toTimestamp().seconds >= before);
+        QVERIFY(createdAt.toTimestamp().seconds < after);
         QVERIFY(found[0].data.value(QStringLiteral("nested")).toList().at(0) == createdAt);
         QCOMPARE(errorCode([&] {
                      await(m_first->database.update(QStringLiteral("calendars"),
@@ -309,6 +348,70 @@ private slots:
         const Documents updated = get(equal("calendars", "kind", "stamped"));
         QCOMPARE(updated[0].data.value(QStringLiteral("title")), Value("kept"));
         QVERIFY(updated[0].data.value(QStringLiteral("createdAt")) == createdAt);
+    }
+
+    // The embedded database and the server match the same documents for a query: one rule of
+    // typed equality and ranges, served by two kinds of search.
+    void bothBackendsMatchAlike_data() {
+        using C = Query::Comparison;
+        QTest::addColumn<Query>("query");
+        QTest::addColumn<QStringList>("ids"); // sorted
+        QTest::addColumn<QString>("error");   // empty: none
+        const auto is = [](Value value) { return equal("typed", "v", std::move(value)); };
+        const QString none;
+        const QString refused = QStringLiteral("invalid-argument");
+        QTest::newRow("null, not missing") << is(Value()) << QStringList{"null"} << none;
+        QTest::newRow("integer, not true or text") << is(1) << QStringList{"one"} << none;
+        QTest::newRow("true, not 1") << is(true) << QStringList{"true"} << none;
+        QTest::newRow("text, not integer") << is("1") << QStringList{"text one"} << none;
+        QTest::newRow("empty text") << is("") << QStringList{"empty"} << none;
+        QTest::newRow("timestamp to the nanosecond")
+            << is(Timestamp{5, 1}) << QStringList{"late"} << none;
+        QTest::newRow("integers above")
+            << ranged({{"v", C::Greater, 0}}) << QStringList{"max", "one", "two"} << none;
+        QTest::newRow("integers at most")
+            << ranged({{"v", C::LessOrEqual, 0}}) << QStringList{"minus five", "zero"} << none;
+        QTest::newRow("integers between") << ranged({{"v", C::Greater, -5}, {"v", C::Less, 2}})
+                                          << QStringList{"one", "zero"} << none;
+        QTest::newRow("equal as a range")
+            << ranged({{"v", C::Equal, 2}}) << QStringList{"two"} << none;
+        QTest::newRow("text from, by UTF-8 bytes")
+            << ranged({{"v", C::GreaterOrEqual, "a"}}) << QStringList{"a", "b", "e acute"} << none;
+        QTest::newRow("text before, by UTF-8 bytes")
+            << ranged({{"v", C::Less, "b"}}) << QStringList{"a", "empty", "text one", "upper b"}
+            << none;
+        QTest::newRow("ordered and cut") << ranged({{"v", C::GreaterOrEqual, -5}}, "v", 2)
+                                         << QStringList{"minus five", "zero"} << none;
+        QTest::newRow("timestamp range")
+            << ranged({{"v", C::Less, Timestamp{5, 1}}}) << QStringList{} << refused;
+        QTest::newRow("boolean range")
+            << ranged({{"v", C::Less, true}}) << QStringList{} << refused;
+        QTest::newRow("equal to a list") << is(ValueList{1}) << QStringList{} << refused;
+        QTest::newRow("equal to a map") << is(ValueMap{{"a", 1}}) << QStringList{} << refused;
+        QTest::newRow("unnamed range field")
+            << ranged({{"", C::Less, 1}}) << QStringList{} << refused;
+        QTest::newRow("negative limit") << ranged({}, {}, -1) << QStringList{} << refused;
+    }
+    void bothBackendsMatchAlike() {
+        QFETCH(Query, query);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, error);
+        QTemporaryDir folder;
+        SqliteDocumentDatabase embedded(QDir(folder.path()).filePath(QStringLiteral("lumera.db")));
+        for (DocumentDatabase* database :
+             std::initializer_list<DocumentDatabase*>{&embedded, &m_first->database}) {
+            const char* backend = database == &embedded ? "embedded" : "server";
+            await(database->commit(typedValues()));
+            QStringList found;
+            const QString code = errorCode([&] {
+                for (const DocumentSnapshot& document : await(database->get(query)))
+                    found.append(document.id);
+            });
+            QVERIFY2(code == (error.isEmpty() ? QStringLiteral("no error") : error),
+                     qPrintable(QStringLiteral("%1: %2").arg(backend, code)));
+            QVERIFY2(sorted(found) == ids,
+                     qPrintable(QStringLiteral("%1: %2").arg(backend, found.join(", "))));
+        }
     }
 
     // A batch deletes all of its documents, across collections, in one transaction.

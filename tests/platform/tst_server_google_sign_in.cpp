@@ -10,7 +10,7 @@
 #include "../support/test_identity_provider.h"
 #include "../support/throwaway_server.h"
 
-#include <platform/google_oidc_sign_in.h>
+#include <platform/oidc/google_oidc_sign_in.h>
 #include <platform/postgres/pg_google_sign_in.h>
 
 #include <QDateTime>

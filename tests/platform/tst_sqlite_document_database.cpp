@@ -1,7 +1,7 @@
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
-#include <platform/sqlite_document_database.h>
-#include <platform/sqlite_document_store.h>
+#include <platform/sqlite/sqlite_document_database.h>
+#include <platform/sqlite/sqlite_document_store.h>
 #include <tests/support/listen_recorder.h>
 #include <tests/support/test_support.h>
 

@@ -2,7 +2,7 @@
 #include <app/services/google_sign_in.h>
 #include <app/services/plugin_registry.h>
 #include <app/utils/errors.h>
-#include <platform/local_auth_service.h>
+#include <platform/accounts/local_auth_service.h>
 #include <tests/support/test_support.h>
 
 #include <QSignalSpy>

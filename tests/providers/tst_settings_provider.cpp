@@ -1,6 +1,6 @@
 #include <app/providers/settings_provider.h>
 #include <app/services/plugin_registry.h>
-#include <platform/settings_preference_store.h>
+#include <platform/preferences/settings_preference_store.h>
 #include <tests/support/test_support.h>
 
 #include <QSettings>

@@ -6,7 +6,7 @@
 #include <app/providers/auth_provider.h>
 #include <app/providers/store_scope.h>
 #include <app/services/plugin_registry.h>
-#include <platform/local_auth_service.h>
+#include <platform/accounts/local_auth_service.h>
 #include <tests/support/static_http_server.h>
 
 #include <QAbstractButton>

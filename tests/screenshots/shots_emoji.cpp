@@ -9,7 +9,7 @@
 #include <app/ui/emoji/emoji_skin_tone.h>
 #include <app/ui/overlay_host.h>
 #include <app/ui/style/theme.h>
-#include <platform/settings_preference_store.h>
+#include <platform/preferences/settings_preference_store.h>
 
 #include <QLabel>
 #include <QLineEdit>

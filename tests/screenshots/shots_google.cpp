@@ -4,8 +4,8 @@
 #include <app/providers/store_scope.h>
 #include <app/services/plugin_registry.h>
 #include <app/ui/overlay_host.h>
-#include <platform/google_oidc_sign_in.h>
-#include <platform/local_auth_service.h>
+#include <platform/accounts/local_auth_service.h>
+#include <platform/oidc/google_oidc_sign_in.h>
 #include <tests/support/test_identity_provider.h>
 #include <tests/support/test_support.h>
 

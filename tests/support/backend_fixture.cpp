@@ -2,9 +2,9 @@
 
 #include "test_support.h"
 
-#include <platform/local_auth_service.h>
-#include <platform/settings_preference_store.h>
-#include <platform/sqlite_document_database.h>
+#include <platform/accounts/local_auth_service.h>
+#include <platform/preferences/settings_preference_store.h>
+#include <platform/sqlite/sqlite_document_database.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -2,7 +2,7 @@
 
 #include "test_http_server.h"
 
-#include <platform/google_settings.h>
+#include <platform/oidc/google_settings.h>
 
 #include <QHash>
 #include <QJsonObject>

@@ -8,7 +8,7 @@
 #include <app/ui/emoji/emoji_picker.h>
 #include <app/ui/emoji/emoji_recents.h>
 #include <app/ui/emoji/emoji_skin_tone.h>
-#include <platform/settings_preference_store.h>
+#include <platform/preferences/settings_preference_store.h>
 
 #include <QLineEdit>
 #include <QScrollBar>

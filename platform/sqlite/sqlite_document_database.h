@@ -1,7 +1,8 @@
 #pragma once
 
 #include "live_queries.h"
-#include "worker.h"
+
+#include <platform/common/worker.h>
 
 #include <app/services/document_database.h>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "result_order.h"
 #include "sqlite_document_store.h"
+
+#include <platform/documents/result_order.h>
 
 #include <app/services/result_change.h>
 

@@ -31,8 +31,3 @@ GoogleSettings GoogleSettings::fromEnvironment() {
         qCInfo(lcAuth) << "Google sign-in is off: no OAuth client id (LUMERA_GOOGLE_CLIENT_ID)";
     return settings;
 }
-
-AuthError googleSignInNotConfigured() {
-    return AuthError(QStringLiteral("google-sign-in-unavailable"),
-                     QStringLiteral("Google sign-in is not set up in this copy of Lumera."));
-}

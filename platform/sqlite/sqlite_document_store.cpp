@@ -1,9 +1,11 @@
 #include "sqlite_document_store.h"
 
-#include "document_codec.h"
-#include "result_order.h"
 #include "sqlite_document_file.h"
 #include "sqlite_error.h"
+
+#include <platform/documents/document_codec.h>
+#include <platform/documents/query_match.h>
+#include <platform/documents/result_order.h>
 
 #include <app/utils/clock.h>
 
@@ -59,24 +61,14 @@ void appendKey(std::vector<Parameter>& parameters, const DocumentCodec::IndexKey
     parameters.push_back(key.key);
 }
 
+// A checked query equals a scalar, which has an index key.
 DocumentCodec::IndexKey equalityKey(const Query& query) {
-    const std::optional<DocumentCodec::IndexKey> key = DocumentCodec::indexKey(query.value);
-    if (!key)
-        throw DatabaseError(QStringLiteral("invalid-argument"),
-                            QStringLiteral("A query compares a field with a null, boolean, "
-                                           "integer, string or timestamp value, not with an "
-                                           "array or a map."));
-    return *key;
+    return *DocumentCodec::indexKey(query.value);
 }
 
-// Only integers and strings have index keys in the order of their values.
+// A checked range compares integers or strings, whose index keys are in the order of their
+// values.
 DocumentCodec::IndexKey rangeKey(const Query::Range& range) {
-    const Value::Type type = range.value.type();
-    if (type != Value::Type::Integer && type != Value::Type::String)
-        throw DatabaseError(QStringLiteral("invalid-argument"),
-                            QStringLiteral("A range compares the field %1 with an integer or a "
-                                           "string.")
-                                .arg(range.field));
     return *DocumentCodec::indexKey(range.value);
 }
 
@@ -135,38 +127,9 @@ FindStatement findStatement(const Query& query) {
                               : " ORDER BY r.type" + direction + ", r.value" + direction;
         find.sql += ", r.doc" + direction;
     }
-    if (query.limit < 0)
-        throw DatabaseError(QStringLiteral("invalid-argument"),
-                            QStringLiteral("A query's limit must not be negative."));
     if (query.limit > 0)
         find.sql += " LIMIT " + std::to_string(query.limit);
     return find;
-}
-
-// Typed and in the index's order: strings by their UTF-8 bytes.
-int compareValues(const Value& a, const Value& b) {
-    if (a.type() == Value::Type::Integer)
-        return a.toInteger() < b.toInteger() ? -1 : a.toInteger() > b.toInteger() ? 1 : 0;
-    return a.toString().toStdString().compare(b.toString().toStdString());
-}
-
-bool meets(const Value* value, const Query::Range& range) {
-    if (!value || value->type() != range.value.type())
-        return false;
-    const int order = compareValues(*value, range.value);
-    switch (range.comparison) {
-    case Query::Comparison::Less:
-        return order < 0;
-    case Query::Comparison::LessOrEqual:
-        return order <= 0;
-    case Query::Comparison::Greater:
-        return order > 0;
-    case Query::Comparison::GreaterOrEqual:
-        return order >= 0;
-    case Query::Comparison::Equal:
-        return order == 0;
-    }
-    return false;
 }
 
 // Resets a cached statement after each use, also when the use throws.
@@ -255,10 +218,7 @@ ValueMap stampedNow(const ValueMap& data) {
 }
 
 FindStatement checkedFindStatement(const Query& query) {
-    requireName(query.collection, "collection name");
-    requireName(query.field, "field name");
-    for (const Query::Range& range : query.ranges)
-        requireName(range.field, "field name");
+    QueryMatch::check(query);
     return findStatement(query);
 }
 
@@ -534,18 +494,9 @@ std::optional<DocumentSnapshot>
 SqliteDocumentStore::decode(const Query& query, const QString& id, QByteArrayView json,
                             DocumentCodec::DecodeCache& cache) const {
     ValueMap data = decodeDocument(query.collection, id, json, &cache);
-    if (!matches(query, data))
+    if (!QueryMatch::matches(query, data))
         return std::nullopt;
     return DocumentSnapshot{id, std::move(data)};
-}
-
-bool SqliteDocumentStore::matches(const Query& query, const ValueMap& data) {
-    const Value* value = data.find(query.field);
-    if (!value || *value != query.value)
-        return false;
-    return std::all_of(query.ranges.begin(), query.ranges.end(), [&](const Query::Range& range) {
-        return meets(data.find(range.field), range);
-    });
 }
 
 ValueMap SqliteDocumentStore::decodeDocument(const QString& collection, const QString& id,

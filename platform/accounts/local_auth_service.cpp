@@ -1,9 +1,10 @@
 #include "local_auth_service.h"
 
 #include "account_store.h"
-#include "google_settings.h"
-#include "id_token_verifier.h"
 #include "password_hash.h"
+
+#include <platform/common/google_sign_in_errors.h>
+#include <platform/common/id_token_check.h>
 
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
@@ -166,7 +167,7 @@ LocalAuthService::LocalAuthService(const QString& path, QObject* parent)
     qCInfo(lcAuth) << "accounts opened; signed in:" << m_current.has_value();
 }
 
-void LocalAuthService::setIdTokenVerifier(std::unique_ptr<IdTokenVerifier> verifier) {
+void LocalAuthService::setIdTokenVerifier(std::unique_ptr<IdTokenCheck> verifier) {
     m_verifier = std::move(verifier);
 }
 

@@ -1,5 +1,7 @@
 #include "live_result.h"
 
+#include <platform/documents/query_match.h>
+
 #include <QHash>
 #include <algorithm>
 
@@ -78,7 +80,7 @@ std::optional<ResultChange> LiveResult::apply(const Query& query, const QSet<QSt
     std::vector<Arrival> arriving;
     for (const Written& document : written) {
         std::optional<ResultOrder::Key> key;
-        if (SqliteDocumentStore::matches(query, document.data))
+        if (QueryMatch::matches(query, document.data))
             key = ResultOrder::keyOf(query, document.data, document.doc);
         const auto at = leaving.constFind(document.id);
         if (key && at != leaving.cend() && m_entries[size_t(*at)].hash == document.hash &&

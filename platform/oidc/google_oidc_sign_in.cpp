@@ -4,6 +4,8 @@
 #include "loopback_redirect_listener.h"
 #include "pkce.h"
 
+#include <platform/common/google_sign_in_errors.h>
+
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 
@@ -29,7 +31,7 @@ QString oauthError(const QString& code) {
 } // namespace
 
 GoogleOidcSignIn::GoogleOidcSignIn(GoogleSettings settings, QObject* parent)
-    : GoogleSignIn(parent)
+    : BrowserSignIn(parent)
     , m_settings(std::move(settings))
     , m_discovery(m_settings.issuer)
     , m_openBrowser([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}

@@ -2,6 +2,8 @@
 
 #include "jwt.h"
 
+#include <platform/common/google_sign_in_errors.h>
+
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>

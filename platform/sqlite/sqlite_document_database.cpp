@@ -1,8 +1,9 @@
 #include "sqlite_document_database.h"
 
 #include "database_backups.h"
-#include "document_id.h"
 #include "sqlite_document_file.h"
+
+#include <platform/documents/document_id.h>
 
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>

@@ -1,13 +1,12 @@
 #include "server_services.h"
 
-#include "pg_auth_service.h"
-#include "pg_connection.h"
-#include "pg_document_database.h"
-#include "pg_google_sign_in.h"
-#include "server_session_file.h"
-
-#include <platform/google_oidc_sign_in.h>
-#include <platform/google_settings.h>
+#include <platform/oidc/google_oidc_sign_in.h>
+#include <platform/oidc/google_settings.h>
+#include <platform/postgres/pg_auth_service.h>
+#include <platform/postgres/pg_connection.h>
+#include <platform/postgres/pg_document_database.h>
+#include <platform/postgres/pg_google_sign_in.h>
+#include <platform/postgres/server_session_file.h>
 
 #include <app/services/plugin_registry.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document_codec.h"
+#include <platform/documents/document_codec.h>
 
 #include <app/services/document_database.h>
 #include <app/utils/errors.h>
@@ -27,20 +27,18 @@ public:
     explicit SqliteDocumentStore(const QString& path);
 
     // The documents whose field equals the query's value and that meet its ranges, in the
-    // order asked for (else by row), at most its limit. Equality compares top-level scalars
-    // (an array or a map as the value is refused); a range compares integers or strings.
+    // order asked for (else by row), at most its limit, as QueryMatch says.
     QList<DocumentSnapshot> get(const Query& query);
     // The same documents, each handed to `take` as it is decoded.
     void getEach(const Query& query, const std::function<void(DocumentSnapshot)>& take);
     // The same in two steps: each document that the index finds, as stored and in the order
-    // of get(), and one of them decoded when it truly matches (see matches()).
+    // of get(), and one of them decoded when it truly matches: its field equals the value
+    // exactly (a string with an unpaired surrogate, for one, can share its index key with
+    // another) and it meets the ranges (QueryMatch).
     void scan(const Query& query, const Visit& visit);
     std::optional<DocumentSnapshot> decode(const Query& query, const QString& id,
                                            QByteArrayView json,
                                            DocumentCodec::DecodeCache& cache) const;
-    // Whether decoded data meets the query: its field equals the value exactly (a string with
-    // an unpaired surrogate, for one, can share its index key with another) and its ranges.
-    static bool matches(const Query& query, const ValueMap& data);
 
     // Those of the given documents that exist, in one statement, in no particular order.
     void scanDocuments(const QString& collection, const QStringList& ids, const Visit& visit);

@@ -3,7 +3,7 @@
 #include "google_settings.h"
 #include "oidc_discovery.h"
 
-#include <app/services/google_sign_in.h>
+#include <platform/common/browser_sign_in.h>
 
 #include <QPointer>
 #include <QUrl>
@@ -18,7 +18,7 @@ class LoopbackRedirectListener;
 // waitingForBrowser(); cancel(), or no answer within the timeout, gives no account. The
 // chosen account's e-mail is the hint of the next sign-in until signOut(); without one,
 // Google asks which account to use.
-class GoogleOidcSignIn : public GoogleSignIn {
+class GoogleOidcSignIn : public BrowserSignIn {
     Q_OBJECT
 public:
     // Shows a web page; false when no browser could be started.
@@ -31,7 +31,7 @@ public:
     void setBrowserOpener(BrowserOpener open) { m_openBrowser = std::move(open); }
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     // The nonce of the next sign-in only, when whoever checks the ID token issues it.
-    void setNextNonce(const QByteArray& nonce) { m_nextNonce = nonce; }
+    void setNextNonce(const QByteArray& nonce) override { m_nextNonce = nonce; }
 
     QCoro::Task<std::optional<GoogleAccount>> signIn() override;
     QCoro::Task<> signOut() override;

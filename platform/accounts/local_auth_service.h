@@ -1,7 +1,7 @@
 #pragma once
 
-#include "auth_state_listeners.h"
-#include "worker.h"
+#include <platform/common/auth_state_listeners.h>
+#include <platform/common/worker.h>
 
 #include <app/services/auth_service.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 class AccountStore;
-class IdTokenVerifier;
+class IdTokenCheck;
 struct IdTokenClaims;
 
 // The embedded accounts: e-mail and password accounts (argon2id hashes), accounts linked
@@ -26,7 +26,7 @@ public:
     ~LocalAuthService() override;
 
     // Google credentials are accepted once a verifier of their ID tokens is set.
-    void setIdTokenVerifier(std::unique_ptr<IdTokenVerifier> verifier);
+    void setIdTokenVerifier(std::unique_ptr<IdTokenCheck> verifier);
 
     Stream<std::optional<AuthUser>> authStateChanges() override;
     std::optional<AuthUser> currentUser() const override { return m_current; }
@@ -49,7 +49,7 @@ private:
     void setCurrentUser(std::optional<AuthUser> user);
 
     std::unique_ptr<AccountStore> m_store; // touched only on the worker thread
-    std::unique_ptr<IdTokenVerifier> m_verifier;
+    std::unique_ptr<IdTokenCheck> m_verifier;
     Worker m_worker;
     std::optional<AuthUser> m_current;
     AuthStateListeners m_listeners;

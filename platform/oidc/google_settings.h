@@ -1,7 +1,5 @@
 #pragma once
 
-#include <app/utils/errors.h>
-
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +18,3 @@ struct GoogleSettings {
 
     static GoogleSettings fromEnvironment();
 };
-
-// The error of a Google sign-in when no client id is configured.
-AuthError googleSignInNotConfigured();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "worker.h"
+#include <platform/common/worker.h>
 
 #include <app/services/preference_store.h>
 

@@ -4,18 +4,12 @@
 #include "json_web_key_set.h"
 #include "oidc_discovery.h"
 
+#include <platform/common/id_token_check.h>
+
 #include <QObject>
 #include <QString>
 #include <chrono>
 #include <qcoro/qcorotask.h>
-
-// What a verified ID token says about the user.
-struct IdTokenClaims {
-    QString subject; // the provider's stable id of the user ("sub")
-    QString email;
-    QString displayName;
-    QString photoUrl;
-};
 
 // Checks an ID token as an OpenID Connect client must before trusting it: an RS256
 // signature (nothing else, "none" least of all) by a key the issuer publishes, the issuer,
@@ -24,14 +18,14 @@ struct IdTokenClaims {
 // more when a token names a key not yet known, since providers rotate their keys.
 // Failures are AuthErrors: "invalid-id-token" for a token that does not pass,
 // "network-request-failed" when the keys cannot be fetched.
-class IdTokenVerifier : public QObject {
+class IdTokenVerifier : public QObject, public IdTokenCheck {
     Q_OBJECT
 public:
     static constexpr std::chrono::minutes ClockSkew{5};
 
     explicit IdTokenVerifier(GoogleSettings settings, QObject* parent = nullptr);
 
-    QCoro::Task<IdTokenClaims> verify(QString idToken, QString nonce);
+    QCoro::Task<IdTokenClaims> verify(QString idToken, QString nonce) override;
 
 private:
     QCoro::Task<> fetchKeys();
