@@ -135,9 +135,7 @@ QWidget* DesktopCalendarDialog::buildNameRow() {
     m_nameRow->emojiPopup()->setObjectName(QStringLiteral("emoji"));
 
     m_name = m_nameRow->field();
-    const QString storedName = m_calendar ? m_calendar->name : QString();
-    m_name->setMaxLength(qMax(maxNameLength, int(storedName.size())));
-    m_name->setText(storedName);
+    showStored(m_name, m_calendar ? m_calendar->name : QString(), maxNameLength);
     m_name->setObjectName(QStringLiteral("calendarName"));
     m_name->setPlaceholderText(QStringLiteral("Calendar name"));
     m_name->setFont(Theme::font(Style::nameSize));

@@ -108,9 +108,7 @@ QWidget* DesktopEventDialog::buildTitleRow() {
     });
 
     m_title = m_titleRow->field();
-    const QString storedTitle = m_event ? m_event->title : QString();
-    m_title->setMaxLength(qMax(maxTitleLength, int(storedTitle.size())));
-    m_title->setText(storedTitle);
+    showStored(m_title, m_event ? m_event->title : QString(), maxTitleLength);
     m_title->setObjectName(QStringLiteral("eventTitle"));
     m_title->setPlaceholderText(QStringLiteral("Event title..."));
     m_title->setAccessibleName(QStringLiteral("Event title"));

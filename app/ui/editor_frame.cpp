@@ -4,6 +4,7 @@
 #include <app/ui/snackbar_helper.h>
 #include <app/utils/errors.h>
 
+#include <QLineEdit>
 #include <QTimer>
 
 EditorFrame::EditorFrame(QWidget* parent)
@@ -54,6 +55,11 @@ void EditorFrame::bindCloseAndDeleteKeys(std::function<void()> remove) {
               Qt::CTRL | Qt::Key_Backspace, Qt::META | Qt::Key_Backspace})
             bindKey(keys, remove);
     bindKey(Qt::Key_Escape, [this] { closeDialog(); });
+}
+
+void EditorFrame::showStored(QLineEdit* field, const QString& stored, int maxLength) {
+    field->setMaxLength(qMax(maxLength, int(stored.size())));
+    field->setText(stored);
 }
 
 void EditorFrame::focusAfterFirstFrame(QWidget* field) {
