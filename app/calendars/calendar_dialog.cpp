@@ -8,7 +8,7 @@
 #include <app/providers/settings_provider.h>
 #include <app/providers/store_scope.h>
 #include <app/ui/busy_spinner.h>
-#include <app/ui/confirm_dialog.h>
+#include <app/ui/editor_footer.h>
 #include <app/ui/emoji/emoji_picker.h>
 #include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/icon_button.h>
@@ -18,7 +18,7 @@
 #include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 #include <app/utils/color_mapper.h>
-#include <app/utils/errors.h>
+#include <app/utils/editor_color.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,42 +32,9 @@ namespace {
 
 using Style = DesktopCalendarDialog::Style;
 
-QString css(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF());
-}
-
 // The saving button leaves room at its left for the spinner.
 constexpr int spinnerSize = 14;
 constexpr int spinnerLeft = 14;
-
-QString mainButtonStyle(const QColor& background, const QColor& text, bool hoverable) {
-    const int left = hoverable ? 22 : spinnerLeft + spinnerSize + 8;
-    QString style = QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
-                                   " border-radius: %3px; padding: 0 22px 0 %5px;"
-                                   " min-height: %4px; }")
-                        .arg(css(text), css(background))
-                        .arg(Style::buttonHeight / 2)
-                        .arg(Style::buttonHeight)
-                        .arg(left);
-    if (hoverable)
-        style += QStringLiteral("QPushButton:hover { background: %1; }")
-                     .arg(css(background.darker(108)));
-    return style;
-}
-
-QString linkStyle(QRgb color) {
-    const QColor c = QColor::fromRgba(color);
-    return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                          " border-radius: %3px; padding: 0 10px; min-height: %4px; }"
-                          "QPushButton:hover { background: %2; }")
-        .arg(css(c), css(QColor(c.red(), c.green(), c.blue(), 20)))
-        .arg(Style::buttonHeight / 2)
-        .arg(Style::buttonHeight);
-}
 
 QString nameFieldStyle(bool error) {
     const QString box =
@@ -90,20 +57,11 @@ QLabel* label(const QString& text, const QFont& font, QRgb color, QWidget* paren
     return label;
 }
 
-QPushButton* textButton(const QString& text, QRgb color, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setFont(Theme::font(Style::buttonSize, QFont::Medium));
-    button->setStyleSheet(linkStyle(color));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 } // namespace
 
 DesktopCalendarDialog::DesktopCalendarDialog(StoreScope& stores,
                                              std::optional<CalendarModel> calendar, QWidget* parent)
-    : EditorCard(Style::width, Style::radius, parent)
+    : EditorFrame(parent)
     , m_stores(stores)
     , m_calendar(std::move(calendar))
     , m_selectedEmoji(m_calendar && !m_calendar->emoji.isEmpty() ? m_calendar->emoji : defaultEmoji)
@@ -132,6 +90,8 @@ DesktopCalendarDialog::DesktopCalendarDialog(StoreScope& stores,
 
     bindKeys();
     refresh();
+    if (!isEditing())
+        focusAfterFirstFrame(m_name);
 }
 
 DesktopCalendarDialog::~DesktopCalendarDialog() = default;
@@ -154,6 +114,7 @@ QWidget* DesktopCalendarDialog::buildHeader() {
     m_title = label(isEditing() ? QStringLiteral("Edit Calendar") : QStringLiteral("New Calendar"),
                     Theme::font(Style::titleSize, QFont::Medium), Theme::onSurface, header);
     m_close = new IconButton(PanelIcons::paintClose, 32, 18, header);
+    m_close->setObjectName(QStringLiteral("close"));
     m_close->setToolTip(QStringLiteral("Close"));
     m_close->setAccessibleName(m_close->toolTip());
     connect(m_close, &QAbstractButton::clicked, this, [this] { closeDialog(); });
@@ -170,11 +131,11 @@ QWidget* DesktopCalendarDialog::buildNameRow() {
         refresh();
     });
     m_nameRow->errorLabel()->setContentsMargins(4, 0, 0, 0);
+    m_nameRow->errorLabel()->setObjectName(QStringLiteral("nameError"));
+    m_nameRow->emojiPopup()->setObjectName(QStringLiteral("emoji"));
 
     m_name = m_nameRow->field();
-    const QString storedName = m_calendar ? m_calendar->name : QString();
-    m_name->setMaxLength(qMax(maxNameLength, int(storedName.size())));
-    m_name->setText(storedName);
+    showStored(m_name, m_calendar ? m_calendar->name : QString(), maxNameLength);
     m_name->setObjectName(QStringLiteral("calendarName"));
     m_name->setPlaceholderText(QStringLiteral("Calendar name"));
     m_name->setFont(Theme::font(Style::nameSize));
@@ -195,6 +156,7 @@ QWidget* DesktopCalendarDialog::buildColorSection() {
     column->addWidget(label(QStringLiteral("Color"), Theme::font(Style::labelSize, QFont::Medium),
                             Style::labelColor, box));
     m_colors = new CalendarColorChoice(ColorMapper::offeredColors(), box);
+    m_colors->setObjectName(QStringLiteral("colors"));
     m_colors->setFixedWidth(Style::width - 2 * Style::padding);
     connect(m_colors, &CalendarColorChoice::colorClicked, this, [this](const QString& color) {
         m_selectedColor = color;
@@ -204,31 +166,26 @@ QWidget* DesktopCalendarDialog::buildColorSection() {
     return box;
 }
 
-QWidget* DesktopCalendarDialog::buildFooter() {
-    auto* footer = new QWidget(this);
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+EditorFooter* DesktopCalendarDialog::buildFooter() {
+    auto* footer = new EditorFooter(this);
     if (isEditing()) {
-        m_delete = textButton(QStringLiteral("Delete"), Style::deleteColor, footer);
+        m_delete = footer->addButton(QStringLiteral("Delete"));
+        m_delete->setObjectName(QStringLiteral("delete"));
         // The link's own padding would push its text off the card's edge.
-        m_delete->setStyleSheet(m_delete->styleSheet() +
+        m_delete->setStyleSheet(EditorFooter::tintedLinkStyle(Style::deleteColor) +
                                 QStringLiteral("QPushButton { margin-left: -10px; }"));
         connect(m_delete, &QPushButton::clicked, this, [this] { deleteCalendar(); });
-        row->addWidget(m_delete);
     }
-    row->addStretch(1);
-    m_cancel = textButton(QStringLiteral("Cancel"), Style::cancelColor, footer);
+    footer->addStretch();
+    m_cancel = footer->addButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->setStyleSheet(EditorFooter::tintedLinkStyle(Style::cancelColor));
     connect(m_cancel, &QPushButton::clicked, this, [this] { closeDialog(); });
-    row->addWidget(m_cancel);
-    m_main = new QPushButton(footer);
-    m_main->setFont(Theme::font(Style::buttonSize, QFont::Medium));
-    m_main->setFocusPolicy(Qt::NoFocus);
+    m_main = footer->addButton(QString());
     connect(m_main, &QPushButton::clicked, this, [this] { saveCalendar(); });
     m_spinner = new BusySpinner(QColor::fromRgba(Style::savingTextColor), spinnerSize, m_main);
-    m_spinner->move(spinnerLeft, (Style::buttonHeight - spinnerSize) / 2);
+    m_spinner->move(spinnerLeft, (EditorFooter::Style::buttonHeight - spinnerSize) / 2);
     m_spinner->hide();
-    row->addWidget(m_main);
     return footer;
 }
 
@@ -236,12 +193,7 @@ void DesktopCalendarDialog::bindKeys() {
     for (QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter,
                                  Qt::META | Qt::Key_Return, Qt::META | Qt::Key_Enter})
         bindKey(keys, [this] { saveCalendar(); });
-    if (isEditing())
-        for (QKeyCombination keys :
-             {QKeyCombination(Qt::Key_Backspace), QKeyCombination(Qt::Key_Delete),
-              Qt::CTRL | Qt::Key_Backspace, Qt::META | Qt::Key_Backspace})
-            bindKey(keys, [this] { deleteCalendar(); });
-    bindKey(Qt::Key_Escape, [this] { closeDialog(); });
+    bindCloseAndDeleteKeys(isEditing() ? [this] { deleteCalendar(); } : std::function<void()>());
 }
 
 QCoro::Task<> DesktopCalendarDialog::saveCalendar() {
@@ -266,8 +218,7 @@ QCoro::Task<> DesktopCalendarDialog::saveCalendar() {
     QPointer self(this);
     QPointer<CalendarsProvider> calendars(&m_stores.calendars());
     QPointer<EventsProvider> events(&m_stores.events());
-    std::exception_ptr error;
-    try {
+    auto write = failureOf([&]() -> QCoro::Task<> {
         if (!isEditing()) {
             auto create = calendars->createCalendar(record);
             const QString id = co_await create;
@@ -282,56 +233,40 @@ QCoro::Task<> DesktopCalendarDialog::saveCalendar() {
             if (self && isOpen())
                 closeDialog();
         }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !isOpen() || !error)
+    });
+    const Failure failure = co_await write;
+    if (!self || !isOpen() || !failure.error)
         co_return;
-    showErrorSnackBar(this, QStringLiteral("Error saving calendar: ") + errorText(error));
+    showFailure(QStringLiteral("Error saving calendar: "), failure);
     setSaving(false);
 }
 
 QCoro::Task<> DesktopCalendarDialog::deleteCalendar() {
     if (!isEditing() || m_calendar->id.isEmpty())
         co_return;
-    QPointer self(this);
-    auto ask =
-        ConfirmDialog::ask(this, QStringLiteral("Delete Calendar"),
-                           QStringLiteral("This will also delete all events in this calendar."),
-                           QStringLiteral("Cancel"), QStringLiteral("Delete"));
-    const bool confirmed = co_await ask;
-    if (!self || !confirmed)
-        co_return;
-
-    const QString id = m_calendar->id;
-    QPointer<CalendarsProvider> calendars(&m_stores.calendars());
-    QPointer<EventsProvider> events(&m_stores.events());
-    std::exception_ptr error;
-    WriteBatch restore;
-    const bool wasShown = events->selectedCalendarIds().contains(id);
-    try {
-        auto remove = deleteCalendarFromView(*calendars, *events, id);
-        restore = co_await remove;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !isOpen())
-        co_return;
-    if (error) {
-        showErrorSnackBar(this, QStringLiteral("Error deleting calendar: ") + errorText(error));
-        co_return;
-    }
-    // "Undo" puts back the calendar with its events, shown again if it was shown.
-    auto undo = [calendars, events, restore, id, wasShown]() -> QCoro::Task<> {
-        if (!calendars)
-            co_return;
-        auto put = calendars->restoreDeleted(restore);
-        co_await put;
-        if (events && wasShown)
-            events->ensureCalendarSelected(id);
+    auto remove = [this]() -> QCoro::Task<Undo> {
+        const QString id = m_calendar->id;
+        QPointer<CalendarsProvider> calendars(&m_stores.calendars());
+        QPointer<EventsProvider> events(&m_stores.events());
+        const bool wasShown = events->selectedCalendarIds().contains(id);
+        auto removal = deleteCalendarFromView(*calendars, *events, id);
+        const WriteBatch restore = co_await removal;
+        // "Undo" puts back the calendar with its events, shown again if it was shown.
+        co_return [calendars, events, restore, id, wasShown]() -> QCoro::Task<> {
+            if (!calendars)
+                co_return;
+            auto put = calendars->restoreDeleted(restore);
+            co_await put;
+            if (events && wasShown)
+                events->ensureCalendarSelected(id);
+        };
     };
-    showUndoSnackBar(this, QStringLiteral("Calendar deleted"), undo);
-    closeDialog();
+    auto flow = confirmDelete({QStringLiteral("Delete Calendar"),
+                               QStringLiteral("This will also delete all events in this calendar."),
+                               QStringLiteral("Error deleting calendar: "),
+                               QStringLiteral("Calendar deleted")},
+                              remove);
+    co_await flow;
 }
 
 CalendarModel DesktopCalendarDialog::buildRecord(const QString& ownerId,
@@ -358,15 +293,15 @@ void DesktopCalendarDialog::refresh() {
     if (m_isSaving) {
         m_main->setText(QStringLiteral("Saving..."));
         m_main->setCursor(Qt::ArrowCursor);
-        m_main->setStyleSheet(mainButtonStyle(QColor::fromRgba(Style::savingColor),
-                                              QColor::fromRgba(Style::savingTextColor), false));
+        m_main->setStyleSheet(EditorFooter::filledStyle(QColor::fromRgba(Style::savingColor),
+                                                        QColor::fromRgba(Style::savingTextColor),
+                                                        false, spinnerLeft + spinnerSize + 8));
         return;
     }
-    const QColor accent = QColor::fromRgba(parseColor(m_selectedColor));
+    const QColor accent = QColor::fromRgba(EditorColor::parse(m_selectedColor));
     m_main->setText(isEditing() ? QStringLiteral("Update") : QStringLiteral("Create"));
     m_main->setCursor(Qt::PointingHandCursor);
-    m_main->setStyleSheet(mainButtonStyle(
-        accent, QColor::fromRgba(ColorMapper::contrastingTextColor(accent.rgba())), true));
+    m_main->setStyleSheet(EditorFooter::filledStyle(accent));
 }
 
 void DesktopCalendarDialog::setShowNameError(bool show) {
@@ -388,16 +323,4 @@ void DesktopCalendarDialog::paintEvent(QPaintEvent* event) {
     if (auto* header = m_title ? m_title->parentWidget() : nullptr)
         painter.fillRect(QRect(0, header->geometry().bottom() + 1, width(), 1),
                          QColor::fromRgba(Style::dividerColor));
-}
-
-void DesktopCalendarDialog::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_firstFrameDone || isEditing())
-        return;
-    m_firstFrameDone = true;
-    // A new calendar starts with the cursor in the name field, once the card is drawn.
-    QTimer::singleShot(0, this, [this] {
-        if (isOpen())
-            m_name->setFocus(Qt::OtherFocusReason);
-    });
 }

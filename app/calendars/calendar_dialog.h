@@ -1,9 +1,8 @@
 #pragma once
 
 #include <app/models/calendar_model.h>
-#include <app/ui/editor_card.h>
+#include <app/ui/editor_frame.h>
 #include <app/ui/emoji/emoji_name_row.h>
-#include <app/utils/editor_color.h>
 
 #include <QStringList>
 #include <QVariant>
@@ -12,7 +11,7 @@
 
 class BusySpinner;
 class CalendarColorChoice;
-class EmojiPickerPopup;
+class EditorFooter;
 class IconButton;
 class QLabel;
 class QLineEdit;
@@ -23,21 +22,15 @@ class StoreScope;
 // written until the main button (or Ctrl+Enter) confirms. Deleting asks first and takes
 // the calendar's events with it. Shown as a modal card; a create closes it with the new
 // calendar's id as result.
-class DesktopCalendarDialog : public EditorCard {
+class DesktopCalendarDialog : public EditorFrame {
     Q_OBJECT
 public:
     // Typing and pasting stop here; a longer name stored earlier is kept whole.
     static constexpr int maxNameLength = 100;
-    struct Style {
-        static constexpr int width = 340;
-        static constexpr int padding = 20;
-        static constexpr int radius = 20;
+    struct Style : EditorFrame::Style {
         static constexpr int titleSize = 18;
         static constexpr int nameSize = 15;
         static constexpr int labelSize = 13;
-        static constexpr int errorSize = 12;
-        static constexpr int buttonSize = 14;
-        static constexpr int buttonHeight = 36;
         static constexpr EmojiTile::Look emoji = {48, 24, 12, 0xFFF5F5F5};
         static constexpr QRgb dividerColor = 0xFFEEEEEE;
         static constexpr QRgb fieldColor = 0xFFF5F5F5;
@@ -51,7 +44,6 @@ public:
         static constexpr QRgb savingTextColor = 0xFF9E9E9E;
     };
     static inline const QString defaultEmoji = QStringLiteral("📅");
-    // The colours offered; the first is a new calendar's colour.
 
     // `calendar` is the calendar being edited; none for a new one.
     DesktopCalendarDialog(StoreScope& stores, std::optional<CalendarModel> calendar,
@@ -63,9 +55,6 @@ public:
     static QCoro::Task<QVariant> open(QWidget* context, StoreScope& stores,
                                       std::optional<CalendarModel> calendar);
 
-    // The editors' colour rule (blue when the text is not a number).
-    static QRgb parseColor(const QString& text) { return EditorColor::parse(text); }
-
     // Validates, then creates or updates; a save asked for while one runs is dropped.
     QCoro::Task<> saveCalendar();
     // Asks, then deletes the edited calendar with its events.
@@ -76,26 +65,19 @@ public:
     QString selectedEmoji() const { return m_selectedEmoji; }
     QString selectedColor() const { return m_selectedColor; }
 
-    // The parts, for the keyboard and pointer of tests and pictures.
+    // Parts the calendar panel's tests reach; the others carry object names.
     QLabel* titleLabel() const { return m_title; }
     QLineEdit* nameField() const { return m_name; }
-    QLabel* nameErrorLabel() const { return m_nameRow->errorLabel(); }
-    EmojiPickerPopup* emojiPopup() const { return m_nameRow->emojiPopup(); }
-    CalendarColorChoice* colorChoice() const { return m_colors; }
-    IconButton* closeButton() const { return m_close; }
     QPushButton* mainButton() const { return m_main; }
-    QPushButton* cancelLink() const { return m_cancel; }
-    QPushButton* deleteLink() const { return m_delete; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildHeader();
     QWidget* buildNameRow();
     QWidget* buildColorSection();
-    QWidget* buildFooter();
+    EditorFooter* buildFooter();
     void bindKeys();
 
     // Shows the current state in every part.
@@ -111,7 +93,6 @@ private:
     QString m_selectedColor;
     bool m_isSaving = false;
     bool m_showNameError = false;
-    bool m_firstFrameDone = false;
 
     QLabel* m_title = nullptr;
     IconButton* m_close = nullptr;

@@ -8,7 +8,7 @@
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
 #include <app/providers/store_scope.h>
-#include <app/ui/confirm_dialog.h>
+#include <app/ui/editor_footer.h>
 #include <app/ui/emoji/emoji_picker.h>
 #include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/overlay_host.h>
@@ -17,7 +17,7 @@
 #include <app/utils/clock.h>
 #include <app/utils/color_mapper.h>
 #include <app/utils/date_format.h>
-#include <app/utils/errors.h>
+#include <app/utils/editor_color.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,45 +27,9 @@
 #include <QVBoxLayout>
 #include <utility>
 
-namespace {
-
-// "1 week", "3 weeks": a count and a unit that takes an "s" unless the count is one.
-QString countOf(int count, const QString& unit) {
-    return QStringLiteral("%1 %2%3").arg(count).arg(unit, count == 1 ? QString() : "s");
-}
-
-QString cssColor(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF());
-}
-
-QString createButtonStyle(const QColor& background) {
-    const QColor text = QColor::fromRgba(ColorMapper::contrastingTextColor(background.rgba()));
-    return QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
-                          " border-radius: %4px; padding: 0 22px; min-height: %5px; }"
-                          "QPushButton:hover { background: %3; }")
-        .arg(cssColor(text), cssColor(background), cssColor(background.darker(108)))
-        .arg(DesktopEventDialog::Style::buttonHeight / 2)
-        .arg(DesktopEventDialog::Style::buttonHeight);
-}
-
-QString deleteLinkStyle() {
-    using Style = DesktopEventDialog::Style;
-    return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                          " padding: 4px 0; }"
-                          "QPushButton:hover { color: %2; }")
-        .arg(cssColor(QColor::fromRgba(Style::deleteColor)),
-             cssColor(QColor::fromRgba(Style::deleteHoverColor)));
-}
-
-} // namespace
-
 DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDate endDate,
                                        std::optional<EventModel> event, QWidget* parent)
-    : EditorCard(Style::width, Style::radius, parent)
+    : EditorFrame(parent)
     , m_stores(stores)
     , m_event(std::move(event))
     , m_selectedStartDate(startDate)
@@ -94,6 +58,7 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
     column->addWidget(buildFooter());
 
     m_savedTimer = new QTimer(this);
+    m_savedTimer->setObjectName(QStringLiteral("savedTimer"));
     m_savedTimer->setSingleShot(true);
     m_savedTimer->setInterval(savedMs);
     connect(m_savedTimer, &QTimer::timeout, this, [this] {
@@ -107,6 +72,8 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
     bindKeys();
     refreshCalendars();
     refresh();
+    if (isNew())
+        focusAfterFirstFrame(m_title);
 }
 
 QWidget* DesktopEventDialog::buildHeader() {
@@ -115,10 +82,13 @@ QWidget* DesktopEventDialog::buildHeader() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     m_daysUntil = new DialogChip(header);
+    m_daysUntil->setObjectName(QStringLiteral("daysUntil"));
     m_duration = new DialogChip(header);
+    m_duration->setObjectName(QStringLiteral("duration"));
     m_duration->setColors(QColor::fromRgba(Theme::onSurfaceVariant),
                           QColor::fromRgba(Theme::surfaceContainerHigh));
     m_close = new DialogCloseButton(header);
+    m_close->setObjectName(QStringLiteral("close"));
     connect(m_close, &QAbstractButton::clicked, this, [this] { closeDialog(); });
     row->addWidget(m_daysUntil, 0, Qt::AlignVCenter);
     row->addWidget(m_duration, 0, Qt::AlignVCenter);
@@ -130,6 +100,7 @@ QWidget* DesktopEventDialog::buildHeader() {
 QWidget* DesktopEventDialog::buildTitleRow() {
     m_titleRow = new EmojiNameRow(Style::emoji, 2, QStringLiteral("Please enter a title"),
                                   &m_stores.settings(), this);
+    m_titleRow->errorLabel()->setObjectName(QStringLiteral("titleError"));
     connect(m_titleRow, &EmojiNameRow::emojiPicked, this, [this](const QString& emoji) {
         m_selectedEmoji = emoji;
         refresh();
@@ -137,9 +108,7 @@ QWidget* DesktopEventDialog::buildTitleRow() {
     });
 
     m_title = m_titleRow->field();
-    const QString storedTitle = m_event ? m_event->title : QString();
-    m_title->setMaxLength(qMax(maxTitleLength, int(storedTitle.size())));
-    m_title->setText(storedTitle);
+    showStored(m_title, m_event ? m_event->title : QString(), maxTitleLength);
     m_title->setObjectName(QStringLiteral("eventTitle"));
     m_title->setPlaceholderText(QStringLiteral("Event title..."));
     m_title->setAccessibleName(QStringLiteral("Event title"));
@@ -159,7 +128,9 @@ QWidget* DesktopEventDialog::buildTitleRow() {
 
 CompactDateRangePicker* DesktopEventDialog::buildDateRangeButton() {
     m_dateRange = new CompactDateRangePicker(this);
-    m_dateRange->setFormatLabel([this] { return formatDateRange(); });
+    m_dateRange->setObjectName(QStringLiteral("dateRange"));
+    m_dateRange->setFormatLabel(
+        [this] { return formatDateRange(m_selectedStartDate, m_selectedEndDate); });
     connect(m_dateRange, &CompactDateRangePicker::changed, this, [this](QDate start, QDate end) {
         m_selectedStartDate = start;
         m_selectedEndDate = end;
@@ -181,6 +152,7 @@ QWidget* DesktopEventDialog::buildChooserRow() {
         onFieldChanged();
     });
     m_colorButton = new ColorButton(box);
+    m_colorButton->setObjectName(QStringLiteral("color"));
     m_colorButton->setColors(ColorMapper::offeredColors());
     connect(m_colorButton, &ColorButton::changed, this, [this](const QString& color) {
         m_selectedColor = color;
@@ -192,31 +164,24 @@ QWidget* DesktopEventDialog::buildChooserRow() {
     return box;
 }
 
-QWidget* DesktopEventDialog::buildFooter() {
-    auto* footer = new QWidget(this);
-    footer->setMinimumHeight(Style::buttonHeight);
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
+EditorFooter* DesktopEventDialog::buildFooter() {
+    auto* footer = new EditorFooter(this);
     if (isNew()) {
-        row->addStretch(1);
-        m_create = new QPushButton(QStringLiteral("Create"), footer);
-        m_create->setFont(Theme::font(Style::buttonFontSize, QFont::Medium));
-        m_create->setCursor(Qt::PointingHandCursor);
-        m_create->setFocusPolicy(Qt::NoFocus);
+        footer->addStretch();
+        m_create = footer->addButton(QStringLiteral("Create"));
+        m_create->setObjectName(QStringLiteral("create"));
         connect(m_create, &QPushButton::clicked, this, [this] { saveEvent(); });
-        row->addWidget(m_create);
         return footer;
     }
-    m_delete = new QPushButton(QStringLiteral("Delete"), footer);
-    m_delete->setFont(Theme::font(Style::footerFontSize, QFont::Medium));
-    m_delete->setCursor(Qt::PointingHandCursor);
-    m_delete->setFocusPolicy(Qt::NoFocus);
-    m_delete->setStyleSheet(deleteLinkStyle());
+    m_delete = footer->addButton(QStringLiteral("Delete"), Style::footerFontSize, Qt::AlignVCenter);
+    m_delete->setObjectName(QStringLiteral("delete"));
+    m_delete->setStyleSheet(
+        EditorFooter::plainLinkStyle(Style::deleteColor, Style::deleteHoverColor));
     connect(m_delete, &QPushButton::clicked, this, [this] { deleteEvent(); });
     m_status = new SaveStatus(footer);
-    row->addWidget(m_delete, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    row->addWidget(m_status, 0, Qt::AlignVCenter);
+    m_status->setObjectName(QStringLiteral("saveStatus"));
+    footer->addStretch();
+    footer->addWidget(m_status, Qt::AlignVCenter);
     return footer;
 }
 
@@ -224,70 +189,7 @@ void DesktopEventDialog::bindKeys() {
     for (QKeyCombination keys :
          {QKeyCombination(Qt::Key_Return), Qt::CTRL | Qt::Key_Return, Qt::META | Qt::Key_Return})
         bindKey(keys, [this] { saveEvent(true); });
-    if (!isNew())
-        for (QKeyCombination keys :
-             {QKeyCombination(Qt::Key_Backspace), QKeyCombination(Qt::Key_Delete),
-              Qt::CTRL | Qt::Key_Backspace, Qt::META | Qt::Key_Backspace})
-            bindKey(keys, [this] { deleteEvent(); });
-    bindKey(Qt::Key_Escape, [this] { closeDialog(); });
-}
-
-QString DesktopEventDialog::durationText(QDate start, QDate end) {
-    const qint64 dayCount = start.daysTo(end) + 1;
-    if (dayCount == 1)
-        return QStringLiteral("1 day");
-    if (dayCount < 7)
-        return QStringLiteral("%1 days").arg(dayCount);
-    if (dayCount == 7)
-        return QStringLiteral("1 week");
-    if (dayCount < 30) {
-        const int weeks = int(dayCount / 7), days = int(dayCount % 7);
-        return days == 0 ? countOf(weeks, QStringLiteral("week"))
-                         : QStringLiteral("%1w %2d").arg(weeks).arg(days);
-    }
-    const int months = int(dayCount / 30), days = int(dayCount % 30);
-    return days == 0 ? countOf(months, QStringLiteral("month"))
-                     : QStringLiteral("%1mo %2d").arg(months).arg(days);
-}
-
-QString DesktopEventDialog::daysUntilText(QDate start, QDate end) {
-    const QDate today = Clock::today();
-    const qint64 toStart = today.daysTo(start);
-    const qint64 toEnd = today.daysTo(end);
-    if (toStart == 1)
-        return QStringLiteral("Tomorrow");
-    if (toStart >= 2 && toStart <= 6)
-        return QStringLiteral("In %1 days").arg(toStart);
-    if (toStart >= 7 && toStart <= 29)
-        return QStringLiteral("In ") + countOf(int(toStart / 7), QStringLiteral("week"));
-    if (toStart >= 30)
-        return QStringLiteral("In ") + countOf(int(toStart / 30), QStringLiteral("month"));
-    if (toStart == 0)
-        return QStringLiteral("Today");
-    if (toEnd >= 0)
-        return QStringLiteral("Ongoing");
-    if (toEnd == -1)
-        return QStringLiteral("Yesterday");
-    if (toEnd >= -6)
-        return QStringLiteral("%1 days ago").arg(-toEnd);
-    if (toEnd >= -29)
-        return countOf(int(-toEnd / 7), QStringLiteral("week")) + QStringLiteral(" ago");
-    return countOf(int(-toEnd / 30), QStringLiteral("month")) + QStringLiteral(" ago");
-}
-
-QString DesktopEventDialog::formatDateRange(QDate start, QDate end) {
-    if (start == end)
-        return formatDate(start, QStringLiteral("MMM d, yyyy"));
-    if (start.year() == end.year() && start.month() == end.month())
-        return QStringLiteral("%1 - %2 %3")
-            .arg(start.day())
-            .arg(end.day())
-            .arg(formatDate(start, QStringLiteral("MMM yyyy")));
-    if (start.year() == end.year())
-        return formatDate(start, QStringLiteral("MMM d")) + QStringLiteral(" - ") +
-               formatDate(end, QStringLiteral("MMM d"));
-    return formatDate(start, QStringLiteral("MMM d, yy")) + QStringLiteral(" - ") +
-           formatDate(end, QStringLiteral("MMM d, yy"));
+    bindCloseAndDeleteKeys(isNew() ? std::function<void()>() : [this] { deleteEvent(); });
 }
 
 void DesktopEventDialog::setDefaultCalendar() {
@@ -354,8 +256,7 @@ QCoro::Task<> DesktopEventDialog::saveEvent(bool closeAfter) {
     setSaving(true);
     QPointer self(this);
     QPointer<EventsProvider> events(&m_stores.events());
-    std::exception_ptr error;
-    try {
+    auto write = failureOf([&]() -> QCoro::Task<> {
         if (isNew()) {
             auto create = events->createEvent(record);
             co_await create;
@@ -374,16 +275,15 @@ QCoro::Task<> DesktopEventDialog::saveEvent(bool closeAfter) {
                 m_savedTimer->start();
             }
         }
-    } catch (...) {
-        error = std::current_exception();
-    }
+    });
+    const Failure failure = co_await write;
     if (!self)
         co_return;
     m_closeAfterSave = false;
     if (!isOpen())
         co_return;
-    if (error)
-        showErrorSnackBar(this, QStringLiteral("Error saving event: ") + errorText(error));
+    if (failure.error)
+        showFailure(QStringLiteral("Error saving event: "), failure);
     setSaving(false);
 }
 
@@ -402,35 +302,22 @@ QCoro::Task<> DesktopEventDialog::writeUpdates(QPointer<EventsProvider> events, 
 QCoro::Task<> DesktopEventDialog::deleteEvent() {
     if (isNew() || m_event->id.isEmpty())
         co_return;
-    QPointer self(this);
-    auto ask =
-        ConfirmDialog::ask(this, QStringLiteral("Delete Event"), QStringLiteral("Are you sure?"),
-                           QStringLiteral("Cancel"), QStringLiteral("Delete"));
-    const bool confirmed = co_await ask;
-    if (!self || !confirmed)
-        co_return;
-    QPointer<EventsProvider> events(&m_stores.events());
-    std::exception_ptr error;
-    WriteBatch restore;
-    try {
-        auto remove = events->deleteEvent(m_event->id);
-        restore = co_await remove;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !isOpen())
-        co_return;
-    if (error) {
-        showErrorSnackBar(this, QStringLiteral("Error deleting event: ") + errorText(error));
-        co_return;
-    }
-    showUndoSnackBar(this, QStringLiteral("Event deleted"), [events, restore]() -> QCoro::Task<> {
-        if (!events)
-            co_return;
-        auto put = events->restoreDeleted(restore);
-        co_await put;
-    });
-    closeDialog();
+    auto remove = [this]() -> QCoro::Task<Undo> {
+        QPointer<EventsProvider> events(&m_stores.events());
+        auto removal = events->deleteEvent(m_event->id);
+        const WriteBatch restore = co_await removal;
+        co_return [events, restore]() -> QCoro::Task<> {
+            if (!events)
+                co_return;
+            auto put = events->restoreDeleted(restore);
+            co_await put;
+        };
+    };
+    auto flow =
+        confirmDelete({QStringLiteral("Delete Event"), QStringLiteral("Are you sure?"),
+                       QStringLiteral("Error deleting event: "), QStringLiteral("Event deleted")},
+                      remove);
+    co_await flow;
 }
 
 void DesktopEventDialog::onClosed() {
@@ -454,12 +341,12 @@ EventModel DesktopEventDialog::buildRecord(const QString& userId, const QString&
 }
 
 void DesktopEventDialog::refresh() {
-    const QColor accent = QColor::fromRgba(parseColor(m_selectedColor));
-    m_daysUntil->setText(daysUntilText());
+    const QColor accent = QColor::fromRgba(EditorColor::parse(m_selectedColor));
+    m_daysUntil->setText(daysUntilText(m_selectedStartDate, m_selectedEndDate));
     QColor tint = accent;
     tint.setAlphaF(float(Style::chipOpacity));
     m_daysUntil->setColors(accent, tint);
-    m_duration->setText(durationText());
+    m_duration->setText(durationText(m_selectedStartDate, m_selectedEndDate));
     m_titleRow->setEmoji(m_selectedEmoji);
 
     QPalette titlePalette = m_title->palette();
@@ -476,7 +363,7 @@ void DesktopEventDialog::refresh() {
     m_calendarButton->setSelectedCalendarId(m_selectedCalendarId);
     m_colorButton->setSelectedColor(m_selectedColor);
     if (m_create)
-        m_create->setStyleSheet(createButtonStyle(accent));
+        m_create->setStyleSheet(EditorFooter::filledStyle(accent));
     if (m_status)
         m_status->setState(m_isSaving    ? SaveStatus::State::Saving
                            : m_showSaved ? SaveStatus::State::Saved
@@ -507,15 +394,7 @@ void DesktopEventDialog::setShowSaved(bool show) {
     refresh();
 }
 
-void DesktopEventDialog::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_firstFrameDone || !isNew())
-        return;
-    m_firstFrameDone = true;
-    // After the first frame: the calendar store may have filled in by then.
-    QTimer::singleShot(0, this, [this] {
-        setDefaultCalendar();
-        if (isOpen())
-            m_title->setFocus(Qt::OtherFocusReason);
-    });
+void DesktopEventDialog::onFirstFrame() {
+    // The calendar store may have filled in by now.
+    setDefaultCalendar();
 }

@@ -2,7 +2,7 @@
 
 #include <app/event_editor/color_button.h>
 #include <app/models/event_model.h>
-#include <app/ui/editor_card.h>
+#include <app/ui/editor_frame.h>
 #include <app/ui/emoji/emoji_name_row.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/editor_color.h>
@@ -19,9 +19,9 @@ class CalendarButton;
 class CompactDateRangePicker;
 class DialogChip;
 class DialogCloseButton;
+class EditorFooter;
 class EmojiPickerPopup;
 class EventsProvider;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -32,20 +32,14 @@ class StoreScope;
 // written once, on "Create" or Enter. An existing event has no save button: every change
 // of emoji, colour, calendar or dates is saved at once, and the footer reports "Saving..."
 // and then "Saved". Typing in the title alone saves nothing.
-class DesktopEventDialog : public EditorCard {
+class DesktopEventDialog : public EditorFrame {
     Q_OBJECT
 public:
     // Typing and pasting stop here; a longer title stored earlier is kept whole.
     static constexpr int maxTitleLength = 200;
-    struct Style {
-        static constexpr int width = 340;
-        static constexpr int padding = 20;
-        static constexpr int radius = 20;
+    struct Style : EditorFrame::Style {
         static constexpr int titleFontSize = 18;
-        static constexpr int errorFontSize = 12;
         static constexpr int footerFontSize = 13;
-        static constexpr int buttonFontSize = 14;
-        static constexpr int buttonHeight = 36;
         static constexpr QRgb hintColor = 0xFFBDBDBD;
         static constexpr QRgb hintErrorColor = 0xFFE57373;
         static constexpr QRgb errorColor = 0xFFEF5350;
@@ -56,28 +50,11 @@ public:
     };
     static constexpr int savedMs = 1500;
     static inline const QString defaultEmoji = QStringLiteral("📅");
-    // The colours offered by the colour button; the first is a new event's colour.
 
     // `startDate` and `endDate` are the first and last local day; `event` is the event
     // being edited, none for a new one.
     DesktopEventDialog(StoreScope& stores, QDate startDate, QDate endDate,
                        std::optional<EventModel> event, QWidget* parent = nullptr);
-
-    // The header's texts for a range of local days: its length, and how far it is from
-    // today ("In 2 weeks", "Ongoing", "3 days ago").
-    static QString durationText(QDate start, QDate end);
-    static QString daysUntilText(QDate start, QDate end);
-    // The date range button's label: "Mar 5, 2025", "5 - 12 Mar 2025", "Mar 28 - Apr 3",
-    // "Dec 28, 25 - Jan 3, 26".
-    static QString formatDateRange(QDate start, QDate end);
-    // The editors' colour rule (blue when the text is not a number).
-    static QRgb parseColor(const QString& text) { return EditorColor::parse(text); }
-
-    QString durationText() const { return durationText(m_selectedStartDate, m_selectedEndDate); }
-    QString daysUntilText() const { return daysUntilText(m_selectedStartDate, m_selectedEndDate); }
-    QString formatDateRange() const {
-        return formatDateRange(m_selectedStartDate, m_selectedEndDate);
-    }
 
     // Picks a new event's calendar: the first selected calendar that exists, else the
     // first calendar. Runs once after the first frame.
@@ -100,23 +77,13 @@ public:
     QString selectedColor() const { return m_selectedColor; }
     std::optional<QString> selectedCalendarId() const { return m_selectedCalendarId; }
 
-    // The parts, for the keyboard and pointer of tests and pictures.
+    // Parts the window's layer tests reach; the others carry object names.
     QLineEdit* titleField() const { return m_title; }
-    QLabel* titleErrorLabel() const { return m_titleRow->errorLabel(); }
     EmojiPickerPopup* emojiPopup() const { return m_titleRow->emojiPopup(); }
-    CompactDateRangePicker* dateRangeButton() const { return m_dateRange; }
     CalendarButton* calendarButton() const { return m_calendarButton; }
-    ColorButton* colorButton() const { return m_colorButton; }
-    DialogChip* daysUntilChip() const { return m_daysUntil; }
-    DialogChip* durationChip() const { return m_duration; }
-    DialogCloseButton* closeButton() const { return m_close; }
-    QPushButton* createButton() const { return m_create; }
-    QPushButton* deleteLink() const { return m_delete; }
-    SaveStatus* saveStatus() const { return m_status; }
-    QTimer* savedTimer() const { return m_savedTimer; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void onFirstFrame() override;
     void onClosed() override;
 
 private:
@@ -124,7 +91,7 @@ private:
     QWidget* buildTitleRow();
     CompactDateRangePicker* buildDateRangeButton();
     QWidget* buildChooserRow();
-    QWidget* buildFooter();
+    EditorFooter* buildFooter();
     void bindKeys();
 
     // Shows the current state in every part ("redraw").
@@ -155,7 +122,6 @@ private:
     bool m_closeAfterSave = false;
     bool m_showTitleError = false;
     bool m_showSaved = false;
-    bool m_firstFrameDone = false;
 
     DialogChip* m_daysUntil = nullptr;
     DialogChip* m_duration = nullptr;

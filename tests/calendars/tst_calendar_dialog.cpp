@@ -30,6 +30,11 @@ QRgb backgroundOf(QWidget* widget) {
     return widget->grab().toImage().pixel(6, widget->height() / 2);
 }
 
+// A part of the dialog, found by its object name.
+template <class T> T* part(const QObject* dialog, const char* name) {
+    return dialog->findChild<T*>(QLatin1String(name));
+}
+
 } // namespace
 
 // The calendar dialog over the real SQLite backend, driven by clicks and keys in a window
@@ -136,11 +141,11 @@ void TestDesktopCalendarDialog::newCalendarStartsBlankWithTheCursorInTheName() {
     QVERIFY(!dialog->isEditing());
     QCOMPARE(dialog->selectedEmoji(), "📅");
     QCOMPARE(dialog->selectedColor(), "#6f97b8");
-    QCOMPARE(dialog->colorChoice()->selectedColor(), "#6f97b8");
-    QCOMPARE(dialog->colorChoice()->colors(), ColorMapper::offeredColors());
+    QCOMPARE(part<CalendarColorChoice>(dialog, "colors")->selectedColor(), "#6f97b8");
+    QCOMPARE(part<CalendarColorChoice>(dialog, "colors")->colors(), ColorMapper::offeredColors());
     QVERIFY(dialog->nameField()->text().isEmpty());
     QCOMPARE(dialog->nameField()->placeholderText(), "Calendar name");
-    QVERIFY(dialog->deleteLink() == nullptr);
+    QVERIFY(part<QPushButton>(dialog, "delete") == nullptr);
     QCOMPARE(dialog->mainButton()->text(), "Create");
     QCOMPARE(backgroundOf(dialog->mainButton()), QRgb(0xFF6F97B8));
     QCOMPARE(dialog->width(), DesktopCalendarDialog::Style::width);
@@ -151,18 +156,18 @@ void TestDesktopCalendarDialog::createWritesTheCalendarAndSelectsIt() {
     DesktopCalendarDialog* dialog = open();
     QTest::keyClicks(dialog->nameField(), "  Work  ");
 
-    CalendarColorChoice* colors = dialog->colorChoice();
+    CalendarColorChoice* colors = part<CalendarColorChoice>(dialog, "colors");
     m_world->clickAt(colors, colors->circleRect(3).center());
     QCOMPARE(dialog->selectedColor(), "#90a583");
     QCOMPARE(colors->selectedColor(), "#90a583");
     // The main button previews the colour with a readable label.
     QCOMPARE(backgroundOf(dialog->mainButton()), QRgb(0xFF90A583));
 
-    m_world->clickCentre(dialog->emojiPopup());
-    QVERIFY(waitUntil([&] { return dialog->emojiPopup()->isOpen(); }));
-    emit dialog->emojiPopup()->picker()->emojiPicked("✈️");
+    m_world->clickCentre(part<EmojiPickerPopup>(dialog, "emoji"));
+    QVERIFY(waitUntil([&] { return part<EmojiPickerPopup>(dialog, "emoji")->isOpen(); }));
+    emit part<EmojiPickerPopup>(dialog, "emoji")->picker()->emojiPicked("✈️");
     QCOMPARE(dialog->selectedEmoji(), "✈️");
-    QVERIFY(!dialog->emojiPopup()->isOpen());
+    QVERIFY(!part<EmojiPickerPopup>(dialog, "emoji")->isOpen());
 
     m_world->clickCentre(dialog->mainButton());
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
@@ -193,14 +198,16 @@ void TestDesktopCalendarDialog::editKeepsCreationTimeAndOrder() {
     QCOMPARE(dialog->selectedEmoji(), "🧳");
     QCOMPARE(dialog->selectedColor(), "#d4a373");
     QCOMPARE(dialog->mainButton()->text(), "Update");
-    QVERIFY(dialog->deleteLink() && dialog->deleteLink()->isVisible());
+    QVERIFY(part<QPushButton>(dialog, "delete") &&
+            part<QPushButton>(dialog, "delete")->isVisible());
     // Editing leaves the focus on the dialog, where its keys apply.
     QVERIFY(!dialog->nameField()->hasFocus());
     QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()) || dialog->hasFocus());
 
     dialog->nameField()->selectAll();
     QTest::keyClicks(dialog->nameField(), "Travel");
-    m_world->clickAt(dialog->colorChoice(), dialog->colorChoice()->circleRect(1).center());
+    m_world->clickAt(part<CalendarColorChoice>(dialog, "colors"),
+                     part<CalendarColorChoice>(dialog, "colors")->circleRect(1).center());
     m_world->clickCentre(dialog->mainButton());
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QVERIFY(!m_result.isValid());
@@ -219,7 +226,7 @@ void TestDesktopCalendarDialog::editWithoutColourChoosesTheFirst() {
     const QString id = m_world->addCalendar("Plain", 1, std::nullopt);
     DesktopCalendarDialog* dialog = open(calendarAt(id));
     QCOMPARE(dialog->selectedColor(), "#6f97b8");
-    QCOMPARE(dialog->colorChoice()->selectedColor(), "#6f97b8");
+    QCOMPARE(part<CalendarColorChoice>(dialog, "colors")->selectedColor(), "#6f97b8");
     m_world->clickCentre(dialog->mainButton());
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QCOMPARE(CalendarModel::fromMap(storedCalendar(id)->data, id).color,
@@ -240,8 +247,8 @@ void TestDesktopCalendarDialog::blankNameIsRefused() {
     m_world->clickCentre(dialog->mainButton());
 
     QVERIFY(dialog->showNameError());
-    QVERIFY(dialog->nameErrorLabel()->isVisible());
-    QCOMPARE(dialog->nameErrorLabel()->text(), "Please enter a name");
+    QVERIFY(part<QLabel>(dialog, "nameError")->isVisible());
+    QCOMPARE(part<QLabel>(dialog, "nameError")->text(), "Please enter a name");
     QVERIFY(dialog->nameField()->hasFocus());
     const QRgb border =
         dialog->nameField()->grab().toImage().pixel(0, dialog->nameField()->height() / 2);
@@ -253,7 +260,7 @@ void TestDesktopCalendarDialog::blankNameIsRefused() {
 
     QTest::keyClicks(dialog->nameField(), "x");
     QVERIFY(!dialog->showNameError());
-    QVERIFY(!dialog->nameErrorLabel()->isVisible());
+    QVERIFY(!part<QLabel>(dialog, "nameError")->isVisible());
 }
 
 void TestDesktopCalendarDialog::refusedWithoutSignedInUser() {
@@ -342,7 +349,7 @@ void TestDesktopCalendarDialog::deleteRemovesEventsAndSelection() {
         m_world->events().setSelectedCalendars({"general", work, home});
 
     DesktopCalendarDialog* dialog = open(calendarAt(work));
-    m_world->clickCentre(dialog->deleteLink());
+    m_world->clickCentre(part<QPushButton>(dialog, "delete"));
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
     ConfirmDialog* ask = confirmation();
     QCOMPARE(ask->cancelButton()->text(), "Cancel");
@@ -385,7 +392,7 @@ void TestDesktopCalendarDialog::deleteOffersUndoOfTheCalendarAndItsEvents() {
     const QMap<QString, ValueMap> before = everything();
 
     DesktopCalendarDialog* dialog = open(calendarAt(work));
-    m_world->clickCentre(dialog->deleteLink());
+    m_world->clickCentre(part<QPushButton>(dialog, "delete"));
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
     m_world->clickCentre(confirmation()->confirmButton());
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
@@ -421,7 +428,7 @@ void TestDesktopCalendarDialog::deleteAsksFirst() {
     QFETCH(bool, deleted);
     const QString work = m_world->addCalendar("Work", 0);
     DesktopCalendarDialog* dialog = open(calendarAt(work));
-    m_world->clickCentre(dialog->deleteLink());
+    m_world->clickCentre(part<QPushButton>(dialog, "delete"));
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
     ConfirmDialog* ask = confirmation();
     QVERIFY(ask->confirmButton()->hasFocus());
@@ -451,7 +458,7 @@ void TestDesktopCalendarDialog::deleteFailureKeepsTheSelection() {
     m_world->events().setSelectedCalendars({"general", work});
     DesktopCalendarDialog* dialog = open(calendarAt(work));
     m_database->failWrites(true);
-    m_world->clickCentre(dialog->deleteLink());
+    m_world->clickCentre(part<QPushButton>(dialog, "delete"));
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
     m_world->clickCentre(confirmation()->confirmButton());
 
@@ -487,7 +494,7 @@ void TestDesktopCalendarDialog::deleteHidesTheCalendarBeforeItsCommit() {
     m_world->events().setSelectedCalendars({"general", work, home});
     DesktopCalendarDialog* dialog = open(calendarAt(work));
     m_database->holdWrites(true);
-    m_world->clickCentre(dialog->deleteLink());
+    m_world->clickCentre(part<QPushButton>(dialog, "delete"));
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
     m_world->clickCentre(confirmation()->confirmButton());
 
@@ -604,9 +611,9 @@ void TestDesktopCalendarDialog::closingDoesNotSave() {
     DesktopCalendarDialog* dialog = open();
     QTest::keyClicks(dialog->nameField(), "Unsaved");
     if (how == "close")
-        m_world->clickCentre(dialog->closeButton());
+        m_world->clickCentre(part<IconButton>(dialog, "close"));
     else if (how == "cancel")
-        m_world->clickCentre(dialog->cancelLink());
+        m_world->clickCentre(part<QPushButton>(dialog, "cancel"));
     else
         m_world->clickAt(&m_world->root(), QPoint(5, 5));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));

@@ -23,6 +23,7 @@
 #include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/snackbar_helper.h>
 #include <app/utils/clock.h>
+#include <app/utils/date_format.h>
 #include <app/year_view/year_calendar.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/controlled_database.h>
@@ -40,6 +41,11 @@ using TestSupport::waitUntil;
 namespace {
 
 const QString failureText = QStringLiteral("[database/unavailable] disk is full");
+
+// A part of the dialog, found by its object name.
+template <class T> T* part(const QObject* dialog, const char* name) {
+    return dialog->findChild<T*>(QLatin1String(name));
+}
 
 } // namespace
 
@@ -192,7 +198,7 @@ QString TestDesktopEventDialog::notice() {
 }
 
 void TestDesktopEventDialog::chooseColor(const QString& color) {
-    ColorButton* button = m_dialog->colorButton();
+    ColorButton* button = part<ColorButton>(m_dialog, "color");
     m_window->clickCentre(button);
     ColorPalettePopup* palette = button->popup();
     QVERIFY(palette);
@@ -218,7 +224,7 @@ void TestDesktopEventDialog::chooseCalendar(const QString& calendarId) {
 }
 
 void TestDesktopEventDialog::chooseRange(QDate first, QDate last) {
-    CompactDateRangePicker* picker = m_dialog->dateRangeButton();
+    CompactDateRangePicker* picker = part<CompactDateRangePicker>(m_dialog, "dateRange");
     m_window->clickCentre(picker);
     DateRangePopup* popup = picker->popup();
     QVERIFY(popup);
@@ -251,23 +257,24 @@ bool TestDesktopEventDialog::saved(int updates) {
 void TestDesktopEventDialog::headerFollowsTheRange() {
     startListening();
     open(QDate(2025, 3, 18), QDate(2025, 3, 20));
-    QCOMPARE(m_dialog->daysUntilChip()->text(), QStringLiteral("In 3 days"));
-    QCOMPARE(m_dialog->durationChip()->text(), QStringLiteral("3 days"));
-    QCOMPARE(m_dialog->daysUntilChip()->foreground(), QColor(0x6f, 0x97, 0xb8));
-    QVERIFY(qAbs(m_dialog->daysUntilChip()->background().alphaF() - 0.12) < 0.005);
-    QCOMPARE(m_dialog->dateRangeButton()->startDate(), QDate(2025, 3, 18));
+    QCOMPARE(part<DialogChip>(m_dialog, "daysUntil")->text(), QStringLiteral("In 3 days"));
+    QCOMPARE(part<DialogChip>(m_dialog, "duration")->text(), QStringLiteral("3 days"));
+    QCOMPARE(part<DialogChip>(m_dialog, "daysUntil")->foreground(), QColor(0x6f, 0x97, 0xb8));
+    QVERIFY(qAbs(part<DialogChip>(m_dialog, "daysUntil")->background().alphaF() - 0.12) < 0.005);
+    QCOMPARE(part<CompactDateRangePicker>(m_dialog, "dateRange")->startDate(), QDate(2025, 3, 18));
 
     chooseRange(QDate(2025, 3, 30), QDate(2025, 3, 24));
     QCOMPARE(m_dialog->selectedStartDate(), QDate(2025, 3, 24));
     QCOMPARE(m_dialog->selectedEndDate(), QDate(2025, 3, 30));
-    QCOMPARE(m_dialog->daysUntilChip()->text(), QStringLiteral("In 1 week"));
-    QCOMPARE(m_dialog->durationChip()->text(), QStringLiteral("1 week"));
-    QCOMPARE(m_dialog->formatDateRange(), QStringLiteral("24 - 30 Mar 2025"));
-    QCOMPARE(m_dialog->dateRangeButton()->startDate(), QDate(2025, 3, 24));
+    QCOMPARE(part<DialogChip>(m_dialog, "daysUntil")->text(), QStringLiteral("In 1 week"));
+    QCOMPARE(part<DialogChip>(m_dialog, "duration")->text(), QStringLiteral("1 week"));
+    QCOMPARE(formatDateRange(m_dialog->selectedStartDate(), m_dialog->selectedEndDate()),
+             QStringLiteral("24 - 30 Mar 2025"));
+    QCOMPARE(part<CompactDateRangePicker>(m_dialog, "dateRange")->startDate(), QDate(2025, 3, 24));
 
     chooseColor(QStringLiteral("#d4a373"));
-    QCOMPARE(m_dialog->daysUntilChip()->foreground(), QColor(0xd4, 0xa3, 0x73));
-    QCOMPARE(m_dialog->colorButton()->selectedColor(), QStringLiteral("#d4a373"));
+    QCOMPARE(part<DialogChip>(m_dialog, "daysUntil")->foreground(), QColor(0xd4, 0xa3, 0x73));
+    QCOMPARE(part<ColorButton>(m_dialog, "color")->selectedColor(), QStringLiteral("#d4a373"));
     // A new event is written only on "Create".
     QCOMPARE(m_database->adds() + m_database->updates(), 0);
     // Focus went into the title field after the first frame.
@@ -278,9 +285,9 @@ void TestDesktopEventDialog::headerFollowsMidnight() {
     TestSupport::fixClock(2025, 3, 15, 23, 59);
     startListening();
     open(QDate(2025, 3, 16), QDate(2025, 3, 16));
-    QCOMPARE(m_dialog->daysUntilChip()->text(), QStringLiteral("Tomorrow"));
+    QCOMPARE(part<DialogChip>(m_dialog, "daysUntil")->text(), QStringLiteral("Tomorrow"));
     Clock::advance(qint64{2} * 60 * 1000);
-    QCOMPARE(m_dialog->daysUntilChip()->text(), QStringLiteral("Today"));
+    QCOMPARE(part<DialogChip>(m_dialog, "daysUntil")->text(), QStringLiteral("Today"));
 }
 
 void TestDesktopEventDialog::defaultCalendar_data() {
@@ -323,7 +330,7 @@ void TestDesktopEventDialog::createWritesTheEventAndSelectsItsCalendar() {
     open(QDate(2025, 3, 20), QDate(2025, 3, 22));
     chooseCalendar(work);
     QTest::keyClicks(m_dialog->titleField(), QStringLiteral("  Ski trip "));
-    m_window->clickCentre(m_dialog->createButton());
+    m_window->clickCentre(part<QPushButton>(m_dialog, "create"));
     const QVariant result = TestSupport::await(m_route->result());
 
     QCOMPARE(result.toDate(), QDate(2025, 3, 20));
@@ -388,8 +395,8 @@ void TestDesktopEventDialog::emptyTitleIsRefused() {
     QTest::keyClick(m_dialog, Qt::Key_Return);
 
     QVERIFY(m_dialog->showTitleError());
-    QVERIFY(m_dialog->titleErrorLabel()->isVisible());
-    QCOMPARE(m_dialog->titleErrorLabel()->text(), QStringLiteral("Please enter a title"));
+    QVERIFY(part<QLabel>(m_dialog, "titleError")->isVisible());
+    QCOMPARE(part<QLabel>(m_dialog, "titleError")->text(), QStringLiteral("Please enter a title"));
     QCOMPARE(m_dialog->titleField()->palette().color(QPalette::PlaceholderText),
              QColor(0xE5, 0x73, 0x73));
     QVERIFY(m_dialog->titleField()->hasFocus());
@@ -402,7 +409,7 @@ void TestDesktopEventDialog::emptyTitleIsRefused() {
 
     QTest::keyClick(m_dialog->titleField(), Qt::Key_A);
     QVERIFY(!m_dialog->showTitleError());
-    QVERIFY(!m_dialog->titleErrorLabel()->isVisible());
+    QVERIFY(!part<QLabel>(m_dialog, "titleError")->isVisible());
     QCOMPARE(m_dialog->titleField()->palette().color(QPalette::PlaceholderText),
              QColor(0xBD, 0xBD, 0xBD));
 }
@@ -424,7 +431,7 @@ void TestDesktopEventDialog::refusedWithoutUserOrCalendar() {
     }
     open(QDate(2025, 3, 20), QDate(2025, 3, 20));
     QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Dentist"));
-    m_window->clickCentre(m_dialog->createButton());
+    m_window->clickCentre(part<QPushButton>(m_dialog, "create"));
     QCOMPARE(notice(), message);
     QVERIFY(!m_dialog->isSaving());
     QVERIFY(m_route && m_route->isOpen());
@@ -440,7 +447,7 @@ void TestDesktopEventDialog::editSavesEachChooserChangeOnce() {
     const EventModel event = addEvent(QStringLiteral("Birthday"));
     open(event.startDay(), event.endDay(), event);
     QVERIFY(m_dialog->hasFocus()); // the dialog, not the title, holds the focus
-    QVERIFY(!m_dialog->createButton());
+    QVERIFY(!part<QPushButton>(m_dialog, "create"));
     QCOMPARE(m_dialog->selectedCalendarId(), std::optional<QString>("general"));
 
     // Typing alone saves nothing.
@@ -453,7 +460,7 @@ void TestDesktopEventDialog::editSavesEachChooserChangeOnce() {
     // Each report saves once, the typed title with it.
     chooseColor(QStringLiteral("#90a583"));
     QVERIFY(saved(1));
-    QCOMPARE(m_dialog->saveStatus()->text(), QStringLiteral("Saved"));
+    QCOMPARE(part<SaveStatus>(m_dialog, "saveStatus")->text(), QStringLiteral("Saved"));
     EventModel stored = EventModel::fromDocument(*storedEvent(event.id));
     QCOMPARE(stored.title, QStringLiteral("Birthday party"));
     QCOMPARE(stored.categoryColor, QStringLiteral("#90a583"));
@@ -506,7 +513,7 @@ void TestDesktopEventDialog::changeDuringSlowSaveIsSavedWhenItEnds() {
     chooseFirstEmoji();
     QVERIFY(waitUntil([this] { return m_database->waiting() == 1; }));
     QVERIFY(m_dialog->isSaving());
-    QCOMPARE(m_dialog->saveStatus()->text(), QStringLiteral("Saving..."));
+    QCOMPARE(part<SaveStatus>(m_dialog, "saveStatus")->text(), QStringLiteral("Saving..."));
     const QString emoji = m_dialog->selectedEmoji();
 
     // Not written beside the running save, but after it, as one more update.
@@ -529,7 +536,7 @@ void TestDesktopEventDialog::changeDuringSlowSaveIsSavedWhenItEnds() {
     QCOMPARE(stored.categoryColor, QStringLiteral("#c8a5b3"));
     if (!closeBeforeItEnds) {
         QVERIFY(saved(2));
-        QCOMPARE(m_dialog->saveStatus()->text(), QStringLiteral("Saved"));
+        QCOMPARE(part<SaveStatus>(m_dialog, "saveStatus")->text(), QStringLiteral("Saved"));
     }
 }
 
@@ -537,7 +544,7 @@ void TestDesktopEventDialog::savedStaysAfterTheLatestSave() {
     startListening();
     const EventModel event = addEvent(QStringLiteral("Birthday"));
     open(event.startDay(), event.endDay(), event);
-    QTimer* timer = m_dialog->savedTimer();
+    QTimer* timer = part<QTimer>(m_dialog, "savedTimer");
     QCOMPARE(timer->interval(), 1500);
     QVERIFY(timer->isSingleShot());
 
@@ -556,7 +563,7 @@ void TestDesktopEventDialog::savedStaysAfterTheLatestSave() {
     QVERIFY(fired.wait(3000));
     QCOMPARE(fired.count(), 1);
     QVERIFY(!m_dialog->showSaved());
-    QCOMPARE(m_dialog->saveStatus()->text(), QString());
+    QCOMPARE(part<SaveStatus>(m_dialog, "saveStatus")->text(), QString());
 }
 
 void TestDesktopEventDialog::saveFailureShowsTheError_data() {
@@ -578,7 +585,7 @@ void TestDesktopEventDialog::saveFailureShowsTheError() {
         chooseColor(QStringLiteral("#90a583"));
     } else {
         QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Dentist"));
-        m_window->clickCentre(m_dialog->createButton());
+        m_window->clickCentre(part<QPushButton>(m_dialog, "create"));
     }
     QVERIFY(waitUntil([this] { return !notice().isEmpty(); }));
     QCOMPARE(notice(), QStringLiteral("Error saving event: ") + failureText);
@@ -595,8 +602,8 @@ void TestDesktopEventDialog::storedColourNameIsKept() {
     EventModel event = addEvent(QStringLiteral("Birthday"));
     event.categoryColor = QStringLiteral("grape");
     open(event.startDay(), event.endDay(), event);
-    QCOMPARE(m_dialog->daysUntilChip()->foreground(), QColor(0x21, 0x96, 0xF3));
-    QCOMPARE(m_dialog->colorButton()->selectedColor(), QStringLiteral("grape"));
+    QCOMPARE(part<DialogChip>(m_dialog, "daysUntil")->foreground(), QColor(0x21, 0x96, 0xF3));
+    QCOMPARE(part<ColorButton>(m_dialog, "color")->selectedColor(), QStringLiteral("grape"));
     chooseRange(QDate(2025, 3, 24), QDate(2025, 3, 24));
     QVERIFY(saved(1));
     QCOMPARE(storedEvent(event.id)->data.value("categoryColor").toString(),
@@ -611,7 +618,7 @@ void TestDesktopEventDialog::deleteAsksFirst() {
     open(event.startDay(), event.endDay(), event);
 
     // Cancel keeps the event and the dialog.
-    m_window->clickCentre(m_dialog->deleteLink());
+    m_window->clickCentre(part<QPushButton>(m_dialog, "delete"));
     auto* confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
     QVERIFY(confirm);
     QVERIFY(confirm->confirmButton()->hasFocus());
@@ -713,7 +720,7 @@ void TestDesktopEventDialog::closingLosesTypedText() {
     else if (how == "outside")
         m_window->clickAt(&m_window->root(), QPoint(20, 20));
     else
-        m_window->clickCentre(m_dialog->closeButton());
+        m_window->clickCentre(part<DialogCloseButton>(m_dialog, "close"));
     QCOMPARE(closed.count(), 1);
     QVERIFY(!closed.first().first().isValid()); // closed without a result
     QTest::qWait(0);

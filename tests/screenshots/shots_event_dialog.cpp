@@ -109,8 +109,8 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     DialogScene scene(true);
     // Choosing a colour saves the event; the footer then reports it.
-    scene.dialog->colorButton()->togglePicker();
-    QTest::mouseClick(scene.dialog->colorButton()->popup(), Qt::LeftButton, {},
+    scene.dialog->findChild<ColorButton*>("color")->togglePicker();
+    QTest::mouseClick(scene.dialog->findChild<ColorButton*>("color")->popup(), Qt::LeftButton, {},
                       ColorPalettePopup::swatchRect(4).center());
     TestSupport::waitUntil([&scene] { return scene.dialog->showSaved(); });
     s.capture(scene.root.get(), QStringLiteral("event_dialog_existing_saved"), 1200, 800);
@@ -118,7 +118,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
 
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     DialogScene scene(true);
-    scene.dialog->dateRangeButton()->openPicker();
+    scene.dialog->findChild<CompactDateRangePicker*>("dateRange")->openPicker();
     s.capture(scene.root.get(), QStringLiteral("event_dialog_date_range_open"), 1200, 800);
 });
 
@@ -130,7 +130,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
 
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     DialogScene scene(true);
-    scene.dialog->colorButton()->togglePicker();
+    scene.dialog->findChild<ColorButton*>("color")->togglePicker();
     s.capture(scene.root.get(), QStringLiteral("event_dialog_color_palette_open"), 1200, 800);
 });
 

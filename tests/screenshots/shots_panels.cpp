@@ -155,7 +155,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     const CalendarModel travel = user.world.calendars().at(3);
     DesktopCalendarDialog* dialog = openDialog(user.world, travel);
     s.capture(&user.world.root(), QStringLiteral("panels_calendar_dialog_edit"), 1200, 800);
-    QTest::mouseClick(dialog->deleteLink(), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("delete"), Qt::LeftButton);
     s.capture(&user.world.root(), QStringLiteral("panels_calendar_dialog_delete"), 1200, 800);
 });
 
@@ -165,7 +165,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     DesktopCalendarDialog* dialog = openDialog(user.world, std::nullopt);
     s.settle();
     QTest::keyClicks(dialog->nameField(), "Photography");
-    QTest::mouseClick(dialog->emojiPopup(), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<EmojiPickerPopup*>("emoji"), Qt::LeftButton);
     s.capture(&user.world.root(), QStringLiteral("panels_calendar_dialog_emoji"), 1200, 800);
 });
 
