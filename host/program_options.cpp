@@ -15,8 +15,7 @@ ProgramOptions::ProgramOptions()
     , m_dataDir(QStringLiteral("data-dir"), QStringLiteral("Keep the data in <folder>."),
                 QStringLiteral("folder"))
     , m_tasks(m_parser) {
-    m_parser.setApplicationDescription(
-        QStringLiteral("Lumera: see your entire year at a glance."));
+    m_parser.setApplicationDescription(QStringLiteral("Lumera: see your entire year at a glance."));
     m_parser.addOption(m_dataDir);
     RestoreCommand::addOptionTo(m_parser);
     m_parser.addOption(ServerChoice::option());

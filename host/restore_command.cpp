@@ -50,13 +50,12 @@ std::optional<int> RestoreCommand::runIfAsked(const QCommandLineParser& parser,
         return fail(QStringLiteral("There is no backup in %1.").arg(backups.folder()));
     try {
         const QString aside = backups.restore(backup, Clock::now());
-        const QString kept =
-            QFileInfo::exists(aside)
-                ? QStringLiteral("The file it replaced is kept as %1").arg(aside)
-                : QStringLiteral("There was no file in its place.");
-        QTextStream(stdout) << QStringLiteral("Restored %1 from %2.\n%3")
-                                   .arg(databasePath, backup, kept)
-                            << Qt::endl;
+        const QString kept = QFileInfo::exists(aside)
+                                 ? QStringLiteral("The file it replaced is kept as %1").arg(aside)
+                                 : QStringLiteral("There was no file in its place.");
+        QTextStream(stdout)
+            << QStringLiteral("Restored %1 from %2.\n%3").arg(databasePath, backup, kept)
+            << Qt::endl;
         return 0;
     } catch (const std::exception& e) {
         return fail(errorText(e));

@@ -199,19 +199,19 @@ void TestCommandLineTasks::tasksRunWithoutADisplay_data() {
     QTest::addColumn<QString>("says"); // a pattern for the whole output
     QTest::addColumn<QString>("file"); // what the task writes
     QTest::addColumn<QByteArray>("fileStart");
-    QTest::newRow("help") << QStringList{"--help"} << 0
-                          << "^Usage: .*\n  --print-pdf <file> .*\n$" << QString() << QByteArray();
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "^Usage: .*\n  --print-pdf <file> .*\n$"
+                          << QString() << QByteArray();
     QTest::newRow("version") << QStringList{"--version"} << 0
                              << QStringLiteral("^Lumera %1\n$").arg(LUMERA_VERSION) << QString()
                              << QByteArray();
     QTest::newRow("import") << QStringList{"--import", "@trips.ics", "--calendar", "Trips"} << 0
                             << "Imported into “Trips”: 2 new," << QString() << QByteArray();
     QTest::newRow("export") << QStringList{"--export", "@out.ics"} << 0
-                            << "^Exported 0 events to @out.ics\n" << "@out.ics"
-                            << QByteArray("BEGIN:VCALENDAR\r\n");
+                            << "^Exported 0 events to @out.ics\n"
+                            << "@out.ics" << QByteArray("BEGIN:VCALENDAR\r\n");
     QTest::newRow("print-pdf") << QStringList{"--print-pdf", "@year.pdf", "--year", "2025"} << 0
-                               << "^Wrote the year 2025 to @year.pdf\n" << "@year.pdf"
-                               << QByteArray("%PDF");
+                               << "^Wrote the year 2025 to @year.pdf\n"
+                               << "@year.pdf" << QByteArray("%PDF");
     QTest::newRow("restore-backup")
         << QStringList{"--restore-backup"} << 0
         << "^Restored @data/lumera.db from @data/backups/lumera-2025-06-14.db.\n"
@@ -271,12 +271,12 @@ void TestCommandLineTasks::restoreKeepsTheOldFileUnderWhatHappenedToIt() {
     const Finished finished = runProgram({"--data-dir", dataDir, "--restore-backup"});
     QVERIFY2(finished.exitCode == 0, qPrintable(finished.output));
     QStringList kept = QDir(dataDir).entryList({"lumera.db.*-*"}, QDir::Files);
-    kept.removeIf([](const QString& name) { return name.endsWith("-wal") || name.endsWith("-shm"); });
+    kept.removeIf(
+        [](const QString& name) { return name.endsWith("-wal") || name.endsWith("-shm"); });
     QCOMPARE(kept.size(), 1);
     QVERIFY2(kept.first().startsWith("lumera.db." + keptAs + "-"), qPrintable(kept.first()));
     const QString keptPath = QDir(dataDir).filePath(kept.first());
-    QVERIFY2(finished.output.contains("kept as " + keptPath + u'\n'),
-             qPrintable(finished.output));
+    QVERIFY2(finished.output.contains("kept as " + keptPath + u'\n'), qPrintable(finished.output));
     QCOMPARE(readAll(keptPath), before);
     SQLite::Database restored(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
     QCOMPARE(restored.execAndGet("PRAGMA quick_check").getString(), std::string("ok"));
