@@ -14,7 +14,6 @@
 #include <platform/backend.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -66,20 +65,12 @@ CommandLineTasks::CommandLineTasks(QCommandLineParser& parser)
     parser.addOptions({m_import, m_export, m_printPdf, m_calendar, m_year});
 }
 
-void CommandLineTasks::prepareEnvironment(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* task : {"--import", "--export", "--print-pdf"}) {
-            const size_t length = std::strlen(task);
-            const bool named = std::strncmp(argv[i], task, length) == 0 &&
-                               (argv[i][length] == '\0' || argv[i][length] == '=');
-            if (named && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-    }
-}
-
 bool CommandLineTasks::isRequested() const {
     return m_parser.isSet(m_import) || m_parser.isSet(m_export) || m_parser.isSet(m_printPdf);
+}
+
+bool CommandLineTasks::paints() const {
+    return m_parser.isSet(m_printPdf);
 }
 
 int CommandLineTasks::run(const QString& dataDir) const {

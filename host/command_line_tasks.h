@@ -14,10 +14,9 @@ public:
     // Adds the options to `parser`, which must outlive this object.
     explicit CommandLineTasks(QCommandLineParser& parser);
 
-    // Before the application object exists: a task needs no display.
-    static void prepareEnvironment(int argc, char** argv);
-
     bool isRequested() const;
+    // The requested task draws the year view's widgets on a PDF page: it needs a QApplication.
+    bool paints() const;
     // Runs the requested task on `dataDir` and gives the exit code.
     int run(const QString& dataDir) const;
 

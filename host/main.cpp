@@ -1,6 +1,6 @@
 #include "accessibility_setup.h"
-#include "command_line_tasks.h"
 #include "main_window.h"
+#include "program_options.h"
 #include "restore_command.h"
 #include "single_instance.h"
 #include "ui_probe.h"
@@ -14,38 +14,32 @@
 #include <platform/server_choice.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QDir>
 
-int main(int argc, char** argv) {
-    useOneHeap();
-    CommandLineTasks::prepareEnvironment(argc, argv);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lumera"));
-    QApplication::setOrganizationName(QStringLiteral("Lumera"));
-    QApplication::setApplicationVersion(QStringLiteral(LUMERA_VERSION));
+namespace {
+
+void nameProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("Lumera"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumera"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMERA_VERSION));
+}
+
+// A task from the command line: it answers and exits without a window.
+int runTask(const QCoreApplication& app, ProgramOptions& options) {
+    options.process(app);
+    const QString dataDir = options.dataDir();
+    if (const std::optional<int> status = RestoreCommand::runIfAsked(options.parser(), dataDir))
+        return *status;
+    return options.tasks().run(dataDir);
+}
+
+int runWindow(QApplication& app, ProgramOptions& options) {
     QApplication::setDesktopFileName(QStringLiteral("lumera"));
     QApplication::setQuitOnLastWindowClosed(false);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Lumera: see your entire year at a glance."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
-                                     QStringLiteral("Keep the data in <folder>."),
-                                     QStringLiteral("folder"));
-    parser.addOption(dataDirOption);
-    RestoreCommand::addOptionTo(parser);
-    parser.addOption(ServerChoice::option());
-    CommandLineTasks tasks(parser);
-    parser.process(app);
-    const QString dataDir =
-        QDir(parser.isSet(dataDirOption) ? parser.value(dataDirOption) : Backend::defaultDataDir())
-            .absolutePath();
-    if (const std::optional<int> status = RestoreCommand::runIfAsked(parser, dataDir))
-        return *status;
-    if (tasks.isRequested())
-        return tasks.run(dataDir);
+    options.process(app);
+    const QString dataDir = options.dataDir();
+    // A task seen only now, once the application took its own arguments (-platform ...).
+    if (RestoreCommand::isAsked(options.parser()) || options.tasks().isRequested())
+        return runTask(app, options);
 
     SingleInstance instance(dataDir);
     if (instance.notifyRunningInstance())
@@ -55,7 +49,7 @@ int main(int argc, char** argv) {
     Theme::apply(app);
     setupAccessibility();
     PluginRegistry registry;
-    Backend backend(dataDir, ServerChoice::chosen(parser), registry);
+    Backend backend(dataDir, ServerChoice::chosen(options.parser()), registry);
     auto* root = new MyApp(registry);
     MainWindow window(root);
     UiProbe::fromEnvironment(window, *root); // owned by the window, when asked for
@@ -63,4 +57,30 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &MainWindow::calendarFilesDropped, root, &MyApp::importCalendarFiles);
     window.show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    useOneHeap();
+    ProgramOptions options;
+    switch (options.needs(argc, argv)) {
+    case ProgramOptions::Needs::Terminal: {
+        QCoreApplication app(argc, argv);
+        nameProgram();
+        return runTask(app, options);
+    }
+    case ProgramOptions::Needs::Painting: {
+        // The year view's own month widgets draw the page, into a file, never on a screen.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        nameProgram();
+        return runTask(app, options);
+    }
+    case ProgramOptions::Needs::Window:
+        break;
+    }
+    QApplication app(argc, argv);
+    nameProgram();
+    return runWindow(app, options);
 }

@@ -29,15 +29,19 @@ void RestoreCommand::addOptionTo(QCommandLineParser& parser) {
                                  QStringLiteral("[file]"));
 }
 
+bool RestoreCommand::isAsked(const QCommandLineParser& parser) {
+    return parser.isSet(optionName);
+}
+
 std::optional<int> RestoreCommand::runIfAsked(const QCommandLineParser& parser,
                                               const QString& dataDir) {
-    if (!parser.isSet(optionName))
+    if (!isAsked(parser))
         return std::nullopt;
     // A running Lumera keeps the file open: it must not be replaced under it.
     SingleInstance running(dataDir);
     if (running.notifyRunningInstance())
         return fail(QStringLiteral("Lumera is running with this data folder: quit it first."));
-    const QString databasePath = QDir(dataDir).filePath(QStringLiteral("lumera.db"));
+    const QString databasePath = QDir(dataDir).absoluteFilePath(QStringLiteral("lumera.db"));
     const DatabaseBackups backups(databasePath);
     const QString backup = parser.positionalArguments().isEmpty()
                                ? backups.latest()
@@ -46,10 +50,12 @@ std::optional<int> RestoreCommand::runIfAsked(const QCommandLineParser& parser,
         return fail(QStringLiteral("There is no backup in %1.").arg(backups.folder()));
     try {
         const QString aside = backups.restore(backup, Clock::now());
-        QTextStream(stdout) << QStringLiteral(
-                                   "Restored %1 from %2.\nThe previous file is kept as %3.")
-                                   .arg(databasePath, backup, aside)
-                            << Qt::endl;
+        const QString kept = QFileInfo::exists(aside)
+                                 ? QStringLiteral("The file it replaced is kept as %1").arg(aside)
+                                 : QStringLiteral("There was no file in its place.");
+        QTextStream(stdout)
+            << QStringLiteral("Restored %1 from %2.\n%3").arg(databasePath, backup, kept)
+            << Qt::endl;
         return 0;
     } catch (const std::exception& e) {
         return fail(errorText(e));

@@ -11,6 +11,7 @@ class QCommandLineParser;
 class RestoreCommand {
 public:
     static void addOptionTo(QCommandLineParser& parser);
+    static bool isAsked(const QCommandLineParser& parser);
     // The exit status when the command was asked for; nothing otherwise.
     static std::optional<int> runIfAsked(const QCommandLineParser& parser, const QString& dataDir);
 };

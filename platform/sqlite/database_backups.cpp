@@ -58,6 +58,16 @@ void checkBackup(const QString& backup) {
     }
 }
 
+// Whether the file passes the structural check; one that cannot be opened does not.
+bool isSound(const QString& path) {
+    try {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+        return structuralDamage(db).isEmpty();
+    } catch (const SQLite::Exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 DatabaseBackups::DatabaseBackups(QString databasePath)
@@ -118,9 +128,12 @@ QString DatabaseBackups::restore(const QString& backup, const QDateTime& now) co
         SQLite::Database source(QFile::encodeName(backup).toStdString(), SQLite::OPEN_READONLY);
         copyDatabase(source, restoring);
     }
-    // Two restores within one second must not meet on the same name: count on.
-    const QString stamp = m_databasePath + QStringLiteral(".damaged-") +
-                          now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // The name says what happened to the file: a sound one was only replaced. Two restores
+    // within one second must not meet on the same name: count on.
+    const QString stamp =
+        m_databasePath +
+        (isSound(m_databasePath) ? QStringLiteral(".replaced-") : QStringLiteral(".damaged-")) +
+        now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = stamp;
     for (int n = 2;
          std::any_of(std::begin(logSuffixes), std::end(logSuffixes),

@@ -28,8 +28,9 @@ public:
     void take(SQLite::Database& source, QDate day) const;
 
     // Checks `backup`, keeps the database file and its log aside under a name with the
-    // time, and puts a copy of the backup in its place. Gives the path the old file was
-    // kept under. The database must not be open.
+    // time and what happened to it ("lumera.db.replaced-…" when it was sound, ".damaged-…"
+    // when it failed its check), and puts a copy of the backup in its place. Gives the path
+    // the old file was kept under. The database must not be open.
     QString restore(const QString& backup, const QDateTime& now) const;
 
 private:

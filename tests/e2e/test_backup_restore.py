@@ -37,6 +37,12 @@ def damage_events_page(data_dir):
     return digest(database)
 
 
+def kept_files(data_dir, word):
+    """The database files a restore kept aside as `word` ("damaged", "replaced"), oldest first."""
+    return sorted(f for f in os.listdir(data_dir) if f.startswith(f"lumera.db.{word}-")
+                  and not f.endswith(("-wal", "-shm")))
+
+
 def check_event_shown(app, what):
     app.wait_probe(what, lambda s: s["screen"] == "calendar" and not control(s, name="DamagedData")
                    and any(l["title"] == TITLE for l in s.get("labels", [])), timeout=30)
@@ -72,8 +78,7 @@ def test_round_trip(run):
     run.x.click(control(state, name="RestoreBackupButton")["rect"])
     check_event_shown(app, "the event back after the restore")
     run.screenshot("e2e_restored")
-    kept = [f for f in os.listdir(data_dir) if f.startswith("lumera.db.damaged-") and "-wal" not in f
-            and "-shm" not in f]
+    kept = kept_files(data_dir, "damaged")
     if len(kept) != 1 or digest(os.path.join(data_dir, kept[0])) != damaged:
         raise Failure(f"the damaged file was not kept as it was: {kept}")
     print(f"  damaged file kept as {kept[0]}; events: {len(stored_events(data_dir))}")
@@ -81,15 +86,22 @@ def test_round_trip(run):
         raise Failure("the restore did not give every event back")
     quit_app(run, app)
 
-    # Restored from the command line, with the program not running.
-    damaged = damage_events_page(data_dir)
-    done = subprocess.run([run.program, "--data-dir", data_dir, "--restore-backup"],
-                          env=run.x.env(), capture_output=True, text=True, timeout=60)
-    if done.returncode != 0:
-        raise Failure(f"--restore-backup failed: {done.stdout}{done.stderr}")
-    print("  " + done.stdout.strip().replace("\n", "\n  "))
-    if len(stored_events(data_dir)) != count:
-        raise Failure("the command-line restore did not give every event back")
+    # Restored from the command line, with the program not running: once over the damaged
+    # file, once over the sound one; each is kept under what happened to it.
+    for word in ("damaged", "replaced"):
+        before = (damage_events_page(data_dir) if word == "damaged"
+                  else digest(os.path.join(data_dir, "lumera.db")))
+        done = subprocess.run([run.program, "--data-dir", data_dir, "--restore-backup"],
+                              env=run.x.env(), capture_output=True, text=True, timeout=60)
+        if done.returncode != 0:
+            raise Failure(f"--restore-backup failed: {done.stdout}{done.stderr}")
+        print("  " + done.stdout.strip().replace("\n", "\n  "))
+        kept = kept_files(data_dir, word)
+        newest = os.path.join(data_dir, kept[-1]) if kept else ""
+        if not kept or digest(newest) != before or f"kept as {newest}\n" not in done.stdout:
+            raise Failure(f"the {word} file is not named, or not kept as it was: {kept}")
+        if len(stored_events(data_dir)) != count:
+            raise Failure("the command-line restore did not give every event back")
     app = run.start(data_dir)
     check_event_shown(app, "the event after the command-line restore")
     quit_app(run, app)

@@ -3,11 +3,16 @@
 #include <app/services/plugin_registry.h>
 #include <host/command_line_tasks.h>
 #include <platform/backend.h>
+#include <platform/database_backups.h>
 #include <tests/support/test_support.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <SQLiteCpp/Database.h>
 
 using TestSupport::await;
 using TestSupport::waitUntil;
@@ -40,6 +45,40 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+struct Finished {
+    QProcess::ExitStatus status;
+    int exitCode;
+    QString output; // stdout, and stderr after it
+};
+
+// Runs the built program as a terminal without X would: no display, no platform named.
+Finished runProgram(const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(LUMERA_PROGRAM), arguments);
+    program.waitForFinished(-1);
+    return {program.exitStatus(), program.exitCode(),
+            QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError())};
+}
+
+// Overwrites the start of the documents' first page: the schema still reads, the data not.
+void damageDocuments(const QString& path) {
+    qint64 offset = 0;
+    {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+        offset = (db.execAndGet("SELECT rootpage FROM sqlite_schema WHERE name = 'documents'")
+                      .getInt64() -
+                  1) *
+                 db.execAndGet("PRAGMA page_size").getInt64();
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(offset));
+    QCOMPARE(file.write(QByteArray(64, char(0x5A))), 64);
+}
+
 } // namespace
 
 // The command line works on a data folder that a running program has open, as the user
@@ -53,8 +92,15 @@ private slots:
     void importExportAndPrintBesideARunningProgram();
     void failuresExitWithAnErrorAndChangeNothing_data();
     void failuresExitWithAnErrorAndChangeNothing();
+    void tasksRunWithoutADisplay_data();
+    void tasksRunWithoutADisplay();
+    void restoreKeepsTheOldFileUnderWhatHappenedToIt_data();
+    void restoreKeepsTheOldFileUnderWhatHappenedToIt();
 
 private:
+    // Closes the data the test holds open and backs it up, as a quit does.
+    QString closeAndBackUp();
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PluginRegistry> m_registry;
     std::unique_ptr<Backend> m_running;
@@ -135,6 +181,106 @@ void TestCommandLineTasks::failuresExitWithAnErrorAndChangeNothing() {
         QVERIFY(await(running.readCalendars()).isEmpty());
         QVERIFY(await(running.readEvents()).isEmpty());
     }
+}
+
+QString TestCommandLineTasks::closeAndBackUp() {
+    m_running.reset();
+    m_registry.reset();
+    const QString path = m_dir->filePath("data/lumera.db");
+    SQLite::Database db(QFile::encodeName(path).toStdString());
+    DatabaseBackups(path).take(db, QDate(2025, 6, 14));
+    return path;
+}
+
+// Each task as the built program, in a terminal without X: "@" stands for the test's folder.
+void TestCommandLineTasks::tasksRunWithoutADisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says"); // a pattern for the whole output
+    QTest::addColumn<QString>("file"); // what the task writes
+    QTest::addColumn<QByteArray>("fileStart");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "^Usage: .*\n  --print-pdf <file> .*\n$"
+                          << QString() << QByteArray();
+    QTest::newRow("version") << QStringList{"--version"} << 0
+                             << QStringLiteral("^Lumera %1\n$").arg(LUMERA_VERSION) << QString()
+                             << QByteArray();
+    QTest::newRow("import") << QStringList{"--import", "@trips.ics", "--calendar", "Trips"} << 0
+                            << "Imported into “Trips”: 2 new," << QString() << QByteArray();
+    QTest::newRow("export") << QStringList{"--export", "@out.ics"} << 0
+                            << "^Exported 0 events to @out.ics\n"
+                            << "@out.ics" << QByteArray("BEGIN:VCALENDAR\r\n");
+    QTest::newRow("print-pdf") << QStringList{"--print-pdf", "@year.pdf", "--year", "2025"} << 0
+                               << "^Wrote the year 2025 to @year.pdf\n"
+                               << "@year.pdf" << QByteArray("%PDF");
+    QTest::newRow("restore-backup")
+        << QStringList{"--restore-backup"} << 0
+        << "^Restored @data/lumera.db from @data/backups/lumera-2025-06-14.db.\n"
+           "The file it replaced is kept as @data/lumera.db.replaced-\\d{8}-\\d{6}\n"
+        << QString() << QByteArray();
+    QTest::newRow("unknown option") << QStringList{"--exprot", "@out.ics"} << 1
+                                    << "Unknown option 'exprot'" << QString() << QByteArray();
+    QTest::newRow("missing value") << QStringList{"--export"} << 1
+                                   << "Missing value after '--export'" << QString() << QByteArray();
+}
+
+void TestCommandLineTasks::tasksRunWithoutADisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, fileStart);
+    if (arguments.contains("--restore-backup"))
+        closeAndBackUp();
+    const QString folder = m_dir->path() + u'/';
+    for (QString& argument : arguments)
+        argument.replace(u'@', folder);
+    const Finished finished = runProgram(QStringList{"--data-dir", folder + "data"} + arguments);
+    QVERIFY2(finished.status == QProcess::NormalExit && finished.exitCode == exitCode,
+             qPrintable(finished.output));
+    const QRegularExpression pattern(says.replace(u'@', QRegularExpression::escape(folder)),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    QVERIFY2(pattern.match(finished.output).hasMatch(), qPrintable(finished.output));
+    if (!file.isEmpty())
+        QVERIFY(readAll(file.replace(u'@', folder)).startsWith(fileStart));
+}
+
+// The file a restore replaces is kept beside it, named for what was found in it.
+void TestCommandLineTasks::restoreKeepsTheOldFileUnderWhatHappenedToIt_data() {
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("keptAs");
+    QTest::newRow("sound") << false << "replaced";
+    QTest::newRow("damaged") << true << "damaged";
+}
+
+void TestCommandLineTasks::restoreKeepsTheOldFileUnderWhatHappenedToIt() {
+    QFETCH(bool, damaged);
+    QFETCH(QString, keptAs);
+    QCOMPARE(runLumera(m_dir->filePath("data"), {"--import", m_file}), 0);
+    const QString path = closeAndBackUp();
+    int documentCount = 0;
+    {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+        documentCount = db.execAndGet("SELECT count(*) FROM documents").getInt();
+    }
+    QVERIFY(documentCount > 0);
+    if (damaged)
+        damageDocuments(path);
+    const QByteArray before = readAll(path);
+    const QString dataDir = QFileInfo(path).absolutePath();
+
+    const Finished finished = runProgram({"--data-dir", dataDir, "--restore-backup"});
+    QVERIFY2(finished.exitCode == 0, qPrintable(finished.output));
+    QStringList kept = QDir(dataDir).entryList({"lumera.db.*-*"}, QDir::Files);
+    kept.removeIf(
+        [](const QString& name) { return name.endsWith("-wal") || name.endsWith("-shm"); });
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.first().startsWith("lumera.db." + keptAs + "-"), qPrintable(kept.first()));
+    const QString keptPath = QDir(dataDir).filePath(kept.first());
+    QVERIFY2(finished.output.contains("kept as " + keptPath + u'\n'), qPrintable(finished.output));
+    QCOMPARE(readAll(keptPath), before);
+    SQLite::Database restored(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+    QCOMPARE(restored.execAndGet("PRAGMA quick_check").getString(), std::string("ok"));
+    QCOMPARE(restored.execAndGet("SELECT count(*) FROM documents").getInt(), documentCount);
 }
 
 QTEST_MAIN(TestCommandLineTasks)

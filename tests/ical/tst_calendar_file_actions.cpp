@@ -147,7 +147,7 @@ void TestCalendarFileActions::exportOfShownCalendarsLeavesHiddenOnesOut() {
     QFile file(shown);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray data = file.readAll();
-    QVERIFY(data.contains("SUMMARY:Standup"));
+    QVERIFY(data.contains("SUMMARY:🎉 Standup"));
     QVERIFY(!data.contains("Garden"));
     QVERIFY(notice(&world.root()).startsWith(QStringLiteral("Exported 1 event to ")));
 
