@@ -1,6 +1,7 @@
 #include "ics_reader.h"
 
 #include <app/services/ics_names.h>
+#include <app/services/ics_writer.h>
 #include <app/utils/errors.h>
 
 #include <QCryptographicHash>
@@ -286,9 +287,10 @@ private:
         }
         IcsEntry entry;
         entry.uid = uid;
-        // Our own files keep the emoji apart, and the title as it was.
-        entry.title = text(icalcomponent_get_summary(event)).simplified();
+        // Our own files keep the emoji apart too; their summary shows it as peers write it.
         entry.emoji = xProperty(event, IcsNames::emoji);
+        entry.title = IcsWriter::titleFromSummary(
+            text(icalcomponent_get_summary(event)).simplified(), entry.emoji);
         if (entry.emoji.isEmpty())
             std::tie(entry.emoji, entry.title) = IcsReader::splitLeadingEmoji(entry.title);
         entry.color = xProperty(event, IcsNames::color);

@@ -3,7 +3,7 @@
 #include <app/services/plugin_registry.h>
 #include <host/command_line_tasks.h>
 #include <platform/backend.h>
-#include <platform/database_backups.h>
+#include <platform/sqlite/database_backups.h>
 #include <tests/support/test_support.h>
 
 #include <QDir>
