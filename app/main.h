@@ -42,7 +42,6 @@ public:
 
     StoreScope* stores() const { return m_stores.get(); }
     AuthWrapper* authWrapper() const { return m_wrapper; }
-    OverlayHost* overlayHost() const { return m_overlay; }
 
     // iCalendar files dropped on the window: imported one after the other for the user
     // signed in.

@@ -67,11 +67,12 @@ BrowserSignInDialog::BrowserSignInDialog(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setProperty("kind", QStringLiteral("text"));
-    m_cancel->setCursor(Qt::PointingHandCursor);
-    connect(m_cancel, &QPushButton::clicked, this, &BrowserSignInDialog::cancelRequested);
-    buttons->addWidget(m_cancel);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("BrowserSignInCancel"));
+    cancel->setProperty("kind", QStringLiteral("text"));
+    cancel->setCursor(Qt::PointingHandCursor);
+    connect(cancel, &QPushButton::clicked, this, &BrowserSignInDialog::cancelRequested);
+    buttons->addWidget(cancel);
     column->addLayout(buttons);
 }
 

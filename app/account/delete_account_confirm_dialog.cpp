@@ -75,6 +75,7 @@ DeleteAccountConfirmDialog::DeleteAccountConfirmDialog(EventsProvider& events,
     connect(m_deleteButton, &QPushButton::clicked, this, [this] { deleteAccount(); });
     m_spinner =
         new BusySpinner(QColor::fromRgba(Style::spinnerColor), Style::spinnerSize, m_deleteButton);
+    m_spinner->setObjectName(QStringLiteral("DeleteAccountSpinner"));
     m_spinner->hide();
 
     // The variant follows the user's sign-in methods whenever the authentication store

@@ -60,12 +60,6 @@ public:
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     bool obscurePassword() const { return m_obscurePassword; }
 
-    QLineEdit* passwordField() const { return m_passwordField; }
-    QAction* revealAction() const { return m_revealAction; }
-    QPushButton* cancelButton() const { return m_cancelButton; }
-    QPushButton* deleteButton() const { return m_deleteButton; }
-    BusySpinner* spinner() const { return m_spinner; }
-
     // Runs the deletion: the "Delete" action and Enter in the password field.
     QCoro::Task<> deleteAccount();
 

@@ -171,7 +171,6 @@ QWidget* SettingsDialog::buildAboutRow() {
     QHBoxLayout* layout = rowLayout(row, AccountIcons::Icon::Info, QStringLiteral("About"));
     m_versionLabel = textLabel(versionText(), Style::versionFontSize, Style::mutedColor);
     layout->addWidget(m_versionLabel);
-    m_aboutRow = row;
     return row;
 }
 

@@ -42,12 +42,8 @@ public:
     // version that has not arrived.
     static QString fullVersion(const std::optional<QString>& version, const QString& buildNumber);
 
-    SegmentedChoice* weekStartChoice() const { return m_weekStart; }
     // "v" and the version, or "v..." while it has not arrived.
     QString versionText() const;
-    QWidget* aboutRow() const { return m_aboutRow; }
-    QPushButton* closeButton() const { return m_closeButton; }
-    QPushButton* deleteAccountButton() const { return m_deleteButton; }
 
     // Closes this dialog and opens the About alert.
     void showAbout();
@@ -68,7 +64,6 @@ private:
     std::optional<QString> m_version; // unset until the version information arrived
     QString m_buildNumber;
     SegmentedChoice* m_weekStart = nullptr;
-    QWidget* m_aboutRow = nullptr;
     QLabel* m_versionLabel = nullptr;
     QPushButton* m_closeButton = nullptr;
     QPushButton* m_deleteButton = nullptr;

@@ -77,6 +77,7 @@ QWidget* CalendarSelectorPanel::buildHeaderRow() {
     palette.setColor(QPalette::WindowText, QColor::fromRgba(Style::titleColor));
     label->setPalette(palette);
     m_add = new IconButton(PanelIcons::paintPlus, Style::addSize, Style::addIconSize, box);
+    m_add->setObjectName(QStringLiteral("NewCalendarButton"));
     m_add->setFill(QColor::fromRgba(Style::addColor));
     m_add->setIconColors(Qt::white, Qt::white);
     m_add->setToolTip(QStringLiteral("New calendar"));
@@ -93,6 +94,7 @@ QWidget* CalendarSelectorPanel::buildShowAll() {
     column->setContentsMargins(Style::listPadding, 4, Style::listPadding, 0);
     column->setSpacing(0);
     m_showAll = new HoverableCalendarItem({}, m_showAllBox);
+    m_showAll->setObjectName(QStringLiteral("ShowAllRow"));
     column->addWidget(m_showAll);
     column->addWidget(new Divider(m_showAllBox));
     return m_showAllBox;
@@ -166,6 +168,7 @@ void CalendarSelectorPanel::refreshRows(const QList<CalendarModel>& calendars,
             continue;
         }
         auto* row = new HoverableCalendarItem(std::move(inputs));
+        row->setObjectName(QStringLiteral("CalendarRow"));
         m_rowLayout->insertWidget(int(m_rows.size()), row);
         m_rows.append(row);
     }

@@ -55,11 +55,6 @@ public:
     // Shows every calendar, or none when all are shown.
     void toggleShowAll();
 
-    // The parts, for the pointer of tests and pictures.
-    IconButton* addButton() const { return m_add; }
-    HoverableCalendarItem* showAllItem() const { return m_showAll; }
-    const QList<HoverableCalendarItem*>& calendarItems() const { return m_rows; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

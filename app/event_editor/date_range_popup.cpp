@@ -30,6 +30,7 @@ DateRangePopup::DateRangePopup(QDate startDate, QDate endDate, QColor accent, QW
     column->setSpacing(Style::spacing);
 
     m_prompt = new QLabel(this);
+    m_prompt->setObjectName(QStringLiteral("DateRangePrompt"));
     m_prompt->setFont(Theme::font(Style::promptFontSize, QFont::Medium));
     m_prompt->setStyleSheet(
         QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgba(Theme::onSurfaceVariant))));
@@ -53,12 +54,14 @@ DateRangePopup::DateRangePopup(QDate startDate, QDate endDate, QColor accent, QW
     auto* quick = new QHBoxLayout;
     quick->setSpacing(8);
     quick->addStretch();
-    m_today =
+    QPushButton* today =
         quickButton(QStringLiteral("Today"), [this] { m_selection.selectToday(Clock::today()); });
-    m_thisWeek = quickButton(QStringLiteral("This week"),
-                             [this] { m_selection.selectThisWeek(Clock::today()); });
-    quick->addWidget(m_today);
-    quick->addWidget(m_thisWeek);
+    today->setObjectName(QStringLiteral("DateRangeToday"));
+    QPushButton* thisWeek = quickButton(QStringLiteral("This week"),
+                                        [this] { m_selection.selectThisWeek(Clock::today()); });
+    thisWeek->setObjectName(QStringLiteral("DateRangeThisWeek"));
+    quick->addWidget(today);
+    quick->addWidget(thisWeek);
     quick->addStretch();
     column->addLayout(quick);
 

@@ -29,9 +29,6 @@ public:
 
     const DateRangeSelection& selection() const { return m_selection; }
     DateRangeGrid* grid() const { return m_grid; }
-    QLabel* prompt() const { return m_prompt; }
-    QPushButton* todayButton() const { return m_today; }
-    QPushButton* thisWeekButton() const { return m_thisWeek; }
     QPushButton* doneButton() const { return m_done; }
 
 signals:
@@ -46,7 +43,5 @@ private:
     DateRangeSelection m_selection;
     QLabel* m_prompt;
     DateRangeGrid* m_grid;
-    QPushButton* m_today;
-    QPushButton* m_thisWeek;
     QPushButton* m_done;
 };

@@ -94,18 +94,6 @@ QWidget* CalendarScreen::buildCollapsedSidebar() {
     return strip;
 }
 
-QWidget* CalendarScreen::sidebarArea() const {
-    return m_sidebar;
-}
-
-OnboardingOverlay* CalendarScreen::onboardingOverlay() const {
-    return m_onboarding;
-}
-
-QWidget* CalendarScreen::currentSidebar() const {
-    return m_sidebar->current();
-}
-
 void CalendarScreen::setShowTimeline(bool show) {
     if (show == m_showTimeline)
         return;

@@ -34,14 +34,9 @@ public:
     // The Timeline's close button folds it; a click on the strip opens it again.
     void setShowTimeline(bool show);
     bool showOnboarding() const { return m_showOnboarding; }
-    // Above the page while the first-run guide is due; nullptr otherwise.
-    OnboardingOverlay* onboardingOverlay() const;
     bool listenersStarted() const { return m_listenersStarted; }
 
     DesktopYearCalendar* yearCalendar() const { return m_yearCalendar; }
-    // The right column: the Timeline or its strip; hidden while the page is narrower than 950.
-    QWidget* sidebarArea() const;
-    QWidget* currentSidebar() const;
 
     void onEventTap(const EventModel& event);
     // Opens the event dialog for the days `start` to `end` and, when editing, the event.

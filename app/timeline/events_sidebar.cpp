@@ -31,6 +31,7 @@ EventsSidebar::EventsSidebar(StoreScope& stores, EventTap onEventTap, std::funct
         Style::closeSize, Style::closeIconSize, this);
     m_close->setIconColors(QColor::fromRgba(Style::closeColor),
                            QColor::fromRgba(Style::closeHoverColor));
+    m_close->setObjectName(QStringLiteral("TimelineClose"));
     m_close->setToolTip(QStringLiteral("Hide"));
     m_close->setAccessibleName(QStringLiteral("Hide Timeline"));
     connect(m_close, &QAbstractButton::clicked, this, [this] {
@@ -39,6 +40,7 @@ EventsSidebar::EventsSidebar(StoreScope& stores, EventTap onEventTap, std::funct
     });
 
     m_list = new TimelineCardList;
+    m_list->setObjectName(QStringLiteral("TimelineCardList"));
     m_scroll = new PanelScrollArea(m_list, this);
     connect(m_list, &TimelineCardList::cardClicked, this, [this](const EventModel& event) {
         // The tap opens a dialog; let this click finish first.

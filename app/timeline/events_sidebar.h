@@ -42,9 +42,6 @@ public:
     EventsSidebar(StoreScope& stores, EventTap onEventTap, std::function<void()> onClose,
                   QWidget* parent = nullptr);
 
-    TimelineCardList* cardList() const { return m_list; }
-    IconButton* closeButton() const { return m_close; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

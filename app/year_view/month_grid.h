@@ -32,7 +32,6 @@ public:
     int hoveredDay() const { return m_hovered.day; }
     int pressedDay() const { return m_pressed.day; }
     // Shown while the pointer rests on a label; nullptr before the first one.
-    EventLabelTooltip* tooltip() const { return m_tooltip; }
 
     // The inputs' events, calendars or week start changed: lay out and repaint.
     void refresh();

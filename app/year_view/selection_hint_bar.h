@@ -29,7 +29,6 @@ public:
     QString count() const;
     QString range() const;
     QString hint() const;
-    QPushButton* cancelButton() const { return m_cancel; }
     // The bar itself, inside the room left around it for its shadow.
     QRect barRect() const;
 

@@ -50,12 +50,9 @@ public:
     int rebuildCount() const { return m_rebuildCount; }
 
     QScrollArea* scrollArea() const { return m_scrollArea; }
-    YearMonthsColumn* monthsColumn() const { return m_column; }
     DesktopMonthGrid* gridFor(MonthData month) const;
     // The year of the month at the top of the view.
     int yearInView() const;
-    SelectionHintBar* hintBar() const { return m_hintBar; }
-    TodayButton* todayButton() const { return m_todayButton; }
 
     // The "Today" button and the T key: back to last year and this year, scrolled (animated)
     // to the current month.

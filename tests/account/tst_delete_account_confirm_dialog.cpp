@@ -13,6 +13,7 @@
 #include <app/utils/errors.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/forwarding_auth_service.h>
+#include <tests/support/named_child.h>
 #include <tests/support/test_support.h>
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <qcoro/qcorosignal.h>
 
 using TestSupport::await;
+using TestSupport::namedChild;
 using TestSupport::waitUntil;
 using Variant = DeleteAccountConfirmDialog::Variant;
 
@@ -89,6 +91,20 @@ private:
     int stored(const QString& collection, const QString& field, const QString& user);
     void typePassword(const QString& text);
     void verifyNothingDeleted();
+    // The dialog's parts.
+    QLineEdit* passwordField() const {
+        return namedChild<QLineEdit>(m_dialog, "DeleteAccountPassword");
+    }
+    QAction* revealAction() const { return namedChild<QAction>(m_dialog, "DeleteAccountReveal"); }
+    QPushButton* cancelButton() const {
+        return namedChild<QPushButton>(m_dialog, "DeleteAccountCancel");
+    }
+    QPushButton* deleteButton() const {
+        return namedChild<QPushButton>(m_dialog, "DeleteAccountDelete");
+    }
+    BusySpinner* spinner() const {
+        return namedChild<BusySpinner>(m_dialog, "DeleteAccountSpinner");
+    }
 
     std::unique_ptr<BackendFixture> m_backend;
     std::unique_ptr<GatedAccounts> m_accounts;
@@ -151,7 +167,7 @@ void TestDeleteAccountConfirmDialog::open(const std::optional<QStringList>& prov
     QVERIFY(QTest::qWaitForWindowExposed(m_root));
     auto* settings = new SettingsDialog(*m_stores);
     m_settingsRoute = m_host->showModal(settings);
-    QTest::mouseClick(settings->deleteAccountButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(settings, "DeleteAccountButton"), Qt::LeftButton);
     m_route = m_host->top();
     m_dialog = qobject_cast<DeleteAccountConfirmDialog*>(m_route->content());
     QVERIFY(m_dialog);
@@ -163,9 +179,9 @@ int TestDeleteAccountConfirmDialog::stored(const QString& collection, const QStr
 }
 
 void TestDeleteAccountConfirmDialog::typePassword(const QString& text) {
-    m_dialog->passwordField()->clear();
-    QTest::keyClicks(m_dialog->passwordField(), text);
-    QCOMPARE(m_dialog->passwordField()->text(), text);
+    passwordField()->clear();
+    QTest::keyClicks(passwordField(), text);
+    QCOMPARE(passwordField()->text(), text);
 }
 
 void TestDeleteAccountConfirmDialog::verifyNothingDeleted() {
@@ -192,7 +208,7 @@ void TestDeleteAccountConfirmDialog::variantFollowsTheSignInMethods() {
     QFETCH(Variant, variant);
     open(providers);
     QCOMPARE(m_dialog->variant(), variant);
-    QCOMPARE(m_dialog->passwordField()->isVisible(), variant == Variant::Password);
+    QCOMPARE(passwordField()->isVisible(), variant == Variant::Password);
     QStringList shown;
     for (QLabel* label : m_dialog->findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty())
@@ -204,13 +220,13 @@ void TestDeleteAccountConfirmDialog::variantFollowsTheSignInMethods() {
     QVERIFY(shown.contains("This will permanently delete your account and all your data. "
                            "This cannot be undone."));
     if (variant == Variant::Password)
-        QVERIFY(waitUntil([&] { return m_dialog->passwordField()->hasFocus(); }));
+        QVERIFY(waitUntil([&] { return passwordField()->hasFocus(); }));
 }
 
 void TestDeleteAccountConfirmDialog::emptyPasswordNeverReachesTheStore() {
     open();
     const int heightBefore = m_dialog->height();
-    QTest::mouseClick(m_dialog->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(deleteButton(), Qt::LeftButton);
     QCOMPARE(m_dialog->errorMessage(), "Please enter your password");
     QVERIFY(m_dialog->findChild<QLabel*>("DeleteAccountErrorMessage")->isVisible());
     // The card grows to show the error box and stays centred.
@@ -240,9 +256,9 @@ void TestDeleteAccountConfirmDialog::wrongPasswordKeepsEverythingAndRestartsTheL
     open();
     typePassword(password);
     if (enter)
-        QTest::keyClick(m_dialog->passwordField(), Qt::Key_Return);
+        QTest::keyClick(passwordField(), Qt::Key_Return);
     else
-        QTest::mouseClick(m_dialog->deleteButton(), Qt::LeftButton);
+        QTest::mouseClick(deleteButton(), Qt::LeftButton);
     QVERIFY(m_dialog->isDeleting());
     // The stores are cleared before the store is called.
     QVERIFY(m_stores->events().events().isEmpty());
@@ -253,11 +269,11 @@ void TestDeleteAccountConfirmDialog::wrongPasswordKeepsEverythingAndRestartsTheL
     QCOMPARE(m_dialog->findChild<QLabel*>("DeleteAccountErrorMessage")->text(), incorrectPassword);
     QVERIFY(m_route->isOpen());
     QVERIFY(m_settingsRoute->isOpen());
-    QVERIFY(m_dialog->deleteButton()->isEnabled());
-    QVERIFY(m_dialog->passwordField()->isEnabled());
-    QVERIFY(m_dialog->passwordField()->hasFocus()); // ready for another try
-    QCOMPARE(m_dialog->deleteButton()->text(), "Delete");
-    QVERIFY(!m_dialog->spinner()->isVisible());
+    QVERIFY(deleteButton()->isEnabled());
+    QVERIFY(passwordField()->isEnabled());
+    QVERIFY(passwordField()->hasFocus()); // ready for another try
+    QCOMPARE(deleteButton()->text(), "Delete");
+    QVERIFY(!spinner()->isVisible());
     verifyNothingDeleted();
 
     // The calendar screen below shows the user's data again.
@@ -270,7 +286,7 @@ void TestDeleteAccountConfirmDialog::wrongPasswordKeepsEverythingAndRestartsTheL
 
 void TestDeleteAccountConfirmDialog::cancelledGoogleConfirmation() {
     open(QStringList{"google.com"});
-    QTest::mouseClick(m_dialog->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(deleteButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return !m_dialog->isDeleting(); }));
     QCOMPARE(m_dialog->errorMessage(), "Sign-in was cancelled. Please try again.");
     verifyNothingDeleted();
@@ -292,9 +308,9 @@ void TestDeleteAccountConfirmDialog::successRemovesTheAccountAndItsData() {
     if (m_dialog->variant() == Variant::Password)
         typePassword(BackendFixture::password);
     if (enter)
-        QTest::keyClick(m_dialog->passwordField(), Qt::Key_Return);
+        QTest::keyClick(passwordField(), Qt::Key_Return);
     else
-        QTest::mouseClick(m_dialog->deleteButton(), Qt::LeftButton);
+        QTest::mouseClick(deleteButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return m_host->routes().isEmpty(); }));
     QVERIFY(!m_route || !m_route->isOpen());
     QVERIFY(!m_settingsRoute || !m_settingsRoute->isOpen());
@@ -315,21 +331,21 @@ void TestDeleteAccountConfirmDialog::cannotBeDismissedWhileDeleting() {
     open();
     m_accounts->hold = true;
     typePassword(BackendFixture::password);
-    QTest::mouseClick(m_dialog->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(deleteButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return m_accounts->deletions == 1; }));
     QVERIFY(m_dialog->isDeleting());
-    QVERIFY(!m_dialog->cancelButton()->isEnabled());
-    QVERIFY(!m_dialog->deleteButton()->isEnabled());
-    QVERIFY(!m_dialog->passwordField()->isEnabled());
-    QVERIFY(m_dialog->deleteButton()->text().isEmpty()); // the spinner takes its place
-    QVERIFY(m_dialog->spinner()->isSpinning());
+    QVERIFY(!cancelButton()->isEnabled());
+    QVERIFY(!deleteButton()->isEnabled());
+    QVERIFY(!passwordField()->isEnabled());
+    QVERIFY(deleteButton()->text().isEmpty()); // the spinner takes its place
+    QVERIFY(spinner()->isSpinning());
     QVERIFY(!m_route->isDismissible());
 
     // Neither "Cancel", a click outside, Escape nor another "Delete" does anything.
-    QTest::mouseClick(m_dialog->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(cancelButton(), Qt::LeftButton);
     QTest::mouseClick(m_route, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(m_dialog, Qt::Key_Escape);
-    QTest::mouseClick(m_dialog->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(deleteButton(), Qt::LeftButton);
     m_dialog->deleteAccount();
     QVERIFY(m_route->isOpen());
     QVERIFY(m_settingsRoute->isOpen());
@@ -343,12 +359,12 @@ void TestDeleteAccountConfirmDialog::cannotBeDismissedWhileDeleting() {
 void TestDeleteAccountConfirmDialog::revealTogglesThePassword() {
     open();
     QVERIFY(m_dialog->obscurePassword());
-    QCOMPARE(m_dialog->passwordField()->echoMode(), QLineEdit::Password);
-    m_dialog->revealAction()->trigger();
+    QCOMPARE(passwordField()->echoMode(), QLineEdit::Password);
+    revealAction()->trigger();
     QVERIFY(!m_dialog->obscurePassword());
-    QCOMPARE(m_dialog->passwordField()->echoMode(), QLineEdit::Normal);
-    m_dialog->revealAction()->trigger();
-    QCOMPARE(m_dialog->passwordField()->echoMode(), QLineEdit::Password);
+    QCOMPARE(passwordField()->echoMode(), QLineEdit::Normal);
+    revealAction()->trigger();
+    QCOMPARE(passwordField()->echoMode(), QLineEdit::Password);
     // Escape while idle closes the dialog like "Cancel".
     QTest::keyClick(m_dialog, Qt::Key_Escape);
     QVERIFY(!m_route || !m_route->isOpen());

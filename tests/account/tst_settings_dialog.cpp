@@ -8,6 +8,7 @@
 #include <app/services/preference_store.h>
 #include <app/ui/overlay_host.h>
 #include <tests/support/backend_fixture.h>
+#include <tests/support/named_child.h>
 #include <tests/support/test_support.h>
 
 #include <QLabel>
@@ -85,7 +86,7 @@ void TestSettingsDialog::weekStartFollowsTheStoreWhileOpen() {
     QSignalSpy loaded(&settings, &SettingsProvider::changed);
     QVERIFY(loaded.wait());
     SettingsDialog* dialog = open();
-    SegmentedChoice* choice = dialog->weekStartChoice();
+    SegmentedChoice* choice = TestSupport::namedChild<SegmentedChoice>(dialog, "WeekStartChoice");
     QCOMPARE(choice->count(), 2);
     QCOMPARE(choice->selected(), 0); // "Sun"
 
@@ -133,15 +134,16 @@ void TestSettingsDialog::aboutShowsTheVersion() {
     }
     SettingsDialog* dialog = open();
     QCOMPARE(dialog->versionText(), row);
-    QVERIFY(dialog->aboutRow()->findChild<QLabel*>() != nullptr);
+    QWidget* aboutRow = TestSupport::namedChild<QWidget>(dialog, "AboutRow");
+    QVERIFY(aboutRow->findChild<QLabel*>() != nullptr);
     QStringList rowTexts;
-    for (QLabel* label : dialog->aboutRow()->findChildren<QLabel*>())
+    for (QLabel* label : aboutRow->findChildren<QLabel*>())
         rowTexts << label->text();
     QVERIFY2(rowTexts.contains(row), qPrintable(rowTexts.join(", ")));
 
     // Choosing "About" closes the settings and opens the alert.
     QPointer<OverlayRoute> settingsRoute = routeOf(dialog);
-    QTest::mouseClick(dialog->aboutRow(), Qt::LeftButton, {}, QPoint(40, 20));
+    QTest::mouseClick(aboutRow, Qt::LeftButton, {}, QPoint(40, 20));
     QVERIFY(waitUntil([&] { return m_host->top() && m_host->top() != settingsRoute; }));
     QVERIFY(!settingsRoute || !settingsRoute->isOpen());
     QCOMPARE(m_host->routes().size(), 1);
@@ -163,7 +165,8 @@ void TestSettingsDialog::aboutShowsTheVersion() {
 void TestSettingsDialog::deleteAccountOpensAboveTheSettings() {
     SettingsDialog* dialog = open();
     QPointer<OverlayRoute> settingsRoute = routeOf(dialog);
-    QTest::mouseClick(dialog->deleteAccountButton(), Qt::LeftButton);
+    QTest::mouseClick(TestSupport::namedChild<QPushButton>(dialog, "DeleteAccountButton"),
+                      Qt::LeftButton);
     QPointer<OverlayRoute> deletion = m_host->top();
     QVERIFY(deletion != settingsRoute);
     auto* confirm = qobject_cast<DeleteAccountConfirmDialog*>(deletion->content());
@@ -177,7 +180,8 @@ void TestSettingsDialog::deleteAccountOpensAboveTheSettings() {
     QVERIFY(settingsRoute->isOpen());
 
     // "Cancel" returns to the settings.
-    QTest::mouseClick(confirm->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(TestSupport::namedChild<QPushButton>(confirm, "DeleteAccountCancel"),
+                      Qt::LeftButton);
     QVERIFY(!deletion || !deletion->isOpen());
     QVERIFY(settingsRoute->isOpen());
     QCOMPARE(m_host->top(), settingsRoute);
@@ -191,7 +195,8 @@ void TestSettingsDialog::closeMarkClosesTheDialog() {
     QVERIFY(dialog->height() >= 3 * SettingsDialog::Style::rowHeight);
     QCOMPARE(dialog->height(), dialog->layout()->totalSizeHint().height());
     QCOMPARE(dialog->geometry().center(), m_host->rect().center());
-    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(TestSupport::namedChild<QPushButton>(dialog, "SettingsClose"),
+                      Qt::LeftButton);
     QVERIFY(!route || !route->isOpen());
     QVERIFY(m_host->routes().isEmpty());
 }

@@ -1,3 +1,4 @@
+#include <tests/support/named_child.h>
 #include <tests/support/panels_world.h>
 
 #include <app/account/account_header.h>
@@ -59,6 +60,11 @@ private slots:
 private:
     void showPanel();
     HoverableCalendarItem* row(const QString& name);
+    // The calendars' rows, top to bottom; a removed row hides before it goes.
+    QList<HoverableCalendarItem*> calendarRows() const;
+    HoverableCalendarItem* showAllRow() const {
+        return TestSupport::namedChild<HoverableCalendarItem>(m_panel, "ShowAllRow");
+    }
     AlertCard* alert();
     DesktopCalendarDialog* dialog();
     CalendarSelectorPanel* newPanel();
@@ -89,8 +95,15 @@ void TestCalendarSelectorPanel::showPanel() {
     QVERIFY(QTest::qWaitForWindowExposed(&m_world->root()));
 }
 
+QList<HoverableCalendarItem*> TestCalendarSelectorPanel::calendarRows() const {
+    QList<HoverableCalendarItem*> rows =
+        m_panel->findChildren<HoverableCalendarItem*>("CalendarRow");
+    rows.removeIf([](const HoverableCalendarItem* row) { return row->isHidden(); });
+    return rows;
+}
+
 HoverableCalendarItem* TestCalendarSelectorPanel::row(const QString& name) {
-    for (HoverableCalendarItem* item : m_panel->calendarItems())
+    for (HoverableCalendarItem* item : calendarRows())
         if (item->inputs().name == name)
             return item;
     return nullptr;
@@ -116,7 +129,7 @@ void TestCalendarSelectorPanel::firstSelectionShowsEveryCalendarAfterTheFrame() 
     QVERIFY(waitUntil([&] { return !m_world->events().selectedCalendarIds().isEmpty(); }));
     QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", work, travel}));
     QVERIFY(waitUntil([&] { return row("Travel") && row("Travel")->inputs().isSelected; }));
-    QCOMPARE(namesOf(m_panel->calendarItems()), QStringList({"Primary", "Work", "Travel"}));
+    QCOMPARE(namesOf(calendarRows()), QStringList({"Primary", "Work", "Travel"}));
 
     // Once chosen, the selection stays the user's: a calendar arriving later is not added.
     m_world->addCalendar("Home", 2);
@@ -131,11 +144,11 @@ void TestCalendarSelectorPanel::showAllAppearsWithTheFourthCalendarAndToggles() 
     const QString travel = m_world->addCalendar("Travel", 1);
     showPanel();
     QVERIFY(waitUntil([&] { return m_world->events().selectedCalendarIds().size() == 3; }));
-    QVERIFY(!m_panel->showAllItem()->isVisible());
+    QVERIFY(!showAllRow()->isVisible());
 
     const QString home = m_world->addCalendar("Home", 2);
-    QVERIFY(waitUntil([&] { return m_panel->showAllItem()->isVisible(); }));
-    const HoverableCalendarItem::Inputs& showAll = m_panel->showAllItem()->inputs();
+    QVERIFY(waitUntil([&] { return showAllRow()->isVisible(); }));
+    const HoverableCalendarItem::Inputs& showAll = showAllRow()->inputs();
     QCOMPARE(showAll.name, "Show All");
     QCOMPARE(showAll.emoji, "📋");
     QCOMPARE(showAll.shortcutLabel, std::optional<QString>("1"));
@@ -143,14 +156,14 @@ void TestCalendarSelectorPanel::showAllAppearsWithTheFourthCalendarAndToggles() 
     QVERIFY(!showAll.onEdit);
     QVERIFY(!showAll.isSelected); // three of four shown
 
-    m_world->clickCentre(m_panel->showAllItem());
-    QVERIFY(waitUntil([&] { return m_panel->showAllItem()->inputs().isSelected; }));
+    m_world->clickCentre(showAllRow());
+    QVERIFY(waitUntil([&] { return showAllRow()->inputs().isSelected; }));
     QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general", work, travel, home}));
 
-    m_world->clickCentre(m_panel->showAllItem());
-    QVERIFY(waitUntil([&] { return !m_panel->showAllItem()->inputs().isSelected; }));
+    m_world->clickCentre(showAllRow());
+    QVERIFY(waitUntil([&] { return !showAllRow()->inputs().isSelected; }));
     QVERIFY(m_world->events().selectedCalendarIds().isEmpty());
-    for (HoverableCalendarItem* item : m_panel->calendarItems())
+    for (HoverableCalendarItem* item : calendarRows())
         QVERIFY(!item->inputs().isSelected);
 }
 
@@ -160,11 +173,11 @@ void TestCalendarSelectorPanel::showAllIsTickedWhenTheCountsMatch() {
     m_world->addCalendar("Home", 2);
     m_world->events().setSelectedCalendars({"general", work, travel, "gone"});
     showPanel();
-    QVERIFY(m_panel->showAllItem()->isVisible());
-    QVERIFY(m_panel->showAllItem()->inputs().isSelected);
+    QVERIFY(showAllRow()->isVisible());
+    QVERIFY(showAllRow()->inputs().isSelected);
     QVERIFY(!row("Home")->inputs().isSelected);
     // Ticked, so a tap hides everything.
-    m_world->clickCentre(m_panel->showAllItem());
+    m_world->clickCentre(showAllRow());
     QVERIFY(waitUntil([&] { return m_world->events().selectedCalendarIds().isEmpty(); }));
 }
 
@@ -174,7 +187,7 @@ void TestCalendarSelectorPanel::rowsCarryBadgesColoursAndPencils() {
     for (int i = 0; i < names.size(); ++i)
         m_world->addCalendar(names[i], i, i == 2 ? std::optional<QString>() : "Grape");
     showPanel();
-    const QList<HoverableCalendarItem*>& rows = m_panel->calendarItems();
+    const QList<HoverableCalendarItem*>& rows = calendarRows();
     QCOMPARE(rows.size(), 10);
     QCOMPARE(namesOf(rows), QStringList{"Primary"} + names);
     for (int i = 0; i < rows.size(); ++i) {
@@ -233,7 +246,7 @@ void TestCalendarSelectorPanel::tapTogglesAndPencilEdits() {
 void TestCalendarSelectorPanel::createdCalendarJoinsThePanelAndTheSelection() {
     showPanel();
     QVERIFY(waitUntil([&] { return !m_world->events().selectedCalendarIds().isEmpty(); }));
-    m_world->clickCentre(m_panel->addButton());
+    m_world->clickCentre(TestSupport::namedChild<IconButton>(m_panel, "NewCalendarButton"));
     QVERIFY(waitUntil([&] { return dialog() != nullptr; }));
     QCOMPARE(dialog()->titleLabel()->text(), "New Calendar");
     QVERIFY(waitUntil([&] { return dialog()->nameField()->hasFocus(); }));

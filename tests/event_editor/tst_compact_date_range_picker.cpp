@@ -5,6 +5,7 @@
 #include <app/event_editor/date_range_grid.h>
 #include <app/event_editor/date_range_popup.h>
 #include <app/utils/date_format.h>
+#include <tests/support/named_child.h>
 #include <tests/support/test_support.h>
 
 #include <QLabel>
@@ -36,6 +37,15 @@ QColor over(QColor top, qreal opacity, QColor bottom) {
 bool near(QColor a, QColor b, int tolerance = 3) {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The popup's parts.
+QLabel* promptLabel(const DateRangePopup* popup) {
+    return TestSupport::namedChild<QLabel>(popup, "DateRangePrompt");
+}
+QPushButton* quickButton(const DateRangePopup* popup, const QString& label) {
+    return TestSupport::namedChild<QPushButton>(
+        popup, label == QLatin1String("Today") ? "DateRangeToday" : "DateRangeThisWeek");
 }
 
 } // namespace
@@ -123,7 +133,7 @@ private slots:
         const QRect card = m_window->inHost(popup);
         QCOMPARE(card.topLeft(), button.bottomLeft() + QPoint(0, 1 + 4));
         QCOMPARE(card.width(), 280);
-        QCOMPARE(popup->prompt()->text(), QStringLiteral("Select start date"));
+        QCOMPARE(promptLabel(popup)->text(), QStringLiteral("Select start date"));
         QCOMPARE(shownMonth(), QStringLiteral("March 2025"));
         // The popup leaves the keyboard focus where it was.
         QCOMPARE(popup->focusPolicy(), Qt::NoFocus);
@@ -160,7 +170,7 @@ private slots:
         QVERIFY(open());
         for (QDate day : clicks)
             clickDay(day);
-        QCOMPARE(m_picker->popup()->prompt()->text(), prompt);
+        QCOMPARE(promptLabel(m_picker->popup())->text(), prompt);
         QCOMPARE(changed.count(), 0); // nothing reaches the host before "Done"
         QCOMPARE(m_picker->startDate(), QDate(2025, 3, 10));
 
@@ -194,7 +204,7 @@ private slots:
         m_window->clickAt(m_picker->popup()->grid(), DatePickerLayout::targetRect(0).center());
         m_window->clickAt(m_picker->popup()->grid(), DatePickerLayout::targetRect(41).center());
         QVERIFY(m_picker->popup());
-        QCOMPARE(m_picker->popup()->prompt()->text(), QStringLiteral("Select start date"));
+        QCOMPARE(promptLabel(m_picker->popup())->text(), QStringLiteral("Select start date"));
         QCOMPARE(m_picker->popup()->selection().selectedStartDate(), QDate(2025, 3, 10));
     }
 
@@ -232,11 +242,9 @@ private slots:
         QVERIFY(popup);
         // A pending first click is dropped by a quick range.
         clickDay(QDate(2024, 11, 20));
-        QCOMPARE(popup->prompt()->text(), QStringLiteral("Select end date"));
-        QTest::mouseClick(button == QLatin1String("Today") ? popup->todayButton()
-                                                           : popup->thisWeekButton(),
-                          Qt::LeftButton);
-        QCOMPARE(popup->prompt()->text(), QStringLiteral("Select start date"));
+        QCOMPARE(promptLabel(popup)->text(), QStringLiteral("Select end date"));
+        QTest::mouseClick(quickButton(popup, button), Qt::LeftButton);
+        QCOMPARE(promptLabel(popup)->text(), QStringLiteral("Select start date"));
         QCOMPARE(shownMonth(), month);
         QCOMPARE(changed.count(), 0);
         QTest::mouseClick(popup->doneButton(), Qt::LeftButton);
@@ -302,7 +310,7 @@ private slots:
         DateRangePopup* again = open();
         QVERIFY(again);
         QCOMPARE(shownMonth(), QStringLiteral("March 2025"));
-        QCOMPARE(again->prompt()->text(), QStringLiteral("Select start date"));
+        QCOMPARE(promptLabel(again)->text(), QStringLiteral("Select start date"));
         QCOMPARE(again->selection().selectedStartDate(), QDate(2025, 3, 10));
         QCOMPARE(again->selection().selectedEndDate(), QDate(2025, 3, 14));
     }

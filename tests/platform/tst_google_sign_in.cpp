@@ -12,6 +12,7 @@
 #include <app/ui/overlay_host.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
+#include <tests/support/named_child.h>
 #include <tests/support/test_browser.h>
 #include <tests/support/test_identity_provider.h>
 #include <tests/support/test_support.h>
@@ -351,7 +352,8 @@ void TestGoogleSignIn::noAccountWhenTheWaitEnds() {
         QVERIFY(shown);
         QVERIFY(!m_overlay->top()->isDismissible());
         if (ending == Ending::CancelButton)
-            QTest::mouseClick(shown->cancelButton(), Qt::LeftButton);
+            QTest::mouseClick(TestSupport::namedChild<QPushButton>(shown, "BrowserSignInCancel"),
+                              Qt::LeftButton);
         else
             QTest::keyClick(shown, Qt::Key_Escape);
     }
@@ -615,7 +617,8 @@ void TestGoogleSignIn::deletingAGoogleAccountAsksGoogleAgain() {
     auto deletion = m_provider->deleteAccount();
     if (who == Reauth::Cancelled) {
         QVERIFY(TestSupport::waitUntil([&] { return dialog() != nullptr; }));
-        QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
+        QTest::mouseClick(TestSupport::namedChild<QPushButton>(dialog(), "BrowserSignInCancel"),
+                          Qt::LeftButton);
     }
     QString result;
     try {

@@ -1,5 +1,6 @@
 // The calendar screen: start of the live lists, the three columns and the 950-pixel rule,
 // the collapsed Timeline strip, the calendar keys and the event dialog requests.
+#include <tests/support/named_child.h>
 #include <tests/support/stores_fixture.h>
 #include <tests/support/year_view_test_data.h>
 
@@ -29,6 +30,18 @@ using TestSupport::waitUntil;
 Q_DECLARE_METATYPE(std::optional<EventModel>)
 
 namespace {
+
+// The screen's right column (the Timeline or its strip) and what it shows now.
+QWidget* sidebarArea(const CalendarScreen* screen) {
+    return TestSupport::namedChild<QWidget>(screen, "SidebarArea");
+}
+QWidget* currentSidebar(const CalendarScreen* screen) {
+    return TestSupport::namedChild<CrossFadeSwitcher>(screen, "SidebarArea")->current();
+}
+// The first-run guide above the page, while it is due.
+OnboardingOverlay* onboardingOverlay(const CalendarScreen* screen) {
+    return screen->findChild<OnboardingOverlay*>("OnboardingOverlay");
+}
 
 // A signed-in user with `calendarCount` calendars besides the primary one, stored before
 // the screen starts; the screen itself starts the live lists.
@@ -134,11 +147,11 @@ void TestCalendarScreen::threeColumns() {
     auto* left = screen.screen->findChild<CalendarSelectorPanel*>();
     QVERIFY(left);
     QCOMPARE(left->geometry(), QRect(0, 0, 220, 800));
-    QCOMPARE(screen.screen->currentSidebar()->objectName(), QStringLiteral("sidebar-open"));
-    auto* right = qobject_cast<EventsSidebar*>(screen.screen->currentSidebar());
+    QCOMPARE(currentSidebar(screen.screen)->objectName(), QStringLiteral("sidebar-open"));
+    auto* right = qobject_cast<EventsSidebar*>(currentSidebar(screen.screen));
     QVERIFY(right && right->isVisible());
     QCOMPARE(right->width(), 240);
-    QCOMPARE(screen.screen->sidebarArea()->geometry().right(), 1199);
+    QCOMPARE(sidebarArea(screen.screen)->geometry().right(), 1199);
     // The year view takes the rest, and the keyboard.
     QCOMPARE(screen.screen->yearCalendar()->geometry(), QRect(220, 0, 740, 800));
     QVERIFY(screen.screen->yearCalendar()->hasFocus());
@@ -164,32 +177,32 @@ void TestCalendarScreen::sidebarNeedsA950PixelPage() {
     screen.screen->setShowTimeline(timelineOpen);
     screen.window.resize(width, 700);
     screen.screen->resize(width, 700);
-    QTRY_COMPARE(screen.screen->sidebarArea()->isVisible(), shown);
+    QTRY_COMPARE(sidebarArea(screen.screen)->isVisible(), shown);
     QCOMPARE(screen.screen->showTimeline(), timelineOpen); // kept for when the window grows
     screen.screen->resize(1200, 700);
-    QTRY_VERIFY(screen.screen->sidebarArea()->isVisible());
+    QTRY_VERIFY(sidebarArea(screen.screen)->isVisible());
 }
 
 void TestCalendarScreen::sidebarCrossFadesToTheStripAndBack() {
     Screen screen;
     screen.showAndWait();
-    auto* switcher = qobject_cast<CrossFadeSwitcher*>(screen.screen->sidebarArea());
+    auto* switcher = qobject_cast<CrossFadeSwitcher*>(sidebarArea(screen.screen));
     QVERIFY(switcher);
     screen.screen->setShowTimeline(false);
     QVERIFY(switcher->isFading());
     QCOMPARE(switcher->width(), 240); // as wide as the wider one while both show
     QTRY_VERIFY(!switcher->isFading());
-    QCOMPARE(screen.screen->currentSidebar()->objectName(), QStringLiteral("sidebar-collapsed"));
+    QCOMPARE(currentSidebar(screen.screen)->objectName(), QStringLiteral("sidebar-collapsed"));
     QTRY_COMPARE(switcher->width(), 36);
     QCOMPARE(screen.screen->findChildren<QWidget*>("sidebar-open").size(), 0);
 
-    auto* strip = qobject_cast<CollapsedSidebar*>(screen.screen->currentSidebar());
+    auto* strip = qobject_cast<CollapsedSidebar*>(currentSidebar(screen.screen));
     QVERIFY(strip);
     QCOMPARE(strip->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(18, 300));
     QVERIFY(screen.screen->showTimeline());
     QTRY_VERIFY(!switcher->isFading());
-    QCOMPARE(screen.screen->currentSidebar()->objectName(), QStringLiteral("sidebar-open"));
+    QCOMPARE(currentSidebar(screen.screen)->objectName(), QStringLiteral("sidebar-open"));
     QTRY_COMPARE(switcher->width(), 240);
 }
 
@@ -269,7 +282,7 @@ void TestCalendarScreen::stripShowsTheNextTenEvents() {
     screen.showAndWait(int(events.size()));
     screen.events().setSelectedCalendars(screen.calendarIds());
     screen.screen->setShowTimeline(false);
-    auto* strip = qobject_cast<CollapsedSidebar*>(screen.screen->currentSidebar());
+    auto* strip = qobject_cast<CollapsedSidebar*>(currentSidebar(screen.screen));
     QVERIFY(strip);
     const QList<CollapsedSidebar::Entry> entries = strip->entries();
     QCOMPARE(entries.size(), 10);
@@ -278,7 +291,7 @@ void TestCalendarScreen::stripShowsTheNextTenEvents() {
     QVERIFY(entries[0].isToday);
     QVERIFY(!entries[1].isToday);
     // Today's day number is drawn in indigo.
-    QTRY_VERIFY(!screen.screen->sidebarArea()->findChild<QWidget*>("sidebar-open"));
+    QTRY_VERIFY(!sidebarArea(screen.screen)->findChild<QWidget*>("sidebar-open"));
     const QImage image = strip->grab().toImage();
     int indigo = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -291,7 +304,7 @@ void TestCalendarScreen::stripShowsTheIconForAnEmptySelection() {
     Screen screen(1, {makeEvent("Soon", QDate(2025, 3, 20), "work")});
     screen.showAndWait(1);
     screen.screen->setShowTimeline(false);
-    auto* strip = qobject_cast<CollapsedSidebar*>(screen.screen->currentSidebar());
+    auto* strip = qobject_cast<CollapsedSidebar*>(currentSidebar(screen.screen));
     screen.events().setSelectedCalendars(screen.calendarIds());
     QCOMPARE(strip->entries().size(), 1);
     screen.events().setSelectedCalendars({});
@@ -327,13 +340,13 @@ void TestCalendarScreen::firstRunShowsTheGuideAboveThePage() {
                            .get<PreferenceStore>(PluginRegistry::PreferencesName)
                            ->read(QStringLiteral("barrier")));
     QVERIFY(!later.screen->showOnboarding());
-    QVERIFY(!later.screen->onboardingOverlay());
+    QVERIFY(!onboardingOverlay(later.screen));
 
     Screen first(2, {}, {1200, 800}, true);
     first.showAndWait();
-    QVERIFY(waitUntil([&] { return first.screen->onboardingOverlay() != nullptr; }));
+    QVERIFY(waitUntil([&] { return onboardingOverlay(first.screen) != nullptr; }));
     QVERIFY(first.screen->showOnboarding());
-    OnboardingOverlay* overlay = first.screen->onboardingOverlay();
+    OnboardingOverlay* overlay = onboardingOverlay(first.screen);
     QCOMPARE(overlay->geometry(), first.screen->rect());
     QVERIFY(overlay->isVisible());
     // Completing the guide removes it and gives the keyboard back to the year view.
@@ -407,7 +420,7 @@ void TestCalendarScreen::midnightMovesToday() {
     screen.events().setSelectedCalendars(screen.calendarIds());
     DesktopYearCalendar* year = screen.screen->yearCalendar();
     DesktopMonthGrid* march = year->gridFor({2025, 3});
-    auto* timeline = screen.screen->currentSidebar()->findChild<TimelineCardList*>();
+    auto* timeline = currentSidebar(screen.screen)->findChild<TimelineCardList*>();
     QVERIFY(march && timeline);
     QVERIFY(waitUntil([&] { return timeline->entries().size() == 1; }));
     QVERIFY(!timeline->entries().first().beginsToday);

@@ -76,7 +76,7 @@ struct App {
         stores().events().setSelectedCalendars(all);
     }
     StoreScope& stores() { return *app->stores(); }
-    OverlayHost& host() { return *app->overlayHost(); }
+    OverlayHost& host() { return *OverlayHost::of(app.get()); }
     CalendarScreen* screen() const {
         return qobject_cast<CalendarScreen*>(app->authWrapper()->currentScreen());
     }
@@ -85,8 +85,8 @@ struct App {
     QWidget* open(Layer layer) {
         switch (layer) {
         case Layer::FirstRun: {
-            waitUntil([this] { return screen()->onboardingOverlay(); });
-            return screen()->onboardingOverlay();
+            waitUntil([this] { return screen()->findChild<OnboardingOverlay*>(); });
+            return screen()->findChild<OnboardingOverlay*>();
         }
         case Layer::Settings:
             return host().showModal(new SettingsDialog(stores()));

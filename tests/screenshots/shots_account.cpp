@@ -11,6 +11,7 @@
 #include <app/ui/overlay_host.h>
 #include <app/ui/style/theme.h>
 #include <tests/support/backend_fixture.h>
+#include <tests/support/named_child.h>
 #include <tests/support/static_http_server.h>
 
 #include <QBuffer>
@@ -212,10 +213,13 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     SettingsScene scene(s);
     DeleteAccountConfirmDialog* dialog = scene.openDeletion();
     s.capture(scene.window.root.get(), QStringLiteral("account_delete_password"), 1000, 700);
-    QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(TestSupport::namedChild<QPushButton>(dialog, "DeleteAccountDelete"),
+                      Qt::LeftButton);
     s.capture(scene.window.root.get(), QStringLiteral("account_delete_password_empty"), 1000, 700);
-    QTest::keyClicks(dialog->passwordField(), QStringLiteral("not-my-password"));
-    QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "DeleteAccountPassword"),
+                     QStringLiteral("not-my-password"));
+    QTest::mouseClick(TestSupport::namedChild<QPushButton>(dialog, "DeleteAccountDelete"),
+                      Qt::LeftButton);
     settleUntil(s, [&] { return !dialog->isDeleting(); });
     s.capture(scene.window.root.get(), QStringLiteral("account_delete_password_wrong"), 1000, 700);
 });
@@ -224,7 +228,8 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     SettingsScene scene(s, QStringList{QStringLiteral("google.com")});
     DeleteAccountConfirmDialog* dialog = scene.openDeletion();
     s.capture(scene.window.root.get(), QStringLiteral("account_delete_google"), 1000, 700);
-    QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(TestSupport::namedChild<QPushButton>(dialog, "DeleteAccountDelete"),
+                      Qt::LeftButton);
     s.settle(400); // the spinner's arc at its widest
     s.capture(scene.window.root.get(), QStringLiteral("account_delete_google_deleting"), 1000, 700);
     scene.google.close();

@@ -27,7 +27,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     app.show();
 
     auto signIn = google.signIn();
-    if (!QTest::qWaitFor([&] { return app.overlayHost()->top() != nullptr; }))
+    if (!QTest::qWaitFor([&] { return OverlayHost::of(&app)->top() != nullptr; }))
         qWarning("the sign-in did not start waiting for the browser");
     s.capture(&app, QStringLiteral("google_continue_in_browser"));
     google.cancel();

@@ -1,5 +1,6 @@
 #include "screenshots.h"
 
+#include <tests/support/named_child.h>
 #include <tests/support/panels_world.h>
 
 #include <app/account/account_header.h>
@@ -109,7 +110,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     ScreenFrame frame(user);
     user.world.events().toggleCalendarSelection(user.ids[3]);
     s.settle(100);
-    hover(frame.panel->calendarItems().at(2));
+    hover(frame.panel->findChildren<HoverableCalendarItem*>("CalendarRow").at(2));
     s.capture(&user.world.root(), QStringLiteral("panels_screen"), 1200, 800);
     s.capture(frame.panel, QStringLiteral("panels_selector"), 220, 800);
     s.capture(frame.sidebar, QStringLiteral("panels_timeline"), 240, 800);
@@ -120,7 +121,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     ScreenFrame frame(user);
     user.world.events().setSelectedCalendars({});
     s.settle(100);
-    hover(frame.panel->showAllItem());
+    hover(TestSupport::namedChild<HoverableCalendarItem>(frame.panel, "ShowAllRow"));
     s.capture(frame.panel, QStringLiteral("panels_selector_nine_none_shown"), 220, 800);
     s.capture(frame.sidebar, QStringLiteral("panels_timeline_empty"), 240, 800);
 });

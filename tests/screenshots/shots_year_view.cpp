@@ -10,6 +10,7 @@
 #include <app/providers/settings_provider.h>
 #include <app/providers/store_scope.h>
 #include <app/screens/calendar_screen.h>
+#include <app/year_view/event_label_tooltip.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
 
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -142,8 +144,9 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
         if (label.event->model->title == QStringLiteral("Lisbon")) {
             QTest::mouseMove(year.grid(QDate(2025, 3, 28)), label.rect.center().toPoint());
             TestSupport::waitUntil([&] {
-                auto* tip = year.grid(QDate(2025, 3, 28))->tooltip();
-                return tip && tip->isVisible();
+                const auto tips = year.window.findChildren<EventLabelTooltip*>();
+                return std::any_of(tips.begin(), tips.end(),
+                                   [](const QWidget* tip) { return tip->isVisible(); });
             });
         }
     s.capture(&year.window, QStringLiteral("year_view_label_tooltip"));

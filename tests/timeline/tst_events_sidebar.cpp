@@ -1,3 +1,4 @@
+#include <tests/support/named_child.h>
 #include <tests/support/panels_world.h>
 
 #include <app/timeline/events_sidebar.h>
@@ -41,6 +42,9 @@ private slots:
 private:
     QStringList listedTitles();
     QImage drawnList();
+    TimelineCardList* cardList() const {
+        return TestSupport::namedChild<TimelineCardList>(m_sidebar, "TimelineCardList");
+    }
 
     std::unique_ptr<PanelsWorld> m_world;
     EventsSidebar* m_sidebar = nullptr;
@@ -69,13 +73,13 @@ void TestEventsSidebar::cleanup() {
 
 QStringList TestEventsSidebar::listedTitles() {
     QStringList titles;
-    for (const TimelineEntry& entry : m_sidebar->cardList()->entries())
+    for (const TimelineEntry& entry : cardList()->entries())
         titles.append(entry.event.title);
     return titles;
 }
 
 QImage TestEventsSidebar::drawnList() {
-    return m_sidebar->cardList()->grab().toImage();
+    return cardList()->grab().toImage();
 }
 
 void TestEventsSidebar::listsTheTwentyEarliestUpcomingEvents() {
@@ -95,7 +99,7 @@ void TestEventsSidebar::listsTheTwentyEarliestUpcomingEvents() {
     QTRY_COMPARE_WITH_TIMEOUT(listedTitles(), expected, 10000);
     // Twenty cards with their spacing need more room than the panel has: the list scrolls.
     const auto* scroll = m_sidebar->findChild<QScrollArea*>();
-    QVERIFY(m_sidebar->cardList()->height() >= m_sidebar->cardList()->contentHeight());
+    QVERIFY(cardList()->height() >= cardList()->contentHeight());
     QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
 }
 
@@ -107,7 +111,7 @@ void TestEventsSidebar::highlightsCardsOfEventsBeginningToday() {
     m_world->events().setSelectedCalendars({work});
     QVERIFY(waitUntil([&] { return listedTitles().size() == 3; }));
 
-    const QList<TimelineEntry>& entries = m_sidebar->cardList()->entries();
+    const QList<TimelineEntry>& entries = cardList()->entries();
     QCOMPARE(listedTitles().last(), "Tomorrow");
     for (const TimelineEntry& entry : entries) {
         const bool startsToday = entry.event.title != "Tomorrow";
@@ -120,7 +124,7 @@ void TestEventsSidebar::highlightsCardsOfEventsBeginningToday() {
     // The border at the middle of each card's left edge: indigo for today's, light grey else.
     const QImage image = drawnList();
     for (int i = 0; i < entries.size(); ++i) {
-        const QRect card = m_sidebar->cardList()->cardRect(i);
+        const QRect card = cardList()->cardRect(i);
         const QRgb border = image.pixel(card.left(), card.center().y());
         const QRgb expected = entries[i].beginsToday ? TimelineCardList::Style::todayBorderColor
                                                      : TimelineCardList::Style::borderColor;
@@ -169,7 +173,7 @@ void TestEventsSidebar::eventOfRemovedCalendarKeepsItsPlace() {
     m_world->addEvent("Orphan", "gone", today.addDays(2), today.addDays(2), QString());
     m_world->events().setSelectedCalendars({work, "gone"});
     QVERIFY(waitUntil([&] { return listedTitles().size() == 2; }));
-    const QList<TimelineEntry>& entries = m_sidebar->cardList()->entries();
+    const QList<TimelineEntry>& entries = cardList()->entries();
     QCOMPARE(entries[0].color, QRgb(0xFFD4A373));
     // The first calendar of the list is the built-in one, which has no colour.
     QCOMPARE(entries[1].event.title, "Orphan");
@@ -183,7 +187,7 @@ void TestEventsSidebar::cardClickOpensTheEventAndChevronCollapses() {
     m_world->events().setSelectedCalendars({work});
     QVERIFY(waitUntil([&] { return listedTitles().size() == 2; }));
 
-    TimelineCardList* list = m_sidebar->cardList();
+    TimelineCardList* list = cardList();
     // Between the cards nothing happens.
     const QRect a = list->cardRect(0), b = list->cardRect(1);
     m_world->clickAt(list, QPoint(a.center().x(), (a.bottom() + b.top()) / 2));
@@ -194,7 +198,7 @@ void TestEventsSidebar::cardClickOpensTheEventAndChevronCollapses() {
     QCOMPARE(m_tapped.first().id, second);
     QCOMPARE(m_closed, 0);
 
-    m_world->clickCentre(m_sidebar->closeButton());
+    m_world->clickCentre(TestSupport::namedChild<IconButton>(m_sidebar, "TimelineClose"));
     QCOMPARE(m_closed, 1);
     QCOMPARE(m_tapped.size(), 1);
 }

@@ -54,6 +54,10 @@ struct Grid {
     const MonthGridLayout& layout() const { return grid->gridLayout(); }
     QRectF cell(int day) const { return layout().cellRect(day); }
     QPoint center(int day) const { return cell(day).center().toPoint(); }
+    // The label tooltip, made in the window the first time one is due.
+    EventLabelTooltip* tooltip() const {
+        return window.findChild<EventLabelTooltip*>("EventLabelTooltip");
+    }
     QImage image() const { return grid->grab().toImage(); }
     QColor pixel(const QPointF& at) const { return image().pixelColor(at.toPoint()); }
     // A point of the cell's background, clear of the number, the stroke and the badge.
@@ -454,18 +458,18 @@ void TestDesktopMonthGrid::tooltipAfterRestingOnALabel() {
     Grid month({2025, 3}, {event}, true);
     const auto label = month.grid->labels().first();
     QTest::mouseMove(month.grid, label.rect.center().toPoint());
-    QVERIFY(!month.grid->tooltip() || !month.grid->tooltip()->isVisible());
-    QTRY_VERIFY(month.grid->tooltip() && month.grid->tooltip()->isVisible());
-    QTEST(month.grid->tooltip()->text(), "text");
-    QCOMPARE(month.grid->tooltip()->fill(), QRgb(0xFF4CAF50));
+    QVERIFY(!month.tooltip() || !month.tooltip()->isVisible());
+    QTRY_VERIFY(month.tooltip() && month.tooltip()->isVisible());
+    QTEST(month.tooltip()->text(), "text");
+    QCOMPARE(month.tooltip()->fill(), QRgb(0xFF4CAF50));
     // Above the label, 16 pixels from its centre.
     const QPointF labelCenter = month.grid->mapTo(&month.window, label.rect.center().toPoint());
-    const QRect box = month.grid->tooltip()->boxGeometry();
+    const QRect box = month.tooltip()->boxGeometry();
     QVERIFY(box.bottom() < labelCenter.y() - 15);
     QVERIFY(qAbs(box.center().x() - labelCenter.x()) <= 1);
     // Leaving the label hides it.
     QTest::mouseMove(month.grid, month.center(20));
-    QVERIFY(!month.grid->tooltip()->isVisible());
+    QVERIFY(!month.tooltip()->isVisible());
 }
 
 void TestDesktopMonthGrid::handCursorOverDaysAndLabels() {

@@ -1,5 +1,6 @@
 // The scrolling year: month list, rows, loading at both ends, the Today button, range
 // selection, keys and rebuilds, through the real view over the real stores.
+#include <tests/support/named_child.h>
 #include <tests/support/stores_fixture.h>
 #include <tests/support/year_view_test_data.h>
 
@@ -67,13 +68,22 @@ struct YearView : StoresFixture {
     }
 
     QScrollBar* bar() const { return view->scrollArea()->verticalScrollBar(); }
+    YearMonthsColumn* column() const {
+        return TestSupport::namedChild<YearMonthsColumn>(view, "YearMonthsColumn");
+    }
+    SelectionHintBar* hintBar() const {
+        return TestSupport::namedChild<SelectionHintBar>(view, "SelectionHintBar");
+    }
+    TodayButton* todayButton() const {
+        return TestSupport::namedChild<TodayButton>(view, "TodayButton");
+    }
     DesktopMonthGrid* grid(int year, int month) const { return view->gridFor({year, month}); }
 
     // Scrolls the day into view and gives its grid and a point of its cell clear of labels.
     std::pair<DesktopMonthGrid*, QPoint> day(const QDate& date) const {
         DesktopMonthGrid* grid = view->gridFor(MonthData::of(date));
         const QRectF cell = grid->gridLayout().cellRect(date.day());
-        const QPoint inColumn = grid->mapTo(view->monthsColumn(), cell.center().toPoint());
+        const QPoint inColumn = grid->mapTo(column(), cell.center().toPoint());
         view->scrollArea()->ensureVisible(inColumn.x(), inColumn.y(), 10, 120);
         return {grid, QPointF(cell.left() + 0.3 * cell.width(), cell.bottom() - 3).toPoint()};
     }
@@ -93,7 +103,7 @@ struct YearView : StoresFixture {
                          QPointF(cell.center().x(), cell.bottom() + 0.1 * cell.height()).toPoint());
     }
     void clickLabel(const QString& title) const {
-        for (DesktopMonthGrid* grid : view->monthsColumn()->findChildren<DesktopMonthGrid*>())
+        for (DesktopMonthGrid* grid : column()->findChildren<DesktopMonthGrid*>())
             for (const auto& label : grid->labels())
                 if (label.event->model->title == title) {
                     const auto [shown, point] = day(label.date);
@@ -122,7 +132,9 @@ struct YearView : StoresFixture {
         else if (verb == "right")
             click(day, Qt::RightButton);
         else if (verb == "cancel")
-            QTest::mouseClick(view->hintBar()->cancelButton(), Qt::LeftButton);
+            QTest::mouseClick(
+                TestSupport::namedChild<QPushButton>(hintBar(), "SelectionHintCancel"),
+                Qt::LeftButton);
         else if (verb == "label")
             clickLabel(step.section(':', 1));
     }
@@ -252,7 +264,7 @@ void TestDesktopYearCalendar::prependingKeepsTheMonthsOnScreenStill() {
     // January 2024 stays where it was on screen.
     QCOMPARE(year.grid(2024, 1)->y() - year.bar()->value(), january - 60);
     // October to December share the first row, under the earlier year's heading.
-    QCOMPARE(year.view->monthsColumn()->columnLayout().headings.first().year, 2023);
+    QCOMPARE(year.column()->columnLayout().headings.first().year, 2023);
     QCOMPARE(year.grid(2023, 10)->y(), year.grid(2023, 12)->y());
     QVERIFY(year.grid(2024, 1)->y() > year.grid(2023, 12)->geometry().bottom());
 }
@@ -306,11 +318,11 @@ void TestDesktopYearCalendar::todayButtonVisibility() {
     YearView year;
     year.bar()->setValue(offset);
     QCOMPARE(year.view->showTodayButton(), shown);
-    QCOMPARE(year.view->todayButton()->isVisible(), shown);
+    QCOMPARE(year.todayButton()->isVisible(), shown);
     if (shown) {
         QTEST(year.view->currentMonthBelow(), "arrowDown");
-        QTEST(year.view->todayButton()->arrowPointsDown(), "arrowDown");
-        const TodayButton* today = year.view->todayButton();
+        QTEST(year.todayButton()->arrowPointsDown(), "arrowDown");
+        const TodayButton* today = year.todayButton();
         const QRect button = today->cardRect().translated(today->pos());
         QCOMPARE(year.view->width() - button.right() - 1, 24);
         QCOMPARE(year.view->height() - button.bottom() - 1, 24);
@@ -319,9 +331,9 @@ void TestDesktopYearCalendar::todayButtonVisibility() {
     year.bar()->setValue(1000);
     year.click(QDate(2025, 3, 5));
     QVERIFY(year.view->selection().isSelecting());
-    QVERIFY(!year.view->todayButton()->isVisible());
+    QVERIFY(!year.todayButton()->isVisible());
     year.key(Qt::Key_Escape);
-    QCOMPARE(year.view->todayButton()->isVisible(), year.view->showTodayButton());
+    QCOMPARE(year.todayButton()->isVisible(), year.view->showTodayButton());
 }
 
 void TestDesktopYearCalendar::todayButtonPaintsItsCurrentState() {
@@ -343,8 +355,8 @@ void TestDesktopYearCalendar::todayButtonResetsTheList() {
     for (int i = 0; i < 3; ++i)
         year.bar()->setValue(year.bar()->maximum());
     QVERIFY(year.view->months().size() >= 30);
-    QVERIFY(year.view->todayButton()->isVisible());
-    QTest::mouseClick(year.view->todayButton(), Qt::LeftButton);
+    QVERIFY(year.todayButton()->isVisible());
+    QTest::mouseClick(year.todayButton(), Qt::LeftButton);
     QCOMPARE(year.view->months(), MonthData::twoYearsAround(QDate(2025, 3, 15)));
     QVERIFY(year.view->isJumpingToToday());
     // The animated scroll ends with March's row at the top.
@@ -452,7 +464,7 @@ void TestDesktopYearCalendar::selection() {
         year.perform(step);
     QTest::qWait(0);                // calls out arrive after the handler
     QVERIFY(year.view->hasFocus()); // the keys stay with the year view
-    const SelectionHintBar* bar = year.view->hintBar();
+    const SelectionHintBar* bar = year.hintBar();
     QCOMPARE(year.view->selection().isSelecting(), selecting);
     QCOMPARE(bar->isVisible(), selecting);
     if (selecting) {
@@ -462,7 +474,8 @@ void TestDesktopYearCalendar::selection() {
         const QRect box = bar->barRect().translated(bar->pos());
         QVERIFY(qAbs(box.center().x() - year.view->width() / 2) <= 1);
         QCOMPARE(year.view->height() - box.bottom() - 1, 24);
-        QCOMPARE(bar->cancelButton()->text(), QStringLiteral("✕  Cancel"));
+        QCOMPARE(TestSupport::namedChild<QPushButton>(bar, "SelectionHintCancel")->text(),
+                 QStringLiteral("✕  Cancel"));
     } else {
         QVERIFY(!year.view->selection().selectionStart());
         QVERIFY(year.view->selection().shownDates().isEmpty());
@@ -609,7 +622,7 @@ void TestDesktopYearCalendar::hoverRepaintsTwoCellsAndNeverRebuilds() {
     QTRY_COMPARE(march->hoveredDay(), 3);
     QTest::qWait(0);
     PaintRecorder recorder;
-    for (DesktopMonthGrid* grid : year.view->monthsColumn()->findChildren<DesktopMonthGrid*>())
+    for (DesktopMonthGrid* grid : year.column()->findChildren<DesktopMonthGrid*>())
         grid->installEventFilter(&recorder);
     const int builds = year.view->indexBuildCount();
     const auto [grid, point] = year.day(QDate(2025, 3, 4));
@@ -667,13 +680,13 @@ void TestDesktopYearCalendar::selectionRepaintsOnlyTheChangedCells() {
     };
     flushPaints();
     PaintRecorder recorder;
-    const auto grids = year.view->monthsColumn()->findChildren<DesktopMonthGrid*>();
+    const auto grids = year.column()->findChildren<DesktopMonthGrid*>();
     for (DesktopMonthGrid* grid : grids)
         grid->installEventFilter(&recorder);
     const int builds = year.view->indexBuildCount();
     // The hint bar and the Today button float over the column: what lies under them is
     // painted again when they appear, change or go.
-    const QList<QWidget*> overlays = {year.view->hintBar(), year.view->todayButton()};
+    const QList<QWidget*> overlays = {year.hintBar(), year.todayButton()};
     QList<QRect> overlaid;
     const auto addOverlays = [&] {
         for (QWidget* overlay : overlays)
@@ -775,7 +788,7 @@ void TestDesktopYearCalendar::emptyCalendarSelectionDrawsNoEvent() {
     QVERIFY(!year.grid(2025, 3)->labels().isEmpty());
     year.events().setSelectedCalendars({});
     QVERIFY(waitUntil([&] { return year.grid(2025, 3)->labels().isEmpty(); }));
-    for (DesktopMonthGrid* grid : year.view->monthsColumn()->findChildren<DesktopMonthGrid*>()) {
+    for (DesktopMonthGrid* grid : year.column()->findChildren<DesktopMonthGrid*>()) {
         QVERIFY(grid->labels().isEmpty());
         for (int day = 1; day <= grid->gridLayout().daysInMonth(); ++day)
             QVERIFY(grid->dayCell(day).events.empty());

@@ -51,7 +51,6 @@ public:
     void setEmoji(const QString& emoji);
     void setErrorShown(bool shown);
 
-    EmojiTile* tile() const { return m_tile; }
     EmojiPickerPopup* emojiPopup() const { return m_popup; }
     QLineEdit* field() const { return m_field; }
     QLabel* errorLabel() const { return m_error; }

@@ -119,6 +119,7 @@ EmojiPicker::EmojiPicker(EmojiPickerConfig config, EmojiRecents* recents, QWidge
     column->setSpacing(0);
 
     m_categories = new EmojiCategoryBar(m_config.categoryIconSize, this);
+    m_categories->setObjectName(QStringLiteral("EmojiCategoryBar"));
     column->addWidget(m_categories);
     buildHeader();
     m_grid = new EmojiGridView(m_config.cellSize, m_config.glyphSize, this);
@@ -127,6 +128,7 @@ EmojiPicker::EmojiPicker(EmojiPickerConfig config, EmojiRecents* recents, QWidge
 
     m_tonePanel =
         new EmojiSkinTonePanel(m_config.skinToneTitle, m_config.cellSize, m_config.glyphSize, this);
+    m_tonePanel->setObjectName(QStringLiteral("EmojiSkinTonePanel"));
     m_tonePanel->setTone(m_tone);
     m_tonePanel->hide();
 
@@ -161,6 +163,7 @@ void EmojiPicker::buildHeader() {
     m_search->addAction(searchIcon(devicePixelRatioF()), QLineEdit::LeadingPosition);
     row->addWidget(m_search, 1);
     m_toneButton = new EmojiSkinToneButton(m_config.glyphSize, this);
+    m_toneButton->setObjectName(QStringLiteral("EmojiSkinToneButton"));
     m_toneButton->setToolTip(m_config.skinToneTitle);
     m_toneButton->setTone(m_tone);
     row->addWidget(m_toneButton);

@@ -46,9 +46,6 @@ public:
 
     QLineEdit* searchField() const { return m_search; }
     EmojiGridView* grid() const { return m_grid; }
-    EmojiCategoryBar* categoryBar() const { return m_categories; }
-    EmojiSkinToneButton* skinToneButton() const { return m_toneButton; }
-    EmojiSkinTonePanel* skinTonePanel() const { return m_tonePanel; }
     void setSkinTonePanelVisible(bool visible);
 
 signals:

@@ -140,7 +140,6 @@ EmojiPickerConfig pickerConfig() {
 EmojiPickerPopup::EmojiPickerPopup(QWidget* child, Callback onEmojiSelected,
                                    SettingsProvider* settings, QWidget* parent)
     : QWidget(parent)
-    , m_child(child)
     , m_onEmojiSelected(std::move(onEmojiSelected))
     , m_recents(settings ? EmojiRecents::of(*settings) : new EmojiRecents(nullptr, this))
     , m_scaleAnimation(new QPropertyAnimation(this, "scale", this)) {
@@ -215,10 +214,6 @@ void EmojiPickerPopup::closePicker() {
     m_route = nullptr;
     m_picker = nullptr;
     route->close();
-}
-
-QWidget* EmojiPickerPopup::popup() const {
-    return m_route ? m_route->content() : nullptr;
 }
 
 void EmojiPickerPopup::handlePick(const QString& text) {

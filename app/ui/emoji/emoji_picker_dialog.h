@@ -33,7 +33,6 @@ public:
                      QWidget* parent = nullptr);
     ~EmojiPickerPopup() override;
 
-    QWidget* child() const { return m_child; }
     bool isHovered() const { return m_isHovered; }
     bool isOpen() const { return m_route != nullptr; }
 
@@ -45,8 +44,7 @@ public:
     // `layerHeight` high: below the anchor, or above it when the space below is short.
     static QRect popupGeometry(const QRect& anchor, int layerHeight);
 
-    // The open popup's box and its picker (none while closed).
-    QWidget* popup() const;
+    // The open popup's picker (none while closed).
     EmojiPicker* picker() const { return m_picker; }
 
     // The drawn size of the child relative to its own, around its centre.
@@ -64,7 +62,6 @@ private:
     void handlePick(const QString& text);
     QWidget* buildPopup();
 
-    QPointer<QWidget> m_child;
     Callback m_onEmojiSelected;
     EmojiRecents* m_recents;
     bool m_isHovered = false;

@@ -1,3 +1,4 @@
+#include <tests/support/named_child.h>
 #include <tests/support/test_support.h>
 
 #include <app/providers/settings_provider.h>
@@ -33,6 +34,15 @@ struct PickerWindow {
     }
 
     EmojiGridView* grid() const { return picker->grid(); }
+    EmojiCategoryBar* categoryBar() const {
+        return TestSupport::namedChild<EmojiCategoryBar>(picker.get(), "EmojiCategoryBar");
+    }
+    EmojiSkinToneButton* skinToneButton() const {
+        return TestSupport::namedChild<EmojiSkinToneButton>(picker.get(), "EmojiSkinToneButton");
+    }
+    EmojiSkinTonePanel* skinTonePanel() const {
+        return TestSupport::namedChild<EmojiSkinTonePanel>(picker.get(), "EmojiSkinTonePanel");
+    }
     const EmojiGridLayout& layout() const { return grid()->gridLayout(); }
 
     int sectionNamed(const QString& title) const {
@@ -95,7 +105,7 @@ private slots:
     void browsesEveryCategoryInOrder() {
         PickerWindow window;
         QCOMPARE(window.layout().sections().size(), EmojiCatalog::groupCount());
-        QCOMPARE(window.picker->categoryBar()->tabs().size(), EmojiCatalog::groupCount());
+        QCOMPARE(window.categoryBar()->tabs().size(), EmojiCatalog::groupCount());
         QCOMPARE(window.layout().sections().first().title, QStringLiteral("Smileys & Emotion"));
         QCOMPARE(window.layout().sections().last().title, QStringLiteral("Flags"));
         QCOMPARE(window.layout().columns(), 8);
@@ -141,7 +151,7 @@ private slots:
         QVERIFY(cached(EmojiCatalog::groupEmoji(0).first()));
         const QList<int>& flags = EmojiCatalog::groupEmoji(EmojiCatalog::groupCount() - 1);
         QVERIFY(!cached(flags.last()));
-        EmojiCategoryBar* bar = window.picker->categoryBar();
+        EmojiCategoryBar* bar = window.categoryBar();
         QTest::mouseClick(bar, Qt::LeftButton, {},
                           bar->tabRect(EmojiCatalog::groupCount() - 1).center());
         QVERIFY(TestSupport::waitUntil([&] { return window.grid()->glyphsReady(); }));
@@ -176,7 +186,7 @@ private slots:
         QCOMPARE(window.layout().sections().size(), 1);
         QCOMPARE(window.layout().sections().first().title, QStringLiteral("Search Results"));
         QVERIFY(window.textsOf(0).contains(expected));
-        QCOMPARE(window.picker->categoryBar()->current(), -1);
+        QCOMPARE(window.categoryBar()->current(), -1);
         // Enter picks the first result.
         QSignalSpy picked(window.picker.get(), &EmojiPicker::emojiPicked);
         QTest::keyClick(window.picker->searchField(), Qt::Key_Return);
@@ -200,7 +210,7 @@ private slots:
     void categoryTabScrollsToItsSection() {
         PickerWindow window;
         QTest::keyClicks(window.picker->searchField(), QStringLiteral("cat"));
-        EmojiCategoryBar* bar = window.picker->categoryBar();
+        EmojiCategoryBar* bar = window.categoryBar();
         const int flags = EmojiCatalog::groupCount() - 1;
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(flags).center());
         QVERIFY(window.picker->searchField()->text().isEmpty());
@@ -213,10 +223,10 @@ private slots:
 
     void skinToneAppliesToEmojiThatTakeOne() {
         PickerWindow window;
-        QCOMPARE(window.picker->skinTonePanel()->title(), QStringLiteral("Skin Tone"));
-        QVERIFY(window.picker->skinTonePanel()->isHidden());
-        QTest::mouseClick(window.picker->skinToneButton(), Qt::LeftButton);
-        EmojiSkinTonePanel* panel = window.picker->skinTonePanel();
+        QCOMPARE(window.skinTonePanel()->title(), QStringLiteral("Skin Tone"));
+        QVERIFY(window.skinTonePanel()->isHidden());
+        QTest::mouseClick(window.skinToneButton(), Qt::LeftButton);
+        EmojiSkinTonePanel* panel = window.skinTonePanel();
         QVERIFY(panel->isVisible());
         QTest::mouseClick(panel, Qt::LeftButton, {},
                           panel->optionRect(SkinTone::MediumDark).center());
@@ -258,8 +268,8 @@ private slots:
         QCOMPARE(next.layout().sections().first().title, QStringLiteral("Recently Used"));
         QCOMPARE(next.textsOf(0),
                  (QStringList{picked[2].first().toString(), picked[1].first().toString()}));
-        QCOMPARE(next.picker->categoryBar()->tabs().size(), EmojiCatalog::groupCount() + 1);
-        QCOMPARE(next.picker->categoryBar()->current(), 0);
+        QCOMPARE(next.categoryBar()->tabs().size(), EmojiCatalog::groupCount() + 1);
+        QCOMPARE(next.categoryBar()->current(), 0);
     }
 
     void recentsKeepTheNewestUpToTheLimit() {

@@ -1,3 +1,4 @@
+#include <tests/support/named_child.h>
 #include <tests/support/test_support.h>
 
 #include <app/ui/emoji/emoji_grid_view.h>
@@ -37,6 +38,8 @@ struct PopupWindow {
     }
 
     QPoint anchorCentre() const { return popup->geometry().center(); }
+    // The open popup's box, in the overlay layer.
+    QWidget* box() const { return TestSupport::namedChild<QWidget>(host, "EmojiPickerPopupBox"); }
 
     // Clicks the first emoji of the open picker.
     void pickFirst() const {
@@ -95,7 +98,7 @@ private slots:
         PopupWindow window(anchor, QStringLiteral("😀"), height);
         QTest::mouseClick(window.popup, Qt::LeftButton);
         QVERIFY(window.popup->isOpen());
-        QWidget* box = window.popup->popup();
+        QWidget* box = window.box();
         QCOMPARE(QRect(box->mapTo(window.host, QPoint(0, 0)), box->size()), expected);
         // The popup does not move when the window changes size.
         window.root.resize(windowWidth - 100, height + 50);
@@ -109,8 +112,8 @@ private slots:
         QTest::mouseClick(window.popup, Qt::LeftButton);
         QVERIFY(window.popup->isOpen());
         QCOMPARE(window.host->routes().size(), 1);
-        QCOMPARE(window.host->top()->content(), window.popup->popup());
-        QCOMPARE(window.popup->popup()->size(), QSize(320, 380));
+        QCOMPARE(window.host->top()->content(), window.box());
+        QCOMPARE(window.box()->size(), QSize(320, 380));
         EmojiPicker* picker = window.popup->picker();
         QVERIFY(picker && picker->isVisible());
         QCOMPARE(picker->config().glyphSize, 24);
@@ -126,7 +129,7 @@ private slots:
     void pickReportsOnceThenCloses() {
         PopupWindow window({40, 40}, QStringLiteral("🚀"));
         window.popup->openPicker();
-        QPointer<QWidget> box = window.popup->popup();
+        QPointer<QWidget> box = window.box();
         window.pickFirst();
         QCOMPARE(window.reports, QStringList{QStringLiteral("😀")});
         QVERIFY(!window.popup->isOpen());
@@ -195,7 +198,7 @@ private slots:
     void popupGoesWithItsOwner() {
         PopupWindow window;
         window.popup->openPicker();
-        QPointer<QWidget> box = window.popup->popup();
+        QPointer<QWidget> box = window.box();
         QVERIFY(box->isVisible());
         delete window.owner; // the dialog closes
         QVERIFY(window.host->routes().isEmpty());
