@@ -7,6 +7,8 @@
 #include <app/utils/background_map.h>
 #include <app/utils/errors.h>
 
+#include <QRandomGenerator>
+
 namespace {
 
 const QString calendarsOwnerField = QStringLiteral("ownerId");
@@ -238,6 +240,21 @@ QCoro::Task<> CalendarDataService::restoreDeleted(WriteBatch restore) {
     requireUserId();
     auto commit = database().commit(std::move(restore));
     co_await commit;
+}
+
+QCoro::Task<> CalendarDataService::commit(WriteBatch batch) {
+    requireUserId();
+    auto write = database().commit(std::move(batch));
+    co_await write;
+}
+
+QString CalendarDataService::newDocumentId() {
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString id(20, Qt::Uninitialized);
+    for (QChar& c : id)
+        c = QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]);
+    return id;
 }
 
 QCoro::Task<> CalendarDataService::deleteAllUserData() {
