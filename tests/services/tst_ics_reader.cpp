@@ -224,7 +224,8 @@ void TestIcsReader::hostileFilesAreRefusedOrCapped() {
     }
 }
 
-// 100,000 nested blocks crashed libical; the nesting limit holds however a file spells them.
+// 100,000 nested blocks, closed again, crashed the reader; the nesting limit holds however a
+// file spells them.
 void TestIcsReader::nestingIsRefusedInEverySpelling_data() {
     QTest::addColumn<QString>("begin");
     QTest::newRow("capitals") << "BEGIN:X-DEEP\n";
@@ -238,7 +239,7 @@ void TestIcsReader::nestingIsRefusedInEverySpelling_data() {
 
 void TestIcsReader::nestingIsRefusedInEverySpelling() {
     QFETCH(QString, begin);
-    const QByteArray data = calendar(repeated(begin, 100000));
+    const QByteArray data = calendar(repeated(begin, 100000) + repeated("END:X-DEEP\n", 100000));
     try {
         berlinReader().read(data);
         QFAIL("the file was read");
