@@ -8,6 +8,7 @@
 #include <app/utils/errors.h>
 
 #include <QRandomGenerator>
+#include <array>
 
 namespace {
 
@@ -251,9 +252,11 @@ QCoro::Task<> CalendarDataService::commit(WriteBatch batch) {
 QString CalendarDataService::newDocumentId() {
     static constexpr char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString id(20, Qt::Uninitialized);
-    for (QChar& c : id)
-        c = QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]);
+    std::array<quint32, 20> random;
+    QRandomGenerator::system()->fillRange(random.data(), random.size()); // one system call
+    QString id(qsizetype(random.size()), Qt::Uninitialized);
+    for (size_t i = 0; i < random.size(); ++i)
+        id[qsizetype(i)] = QLatin1Char(alphabet[random[i] % (sizeof alphabet - 1)]);
     return id;
 }
 
