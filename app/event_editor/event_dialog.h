@@ -36,7 +36,6 @@ class DesktopEventDialog : public EditorFrame {
     Q_OBJECT
 public:
     // Typing and pasting stop here; a longer title stored earlier is kept whole.
-    static constexpr int maxTitleLength = 200;
     struct Style : EditorFrame::Style {
         static constexpr int titleFontSize = 18;
         static constexpr int footerFontSize = 13;

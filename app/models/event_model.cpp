@@ -3,6 +3,8 @@
 #include <app/models/document_snapshot.h>
 #include <app/utils/errors.h>
 
+#include <QTextBoundaryFinder>
+
 using namespace RecordFields;
 
 namespace {
@@ -63,6 +65,18 @@ ValueMap TodoItem::toMap() const {
     if (dueDate)
         map.insert(QStringLiteral("dueDate"), dueDate->toTimestamp());
     return map;
+}
+
+QString EventModel::fittedTitle(const QString& title) {
+    if (title.size() <= maxTitleLength)
+        return title;
+    // Enough of the text to hold the grapheme that the limit falls in.
+    const QStringView head = QStringView(title).left(maxTitleLength + 64);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head.data(), head.size());
+    graphemes.setPosition(maxTitleLength);
+    if (!graphemes.isAtBoundary())
+        graphemes.toPreviousBoundary();
+    return title.left(std::max<qsizetype>(0, graphemes.position())).trimmed();
 }
 
 EventModel EventModel::fromDocument(const DocumentSnapshot& document) {

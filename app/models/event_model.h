@@ -48,6 +48,9 @@ struct EventModel {
     // Written beside the dates: QDate::toJulianDay() of the first and the (inclusive) last day.
     static inline const QString startDayField = QStringLiteral("startDay");
     static inline const QString endDayField = QStringLiteral("endDay");
+    // The longest title an event may have, typed or imported, in UTF-16 code units (as a
+    // line edit counts them).
+    static constexpr int maxTitleLength = 200;
 
     // What few events carry: who it is shared with, its to-dos, and where an imported event
     // came from (the iCalendar UID and, for one occurrence of a repeating event, the day it
@@ -74,6 +77,9 @@ struct EventModel {
     std::optional<QString> updatedAt;
     // Out of line: a hundred thousand events that carry none of it stay small.
     SharedValue<Extras> extras;
+
+    // `title` cut to maxTitleLength, never inside a character or an emoji.
+    static QString fittedTitle(const QString& title);
 
     static EventModel fromDocument(const DocumentSnapshot& document);
     static EventModel fromMap(const ValueMap& map, const QString& id);

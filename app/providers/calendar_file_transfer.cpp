@@ -5,15 +5,20 @@
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHash>
+#include <QLockFile>
 #include <QPointer>
 #include <QPromise>
 #include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
+#include <memory>
 #include <qcoro/qcorofuture.h>
 
 namespace {
@@ -73,15 +78,126 @@ EventModel eventFrom(const IcsEntry& entry, const QString& userId, const QString
     return event;
 }
 
-// `stored` with what the file says of it; the rest (sharing, to-dos) stays.
+// `stored` with what the file says of it; the rest (sharing, to-dos, when it was last
+// changed here) stays.
 EventModel refreshed(EventModel stored, const EventModel& fromFile) {
     stored.title = fromFile.title;
     stored.emoji = fromFile.emoji;
     stored.categoryColor = fromFile.categoryColor;
     stored.dateStart = fromFile.dateStart;
     stored.dateEnd = fromFile.dateEnd;
-    stored.updatedAt.reset(); // left out of the update: the stored value stays
     return stored;
+}
+
+// What an import compares: the file, and the user's records as they are.
+struct ImportInput {
+    IcsReadResult file;
+    QList<CalendarModel> calendars;
+    QList<EventModel> stored;
+    QString userId;
+    QString calendarName; // the calendar asked for; empty: as the file says
+    QString fallbackName; // the calendar of entries that name none
+};
+
+// What an import writes, in one batch, and what it tells.
+struct ImportPlan {
+    WriteBatch batch;
+    ImportReport report;
+};
+
+// Compares the file with the stored records; pure, so it runs on a worker thread.
+ImportPlan planImport(const ImportInput& input) {
+    ImportPlan plan;
+    ImportReport& report = plan.report;
+    report.skipped = input.file.skipped;
+    // The calendar of each entry, made when missing.
+    QHash<QString, QString> calendarIds;
+    qint64 nextOrder = 0;
+    for (const CalendarModel& calendar : input.calendars) {
+        if (!calendarIds.contains(calendar.name))
+            calendarIds.insert(calendar.name, calendar.id);
+        nextOrder = std::max(nextOrder, calendar.order + 1);
+    }
+    QHash<QString, EventModel> storedByKey;
+    for (const EventModel& event : input.stored)
+        if (event.extras->icalUid)
+            storedByKey.insert(importKey(event.calendarId, *event.extras->icalUid,
+                                         event.extras->icalOccurrence.value_or(QString())),
+                               event);
+
+    QSet<QString> seen;
+    QSet<QString> targetIds;
+    for (const IcsEntry& entry : input.file.entries) {
+        QString name = input.calendarName.trimmed();
+        if (name.isEmpty())
+            name = !entry.calendarName.isEmpty() ? entry.calendarName : input.fallbackName;
+        if (!calendarIds.contains(name)) {
+            CalendarModel calendar;
+            calendar.ownerId = input.userId;
+            calendar.name = name;
+            calendar.emoji =
+                entry.calendarEmoji.isEmpty() ? QStringLiteral("📅") : entry.calendarEmoji;
+            calendar.color =
+                entry.calendarColor.isEmpty() ? EventModel::defaultColor : entry.calendarColor;
+            calendar.order = nextOrder++;
+            const QString id = CalendarDataService::newDocumentId();
+            plan.batch.setDocument(CalendarModel::collection, id, calendar.toMap());
+            calendarIds.insert(name, id);
+        }
+        const QString calendarId = calendarIds.value(name);
+        if (!targetIds.contains(calendarId)) {
+            targetIds.insert(calendarId);
+            report.calendars.append(name);
+        }
+        const QString key = importKey(calendarId, entry.uid, entry.occurrence);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        const EventModel fromFile = eventFrom(entry, input.userId, calendarId);
+        if (const auto existing = storedByKey.constFind(key); existing != storedByKey.cend()) {
+            const EventModel update = refreshed(*existing, fromFile);
+            if (update == *existing) {
+                ++report.unchanged;
+            } else {
+                plan.batch.setDocument(EventModel::collection, existing->id, update.toMap());
+                ++report.updated;
+            }
+        } else {
+            plan.batch.setDocument(EventModel::collection, CalendarDataService::newDocumentId(),
+                                   fromFile.toMap());
+            ++report.added;
+        }
+    }
+    // Occurrences of the file's events that it no longer has (a new EXDATE, a shorter rule).
+    for (auto it = storedByKey.cbegin(); it != storedByKey.cend(); ++it) {
+        const EventModel& event = it.value();
+        if (targetIds.contains(event.calendarId) &&
+            input.file.uids.contains(*event.extras->icalUid) && !seen.contains(it.key())) {
+            plan.batch.deleteDocument(EventModel::collection, event.id);
+            ++report.removed;
+        }
+    }
+    return plan;
+}
+
+// Imports of one user's records, from every process, one at a time, so that each compares
+// the file with what the others wrote. The lock of a process that died is taken over; a
+// live import holds it however long it takes.
+QCoro::Task<std::shared_ptr<QLockFile>> lockImports(QString userId) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        throw AppError(QStringLiteral("There is no folder for the import lock"));
+    const QByteArray name =
+        QCryptographicHash::hash(userId.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    auto lock = std::make_shared<QLockFile>(
+        QDir(folder).filePath(QStringLiteral("lumera-import-%1.lock").arg(QLatin1String(name))));
+    lock->setStaleLockTime(0);
+    auto take = QtConcurrent::run([lock] { return lock->lock(); });
+    if (!co_await take)
+        throw AppError(QStringLiteral("Could not take the import lock %1 (error %2)")
+                           .arg(lock->fileName())
+                           .arg(int(lock->error())));
+    co_return lock;
 }
 
 } // namespace
@@ -149,95 +265,34 @@ QCoro::Task<ImportReport> CalendarFileTransfer::importFile(QString path, QString
     if (!userId)
         throw AppError(QStringLiteral("No user signed in"));
     auto read = readFile(path);
-    const IcsReadResult file = co_await read;
+    ImportInput input{.file = co_await read,
+                      .userId = *userId,
+                      .calendarName = calendarName,
+                      .fallbackName = QFileInfo(path).completeBaseName()};
+    throwIfGone(self);
+    if (!input.file.calendarName.isEmpty())
+        input.fallbackName = input.file.calendarName;
+    // From the first read to the commit: another import in between would not be seen.
+    auto lock = lockImports(*userId);
+    const std::shared_ptr<QLockFile> held = co_await lock;
     throwIfGone(self);
     auto readCalendars = calendarsWithPrimary();
-    QList<CalendarModel> calendars = co_await readCalendars;
+    input.calendars = co_await readCalendars;
     throwIfGone(self);
     auto readEvents = m_data.readEvents();
-    const QList<EventModel> stored = co_await readEvents;
+    input.stored = co_await readEvents;
     throwIfGone(self);
 
-    ImportReport report;
-    report.skipped = file.skipped;
-    const QString fallbackName =
-        !file.calendarName.isEmpty() ? file.calendarName : QFileInfo(path).completeBaseName();
-    // The calendar of each entry, made when missing.
-    QHash<QString, QString> calendarIds;
-    for (const CalendarModel& calendar : calendars)
-        if (!calendarIds.contains(calendar.name))
-            calendarIds.insert(calendar.name, calendar.id);
-    qint64 nextOrder = 0;
-    for (const CalendarModel& calendar : calendars)
-        nextOrder = std::max(nextOrder, calendar.order + 1);
-
-    QHash<QString, EventModel> storedByKey;
-    for (const EventModel& event : stored)
-        if (event.extras->icalUid)
-            storedByKey.insert(importKey(event.calendarId, *event.extras->icalUid,
-                                         event.extras->icalOccurrence.value_or(QString())),
-                               event);
-
-    const int total = int(file.entries.size());
-    QSet<QString> seen;
-    QSet<QString> targetIds;
-    for (int done = 0; done < total; ++done) {
-        const IcsEntry& entry = file.entries.at(done);
-        QString name = calendarName.trimmed();
-        if (name.isEmpty())
-            name = !entry.calendarName.isEmpty() ? entry.calendarName : fallbackName;
-        if (!calendarIds.contains(name)) {
-            CalendarModel calendar;
-            calendar.ownerId = *userId;
-            calendar.name = name;
-            calendar.emoji =
-                entry.calendarEmoji.isEmpty() ? QStringLiteral("📅") : entry.calendarEmoji;
-            calendar.color =
-                entry.calendarColor.isEmpty() ? EventModel::defaultColor : entry.calendarColor;
-            calendar.order = nextOrder++;
-            auto create = m_data.createCalendar(calendar);
-            calendarIds.insert(name, co_await create);
-            throwIfGone(self);
-        }
-        const QString calendarId = calendarIds.value(name);
-        if (!targetIds.contains(calendarId)) {
-            targetIds.insert(calendarId);
-            report.calendars.append(name);
-        }
-        const QString key = importKey(calendarId, entry.uid, entry.occurrence);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        const EventModel fromFile = eventFrom(entry, *userId, calendarId);
-        if (const auto existing = storedByKey.constFind(key); existing != storedByKey.cend()) {
-            const EventModel update = refreshed(*existing, fromFile);
-            if (update == refreshed(*existing, *existing)) {
-                ++report.unchanged;
-            } else {
-                auto write = m_data.updateEvent(existing->id, update);
-                co_await write;
-                ++report.updated;
-            }
-        } else {
-            auto write = m_data.createEvent(fromFile);
-            co_await write;
-            ++report.added;
-        }
-        throwIfGone(self);
-        emit progress(QStringLiteral("Saving"), done + 1, total);
-    }
-    // Occurrences of the file's events that it no longer has (a new EXDATE, a shorter rule).
-    for (auto it = storedByKey.cbegin(); it != storedByKey.cend(); ++it) {
-        const EventModel& event = it.value();
-        if (targetIds.contains(event.calendarId) && file.uids.contains(*event.extras->icalUid) &&
-            !seen.contains(it.key())) {
-            auto remove = m_data.deleteEvent(event.id);
-            co_await remove;
-            throwIfGone(self);
-            ++report.removed;
-        }
-    }
-    co_return report;
+    const int total = int(input.file.entries.size());
+    emit progress(QStringLiteral("Saving"), 0, total);
+    auto compare = QtConcurrent::run(planImport, std::move(input));
+    ImportPlan plan = co_await compare;
+    throwIfGone(self);
+    auto write = m_data.commit(std::move(plan.batch));
+    co_await write;
+    throwIfGone(self);
+    emit progress(QStringLiteral("Saving"), total, total);
+    co_return plan.report;
 }
 
 QCoro::Task<int> CalendarFileTransfer::exportFile(QString path, QStringList calendarNames) {

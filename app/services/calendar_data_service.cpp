@@ -7,6 +7,9 @@
 #include <app/utils/background_map.h>
 #include <app/utils/errors.h>
 
+#include <QRandomGenerator>
+#include <array>
+
 namespace {
 
 const QString calendarsOwnerField = QStringLiteral("ownerId");
@@ -238,6 +241,23 @@ QCoro::Task<> CalendarDataService::restoreDeleted(WriteBatch restore) {
     requireUserId();
     auto commit = database().commit(std::move(restore));
     co_await commit;
+}
+
+QCoro::Task<> CalendarDataService::commit(WriteBatch batch) {
+    requireUserId();
+    auto write = database().commit(std::move(batch));
+    co_await write;
+}
+
+QString CalendarDataService::newDocumentId() {
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::array<quint32, 20> random;
+    QRandomGenerator::system()->fillRange(random.data(), random.size()); // one system call
+    QString id(qsizetype(random.size()), Qt::Uninitialized);
+    for (size_t i = 0; i < random.size(); ++i)
+        id[qsizetype(i)] = QLatin1Char(alphabet[random[i] % (sizeof alphabet - 1)]);
+    return id;
 }
 
 QCoro::Task<> CalendarDataService::deleteAllUserData() {

@@ -65,6 +65,11 @@ public:
     QCoro::Task<WriteBatch> deleteEvent(QString id);
     // Commits a batch given by a delete ("Undo"), for the signed-in user only.
     QCoro::Task<> restoreDeleted(WriteBatch restore);
+    // Writes of records together, all or none (one import), for the signed-in user only.
+    QCoro::Task<> commit(WriteBatch batch);
+    // A new document id (20 letters and digits from the system's random source), for records
+    // set in a batch.
+    static QString newDocumentId();
 
     // The user's events in one batch, then the user's calendars in another; nothing
     // without a user.

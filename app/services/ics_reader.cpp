@@ -1,5 +1,6 @@
 #include "ics_reader.h"
 
+#include <app/models/event_model.h>
 #include <app/services/ics_names.h>
 #include <app/services/ics_writer.h>
 #include <app/utils/errors.h>
@@ -35,13 +36,150 @@ QString xProperty(icalcomponent* component, const char* name) {
 }
 
 QString describe(icalcomponent* event) {
-    const QString summary = text(icalcomponent_get_summary(event));
+    const QString summary = EventModel::fittedTitle(text(icalcomponent_get_summary(event)));
     return summary.isEmpty() ? QStringLiteral("An event without a title")
                              : QStringLiteral("“%1”").arg(summary);
 }
 
 QDate dayOf(const icaltimetype& time) {
     return QDate(time.year, time.month, time.day);
+}
+
+// A repeat rule's shortest step, in seconds: a month counts 28 days and a year 365, so
+// that the number of steps over a span is never underestimated.
+qint64 stepSeconds(const icalrecurrencetype& rule) {
+    static constexpr qint64 day = 86400;
+    qint64 step = day;
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        step = 1;
+        break;
+    case ICAL_MINUTELY_RECURRENCE:
+        step = 60;
+        break;
+    case ICAL_HOURLY_RECURRENCE:
+        step = 3600;
+        break;
+    case ICAL_WEEKLY_RECURRENCE:
+        step = 7 * day;
+        break;
+    case ICAL_MONTHLY_RECURRENCE:
+        step = 28 * day;
+        break;
+    case ICAL_YEARLY_RECURRENCE:
+        step = 365 * day;
+        break;
+    default:
+        break;
+    }
+    return step * std::max<qint64>(1, rule.interval);
+}
+
+bool repeatsWithinADay(const icalrecurrencetype& rule) {
+    return rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE ||
+           rule.freq == ICAL_HOURLY_RECURRENCE;
+}
+
+// The times one step of a rule can give: the product of its BY lists' lengths.
+qint64 timesPerStep(const icalrecurrencetype& rule) {
+    const auto length = [](const short* list, int size) {
+        qint64 n = 0;
+        while (n < size && list[n] != ICAL_RECURRENCE_ARRAY_MAX)
+            ++n;
+        return std::max<qint64>(1, n);
+    };
+    return length(rule.by_second, ICAL_BY_SECOND_SIZE) *
+           length(rule.by_minute, ICAL_BY_MINUTE_SIZE) * length(rule.by_hour, ICAL_BY_HOUR_SIZE) *
+           length(rule.by_day, ICAL_BY_DAY_SIZE) *
+           length(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) *
+           length(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) *
+           length(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) * length(rule.by_month, ICAL_BY_MONTH_SIZE);
+}
+
+// Seconds between two times read by their fields alone (the zone left aside): enough to
+// count a rule's steps.
+qint64 secondsBetween(const icaltimetype& from, const icaltimetype& to) {
+    const auto seconds = [](const icaltimetype& time) {
+        const QDate day(time.year, time.month, time.day);
+        const qint64 clock = time.is_date ? 0 : time.hour * 3600 + time.minute * 60 + time.second;
+        return day.isValid() ? day.toJulianDay() * 86400 + clock : 0;
+    };
+    return seconds(to) - seconds(from);
+}
+
+// `day` at midnight, in the form of `like`: a date for a date, else a time in UTC when
+// `like` has a zone, floating when it floats.
+icaltimetype timeLike(const icaltimetype& like, QDate day) {
+    icaltimetype time = icaltime_null_time();
+    time.year = day.year();
+    time.month = day.month();
+    time.day = day.day();
+    time.is_date = like.is_date;
+    if (!like.is_date && (like.zone || icaltime_is_utc(like)))
+        time.zone = icaltimezone_get_utc_timezone();
+    return time;
+}
+
+QString zoneName(icalcomponent* zone) {
+    icalproperty* tzid = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+    return EventModel::fittedTitle(text(tzid ? icalproperty_get_tzid(tzid) : nullptr));
+}
+
+// What libical does when it first converts a time of a VTIMEZONE: each observance's
+// repeat rule is followed from its start to a few years past the last needed.
+qint64 timeZoneWork(icalcomponent* zone, int lastYear) {
+    qint64 work = 0;
+    for (icalcomponent* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        ++work;
+        const icaltimetype start = icalcomponent_get_dtstart(part);
+        for (icalproperty* property = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY);
+             property; property = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(property);
+            icaltimetype end = timeLike(start, QDate(lastYear, 12, 31));
+            if (!icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, end) < 0)
+                end = rule.until;
+            if (icaltime_is_null_time(start) || icaltime_compare(end, start) <= 0)
+                continue;
+            work += (secondsBetween(start, end) / stepSeconds(rule) + 1) * timesPerStep(rule);
+        }
+    }
+    return work;
+}
+
+// Leaves out the time zones past the cap and those that cost more work than is left (their
+// times are then read in the zone of that name, or the local one), and takes the work of the
+// kept ones off `work`.
+void limitTimeZones(icalcomponent* calendar, const IcsReader::Limits& limits, int lastYear,
+                    qint64& work, QStringList& skipped) {
+    QList<icalcomponent*> zones;
+    for (icalcomponent* zone =
+             icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+         zone; zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
+        zones.append(zone);
+    int overCap = 0;
+    for (qsizetype i = 0; i < zones.size(); ++i) {
+        icalcomponent* zone = zones.at(i);
+        const qint64 cost = i < limits.maxTimeZones ? timeZoneWork(zone, lastYear) : 0;
+        if (i < limits.maxTimeZones && cost <= work) {
+            work -= cost;
+            continue;
+        }
+        if (i < limits.maxTimeZones)
+            skipped.append(QStringLiteral("The time zone %1 changes too often to follow; its "
+                                          "times were read by its name or in the local zone")
+                               .arg(zoneName(zone)));
+        else
+            ++overCap;
+        icalcomponent_remove_component(calendar, zone);
+        icalcomponent_free(zone);
+    }
+    if (overCap > 0)
+        skipped.append(QStringLiteral("The file holds %1 more time zones than the %2 read from one "
+                                      "file; their times were read by their names or in the "
+                                      "local zone")
+                           .arg(overCap)
+                           .arg(limits.maxTimeZones));
 }
 
 // The clock an event's times are written in: a time zone of the file, a named zone, UTC,
@@ -143,12 +281,14 @@ void collectErrors(icalcomponent* component, QStringList& skipped) {
 // Reads one series into entries.
 class SeriesReader {
 public:
+    // `work` is what is left of the file's work for repeat rules.
     SeriesReader(const QTimeZone& localZone, QDate horizonFirst, QDate horizonLast,
-                 const IcsReader::Limits& limits, IcsReadResult& result)
+                 const IcsReader::Limits& limits, qint64 work, IcsReadResult& result)
         : m_localZone(localZone)
         , m_horizonFirst(horizonFirst)
         , m_horizonLast(horizonLast)
         , m_limits(limits)
+        , m_work(work)
         , m_result(result) {}
 
     void read(const QString& uid, const Series& series) {
@@ -166,6 +306,21 @@ public:
         }
         for (const IcsEntry& entry : std::as_const(entries))
             m_result.entries.append(entry);
+        if (std::exchange(m_titleCut, false))
+            m_result.skipped.append(
+                QStringLiteral("%1: its title was longer than %2 characters; shortened")
+                    .arg(describe(series.main ? series.main : series.overrides.first()))
+                    .arg(EventModel::maxTitleLength));
+    }
+
+    // Says what the file's work limit left out, once for all its events.
+    void finish() {
+        if (m_cutShort > 0)
+            m_result.skipped.append(
+                QStringLiteral("The file's repeating events need more work than one import "
+                               "allows (%1 repeat times); %2 of them were imported only in part")
+                    .arg(m_limits.maxWork)
+                    .arg(m_cutShort));
     }
 
 private:
@@ -218,8 +373,12 @@ private:
             times.insert(clock.ownDay(start), start); // DTSTART is always an occurrence
             return times;
         }
-        icalrecur_iterator* iterator =
-            icalrecur_iterator_new(icalproperty_get_rrule(property), start);
+        // Occurrences that began before the horizon may still reach into it.
+        const QDate earliest = m_horizonFirst.addDays(-lengthInDays(event, start));
+        icalrecurrencetype rule = icalproperty_get_rrule(property);
+        const icaltimetype from = firstStep(rule, start, earliest);
+        const Cut cut = boundRule(rule, from);
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, from);
         if (!iterator) {
             m_result.skipped.append(
                 QStringLiteral("%1: its repeat rule was not understood; only the first day was "
@@ -228,16 +387,13 @@ private:
             times.insert(clock.ownDay(start), start);
             return times;
         }
-        // Occurrences that began before the horizon may still reach into it.
-        const QDate earliest = m_horizonFirst.addDays(-lengthInDays(event, start));
-        int steps = 0;
+        const qint64 steps = qint64(secondsBetween(from, rule.until) / stepSeconds(rule)) + 1;
+        qint64 calls = 0;
+        bool tooMany = cut == Cut::Rule;
         for (icaltimetype next = icalrecur_iterator_next(iterator); !icaltime_is_null_time(next);
              next = icalrecur_iterator_next(iterator)) {
-            if (++steps > m_limits.maxRuleSteps) {
-                m_result.skipped.append(
-                    QStringLiteral("%1: its repeat rule yields too many times; stopped after %2")
-                        .arg(describe(event))
-                        .arg(m_limits.maxRuleSteps));
+            if (++calls > m_limits.maxRuleSteps) {
+                tooMany = true;
                 break;
             }
             next = clock.onClock(next);
@@ -248,7 +404,58 @@ private:
                 times.insert(day, next);
         }
         icalrecur_iterator_free(iterator);
+        if (times.isEmpty() && clock.ownDay(start) >= earliest &&
+            clock.ownDay(start) <= m_horizonLast)
+            times.insert(clock.ownDay(start), start); // DTSTART is always an occurrence
+        // libical may pass over every step up to the end, though it gives few times.
+        m_work = std::max<qint64>(0, m_work - std::max(calls, steps));
+        if (tooMany)
+            m_result.skipped.append(
+                QStringLiteral("%1: its repeat rule yields too many times; stopped after %2")
+                    .arg(describe(event))
+                    .arg(m_limits.maxRuleSteps));
+        else if (cut == Cut::File)
+            ++m_cutShort;
         return times;
+    }
+
+    // Where to start following `rule`: a rule that repeats within a day and does not count
+    // its times starts at the step just before the horizon, so that only the steps over the
+    // import window cost work.
+    static icaltimetype firstStep(const icalrecurrencetype& rule, const icaltimetype& start,
+                                  QDate earliest) {
+        if (!repeatsWithinADay(rule) || rule.count > 0)
+            return start;
+        const qint64 skip = secondsBetween(start, timeLike(start, earliest.addDays(-1)));
+        if (skip <= 0)
+            return start;
+        const qint64 seconds = skip / stepSeconds(rule) * stepSeconds(rule);
+        icaltimetype from = start;
+        icaltime_adjust(&from, int(seconds / 86400), 0, 0, int(seconds % 86400));
+        return from;
+    }
+
+    // What limit cut a rule short: none, its own, or the file's work.
+    enum class Cut { None, Rule, File };
+
+    // Ends `rule` just past the horizon (else libical may look for a next time up to the
+    // year 2582) and, when the work left does not reach that far, at the last step it pays
+    // for.
+    Cut boundRule(icalrecurrencetype& rule, const icaltimetype& from) const {
+        icaltimetype end = timeLike(from, m_horizonLast.addDays(2));
+        const qint64 affordable = std::min<qint64>(m_work, m_limits.maxRuleSteps);
+        const qint64 reach = affordable * stepSeconds(rule);
+        Cut cut = Cut::None;
+        if (secondsBetween(from, end) > reach) {
+            end = from;
+            icaltime_adjust(&end, int(reach / 86400), 0, 0, int(reach % 86400));
+            end = timeLike(from, dayOf(end)); // the form the rule's end must have
+            cut = m_work < m_limits.maxRuleSteps ? Cut::File : Cut::Rule;
+        }
+        if (!icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, end) <= 0)
+            return Cut::None;
+        rule.until = end;
+        return cut;
     }
 
     void addDates(icalcomponent* event, const EventClock& clock, QMap<QDate, icaltimetype>& times) {
@@ -293,6 +500,10 @@ private:
             text(icalcomponent_get_summary(event)).simplified(), entry.emoji);
         if (entry.emoji.isEmpty())
             std::tie(entry.emoji, entry.title) = IcsReader::splitLeadingEmoji(entry.title);
+        if (entry.title.size() > EventModel::maxTitleLength) {
+            entry.title = EventModel::fittedTitle(entry.title);
+            m_titleCut = true;
+        }
         entry.color = xProperty(event, IcsNames::color);
         entry.calendarName = xProperty(event, IcsNames::calendar);
         entry.calendarColor = xProperty(event, IcsNames::calendarColor);
@@ -328,6 +539,9 @@ private:
     QDate m_horizonFirst;
     QDate m_horizonLast;
     const IcsReader::Limits& m_limits;
+    qint64 m_work;
+    int m_cutShort = 0;      // repeating events the work limit cut short
+    bool m_titleCut = false; // a title of the series being read was shortened
     IcsReadResult& m_result;
 };
 
@@ -349,25 +563,53 @@ IcsReader::IcsReader(const QTimeZone& localZone, QDate horizonFirst, QDate horiz
 void IcsReader::checkShape(const QByteArray& data) const {
     if (data.size() > m_limits.maxBytes)
         throw tooLarge(data.size(), m_limits.maxBytes);
-    int depth = 0;
+    // What libical sees: names in any case, lines unfolded (a line break and a space or a
+    // tab go), parameters after the name. An END closes only the block it names, so that no
+    // spelling nests deeper than counted here.
+    QList<QByteArray> open;
     bool sawCalendar = false;
+    QByteArray line;
+    const auto take = [&] {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            return;
+        QByteArray name = line.left(colon);
+        if (const qsizetype semicolon = name.indexOf(';'); semicolon >= 0)
+            name.truncate(semicolon);
+        name = name.trimmed().toUpper();
+        const QByteArray value = line.mid(colon + 1).trimmed().toUpper();
+        if (name == "BEGIN") {
+            sawCalendar = sawCalendar || value == "VCALENDAR";
+            open.append(value);
+            if (open.size() > m_limits.maxDepth)
+                throw AppError(
+                    QStringLiteral("The file nests its parts more than %1 deep; not imported")
+                        .arg(m_limits.maxDepth));
+        } else if (name == "END" && !open.isEmpty() && open.last() == value) {
+            open.removeLast();
+        }
+    };
+    // A name and a component's name fit in this much of a line; the rest is never needed.
+    static constexpr qsizetype kept = 256;
     for (qsizetype begin = 0; begin < data.size();) {
         qsizetype end = data.indexOf('\n', begin);
         if (end < 0)
             end = data.size();
-        const QByteArrayView line = QByteArrayView(data).sliced(begin, end - begin).trimmed();
-        if (line.startsWith("BEGIN:") || line.startsWith("begin:")) {
-            sawCalendar =
-                sawCalendar || line.sliced(6).compare("VCALENDAR", Qt::CaseInsensitive) == 0;
-            if (++depth > m_limits.maxDepth)
-                throw AppError(
-                    QStringLiteral("The file nests its parts more than %1 deep; not imported")
-                        .arg(m_limits.maxDepth));
-        } else if (line.startsWith("END:") || line.startsWith("end:")) {
-            depth = std::max(0, depth - 1);
+        QByteArrayView physical = QByteArrayView(data).sliced(begin, end - begin);
+        if (physical.endsWith('\r'))
+            physical.chop(1);
+        const bool continues = physical.startsWith(' ') || physical.startsWith('\t');
+        if (!continues) {
+            take();
+            line.clear();
+        } else {
+            physical = physical.sliced(1);
         }
+        if (line.size() < kept)
+            line.append(physical.first(std::min(physical.size(), kept - line.size())));
         begin = end + 1;
     }
+    take();
     if (!sawCalendar)
         throw AppError(QStringLiteral("The file is not an iCalendar file (no BEGIN:VCALENDAR)"));
 }
@@ -388,6 +630,11 @@ IcsReadResult IcsReader::read(const QByteArray& data, const Progress& progress) 
     for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
          c; c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
         calendars.append(c);
+
+    // The time zones first: nothing has converted a time of theirs yet.
+    qint64 work = m_limits.maxWork;
+    for (icalcomponent* calendar : calendars)
+        limitTimeZones(calendar, m_limits, m_horizonLast.year() + 5, work, result.skipped);
 
     QMap<QString, Series> series;
     QStringList order; // UIDs as they first appear
@@ -412,21 +659,13 @@ IcsReadResult IcsReader::read(const QByteArray& data, const Progress& progress) 
         }
     }
 
-    SeriesReader reader(m_localZone, m_horizonFirst, m_horizonLast, m_limits, result);
+    SeriesReader reader(m_localZone, m_horizonFirst, m_horizonLast, m_limits, work, result);
     for (int done = 0; done < order.size(); ++done) {
-        if (result.entries.size() >= m_limits.maxEntries) {
-            result.skipped.append(
-                QStringLiteral("The file holds more than %1 events; the rest were not imported")
-                    .arg(m_limits.maxEntries));
-            result.entries.resize(m_limits.maxEntries);
-            break;
-        }
         reader.read(order.at(done), series.value(order.at(done)));
         if (progress && done % 64 == 0)
             progress(done, int(order.size()));
     }
-    if (result.entries.size() > m_limits.maxEntries)
-        result.entries.resize(m_limits.maxEntries);
+    reader.finish();
     if (progress)
         progress(int(order.size()), int(order.size()));
     return result;

@@ -42,13 +42,18 @@ struct IcsReadResult {
 // it runs on a worker thread.
 class IcsReader {
 public:
-    // Limits that keep a hostile file from taking the machine.
+    // Limits that keep a hostile file from taking the machine: with them, any file under
+    // the size cap is read in bounded time and memory.
     struct Limits {
         qint64 maxBytes = qint64{20} * 1024 * 1024;
-        int maxDepth = 8;                  // nested BEGIN blocks
-        int maxEntries = 50000;            // entries kept from one file
+        int maxDepth = 8;                  // nested BEGIN blocks, however spelt
+        int maxTimeZones = 100;            // VTIMEZONEs of one file; the rest are left out
         int maxOccurrencesPerEvent = 3000; // occurrences of one repeating event
         int maxRuleSteps = 100000;         // candidate times one repeat rule may produce
+        // Candidate times all repeat rules of one file may produce, those of its time zones'
+        // changes included; a rule that repeats more often than daily costs every second,
+        // minute or hour it passes over.
+        qint64 maxWork = 500000;
     };
     // Called now and then with the events read so far and their number.
     using Progress = std::function<void(int done, int total)>;
@@ -58,7 +63,8 @@ public:
         : IcsReader(localZone, horizonFirst, horizonLast, Limits{}) {}
 
     // Throws an AppError with a clear message for data that cannot be read at all (too
-    // large, nested too deep, not iCalendar); skips what it cannot use otherwise.
+    // large, nested too deep, not iCalendar); skips what it cannot use otherwise, and says
+    // so (also of a title cut to EventModel::maxTitleLength).
     IcsReadResult read(const QByteArray& data, const Progress& progress = {}) const;
 
     // The refusal of a file of `size` bytes.

@@ -40,6 +40,35 @@ int runLumera(const QString& dataDir, const QStringList& arguments) {
     return tasks.run(parser.value(dataDirOption));
 }
 
+// The built program beside this test: build/host/lumera.
+QString lumeraProgram() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath("../host/lumera");
+}
+
+// Starts the real program on `dataDir` with `arguments`, in a process of its own.
+std::unique_ptr<QProcess> startLumera(const QString& dataDir, const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->start(lumeraProgram(), QStringList{"--data-dir", dataDir} + arguments);
+    return process;
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// `count` whole-day events, one a day from New Year 2025.
+QByteArray manyEvents(int count) {
+    QByteArray body;
+    for (int i = 0; i < count; ++i)
+        body += QStringLiteral("BEGIN:VEVENT\r\nUID:e%1\r\nSUMMARY:Event %1\r\n"
+                               "DTSTART;VALUE=DATE:%2\r\nEND:VEVENT\r\n")
+                    .arg(i)
+                    .arg(QDate(2025, 1, 1).addDays(i % 365).toString("yyyyMMdd"))
+                    .toUtf8();
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tests//EN\r\n" + body + "END:VCALENDAR\r\n";
+}
+
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -96,6 +125,9 @@ private slots:
     void tasksRunWithoutADisplay();
     void restoreKeepsTheOldFileUnderWhatHappenedToIt_data();
     void restoreKeepsTheOldFileUnderWhatHappenedToIt();
+    void deepNestingIsRefusedWithoutACrash_data();
+    void deepNestingIsRefusedWithoutACrash();
+    void twoImportsAtOnceLeaveNoDuplicates();
 
 private:
     // Closes the data the test holds open and backs it up, as a quit does.
@@ -281,6 +313,46 @@ void TestCommandLineTasks::restoreKeepsTheOldFileUnderWhatHappenedToIt() {
     SQLite::Database restored(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
     QCOMPARE(restored.execAndGet("PRAGMA quick_check").getString(), std::string("ok"));
     QCOMPARE(restored.execAndGet("SELECT count(*) FROM documents").getInt(), documentCount);
+}
+
+// 100,000 nested blocks, closed again: libical's parser took them and the reader crashed.
+void TestCommandLineTasks::deepNestingIsRefusedWithoutACrash_data() {
+    QTest::addColumn<QByteArray>("begin");
+    QTest::newRow("capitalised") << QByteArray("Begin:X-DEEP\r\n");
+    QTest::newRow("folded") << QByteArray("BE\r\n GIN:X-DEEP\r\n");
+}
+
+void TestCommandLineTasks::deepNestingIsRefusedWithoutACrash() {
+    QFETCH(QByteArray, begin);
+    const QString path = m_dir->filePath("deep.ics");
+    QVERIFY(writeFile(path, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + begin.repeated(100000) +
+                                QByteArray("END:X-DEEP\r\n").repeated(100000) +
+                                "END:VCALENDAR\r\n"));
+    const auto lumera = startLumera(m_dir->filePath("data"), {"--import", path});
+    QVERIFY(lumera->waitForFinished(120000));
+    QCOMPARE(lumera->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(lumera->exitCode(), 1);
+    QVERIFY(lumera->readAllStandardError().contains("nests its parts more than 8 deep"));
+}
+
+// Each import compares the file with what is stored, then writes what is new: two at once,
+// in two programs, must not both add the same events.
+void TestCommandLineTasks::twoImportsAtOnceLeaveNoDuplicates() {
+    const QString path = m_dir->filePath("many.ics");
+    QVERIFY(writeFile(path, manyEvents(3000)));
+    const QStringList arguments{"--import", path, "--calendar", "Many"};
+    const auto first = startLumera(m_dir->filePath("data"), arguments);
+    const auto second = startLumera(m_dir->filePath("data"), arguments);
+    QVERIFY(first->waitForFinished(120000) && second->waitForFinished(120000));
+    QCOMPARE(first->exitCode(), 0);
+    QCOMPARE(second->exitCode(), 0);
+    const QByteArray reports = first->readAllStandardOutput() + second->readAllStandardOutput();
+    QVERIFY2(reports.contains("3000 new") && reports.contains("3000 unchanged"), reports);
+
+    CalendarDataService running(*m_registry);
+    const QList<CalendarModel> calendars = await(running.readCalendars());
+    QCOMPARE(calendars.size(), 1);
+    QCOMPARE(await(running.readEvents()).size(), 3000);
 }
 
 QTEST_MAIN(TestCommandLineTasks)

@@ -1,3 +1,4 @@
+#include <app/models/event_model.h>
 #include <app/services/ics_reader.h>
 #include <app/utils/errors.h>
 
@@ -53,6 +54,9 @@ private slots:
     void readsEntries();
     void hostileFilesAreRefusedOrCapped_data();
     void hostileFilesAreRefusedOrCapped();
+    void nestingIsRefusedInEverySpelling_data();
+    void nestingIsRefusedInEverySpelling();
+    void longTitlesAreShortened();
     void splitsLeadingEmoji_data();
     void splitsLeadingEmoji();
 };
@@ -153,54 +157,112 @@ void TestIcsReader::readsEntries() {
     QVERIFY2(result.skipped.size() == skipped, qPrintable(result.skipped.join(u'\n')));
 }
 
+// `count` copies of `text`, numbered from 0 where it says %1.
+QString repeated(const QString& text, int count) {
+    QString all;
+    for (int i = 0; i < count; ++i)
+        all += text.contains(u"%1") ? text.arg(i) : text;
+    return all;
+}
+
 void TestIcsReader::hostileFilesAreRefusedOrCapped_data() {
     QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("maxKiB");      // the size cap, 0: the usual one
     QTest::addColumn<QString>("error");   // refused with this text, or
     QTest::addColumn<QString>("skipped"); // read, saying this
     QTest::addColumn<int>("entries");
 
-    QTest::newRow("too large") << calendar(QString(20000, u'x') + u'\n')
+    QTest::newRow("too large") << calendar(QString(20000, u'x') + u'\n') << 16
                                << "too large to import (19.60 KiB; at most 16.00 KiB)" << QString()
                                << 0;
-    QString nested;
-    for (int i = 0; i < 20; ++i)
-        nested += QStringLiteral("BEGIN:X-DEEP\n");
-    QTest::newRow("deeply nested")
-        << calendar(nested) << "nests its parts more than 8 deep" << QString() << 0;
-    QTest::newRow("not iCalendar")
-        << QByteArray("name,date\nAnna,2025-01-01\n") << "not an iCalendar file" << QString() << 0;
+    QTest::newRow("not iCalendar") << QByteArray("name,date\nAnna,2025-01-01\n") << 0
+                                   << "not an iCalendar file" << QString() << 0;
     QTest::newRow("a million occurrences")
         << calendar(vevent("UID:m\nSUMMARY:Spam\nDTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY;"
                            "COUNT=1000000\n"))
-        << QString() << "yields too many times" << 70;
-    QTest::newRow("more events than kept") << calendar([] {
-        QString events;
-        for (int i = 0; i < 120; ++i)
-            events +=
-                vevent(QStringLiteral("UID:e%1\nSUMMARY:E\nDTSTART;VALUE=DATE:20250101\n").arg(i));
-        return events;
-    }()) << QString() << "more than 100 events"
-                                           << 100;
+        << 0 << QString() << "yields too many times" << 70;
+    QTest::newRow("a rule that never comes true")
+        << calendar(vevent("UID:n\nSUMMARY:Never\nDTSTART:20240101T000000Z\n"
+                           "RRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30\n"))
+        << 0 << QString() << "yields too many times" << 1;
+    // Each one of these took libical minutes, alone.
+    QTest::newRow("20,000 rules every second")
+        << calendar(repeated("BEGIN:VEVENT\nUID:s%1\nSUMMARY:S\nDTSTART:20240101T000000Z\n"
+                             "RRULE:FREQ=SECONDLY;BYMONTH=12\nEND:VEVENT\n",
+                             20000))
+        << 0 << QString() << "19995 of them were imported only in part" << 20000;
+    QTest::newRow("3,000 time zones")
+        << calendar(repeated(QString(easternZone).replace("Custom Eastern", "Zone %1"), 3000) +
+                    vevent("UID:z\nSUMMARY:Late\nDTSTART;TZID=Zone 2999:20250310T230000\n"))
+        << 0 << QString() << "2900 more time zones than the 100" << 1;
+    QTest::newRow("a time zone that changes every second")
+        << calendar(QStringLiteral("BEGIN:VTIMEZONE\nTZID:Busy\nBEGIN:STANDARD\n"
+                                   "TZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nDTSTART:19700101T000000\n"
+                                   "RRULE:FREQ=SECONDLY\nEND:STANDARD\nEND:VTIMEZONE\n") +
+                    vevent("UID:b\nSUMMARY:Busy\nDTSTART;TZID=Busy:20250310T120000\n"))
+        << 0 << QString() << "The time zone Busy changes too often" << 1;
 }
 
 void TestIcsReader::hostileFilesAreRefusedOrCapped() {
     QFETCH(QByteArray, data);
+    QFETCH(int, maxKiB);
     QFETCH(QString, error);
     QFETCH(QString, skipped);
     QFETCH(int, entries);
     IcsReader::Limits limits;
-    limits.maxBytes = qint64{16} * 1024;
-    limits.maxEntries = 100;
+    if (maxKiB > 0)
+        limits.maxBytes = qint64{maxKiB} * 1024;
     limits.maxRuleSteps = 100000; // minutes: about 70 days
     try {
         const IcsReadResult result = berlinReader(limits).read(data);
         QVERIFY2(error.isEmpty(), "the file was not refused");
         QVERIFY2(result.skipped.join(u'\n').contains(skipped),
-                 qPrintable(result.skipped.join(u'\n')));
+                 qPrintable(result.skipped.mid(result.skipped.size() - 3).join(u'\n')));
         QCOMPARE(result.entries.size(), entries);
     } catch (const AppError& refused) {
         QVERIFY2(!error.isEmpty() && refused.text().contains(error), qPrintable(refused.text()));
     }
+}
+
+// 100,000 nested blocks, closed again, crashed the reader; the nesting limit holds however a
+// file spells them.
+void TestIcsReader::nestingIsRefusedInEverySpelling_data() {
+    QTest::addColumn<QString>("begin");
+    QTest::newRow("capitals") << "BEGIN:X-DEEP\n";
+    QTest::newRow("capitalised") << "Begin:X-DEEP\n";
+    QTest::newRow("mixed case") << "bEgIn:x-deep\n";
+    QTest::newRow("folded in the name") << "BE\n GIN:X-DEEP\n";
+    QTest::newRow("folded with a tab") << "Beg\n\tin:X-DEEP\n";
+    QTest::newRow("with a parameter") << "BEGIN;X-A=1:X-DEEP\n";
+    QTest::newRow("closed by another name") << "BEGIN:X-DEEP\nEND:X-OTHER\n";
+}
+
+void TestIcsReader::nestingIsRefusedInEverySpelling() {
+    QFETCH(QString, begin);
+    const QByteArray data = calendar(repeated(begin, 100000) + repeated("END:X-DEEP\n", 100000));
+    try {
+        berlinReader().read(data);
+        QFAIL("the file was read");
+    } catch (const AppError& refused) {
+        QVERIFY2(refused.text().contains("nests its parts more than 8 deep"),
+                 qPrintable(refused.text()));
+    }
+}
+
+// One rule for titles: an imported one is cut where a typed one stops, never inside an emoji.
+void TestIcsReader::longTitlesAreShortened() {
+    const QString title = QString(EventModel::maxTitleLength - 1, u'a') +
+                          QStringLiteral("👨‍👩‍👧") + QString(5000, u'b');
+    const IcsReadResult result =
+        berlinReader().read(calendar(vevent("UID:t\nSUMMARY:" + title +
+                                            "\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=DAILY;"
+                                            "COUNT=3\n")));
+    QCOMPARE(result.entries.size(), 3);
+    for (const IcsEntry& entry : result.entries)
+        QCOMPARE(entry.title, QString(EventModel::maxTitleLength - 1, u'a'));
+    QCOMPARE(result.skipped.size(), 1);
+    QVERIFY2(result.skipped.first().contains("its title was longer than 200 characters"),
+             qPrintable(result.skipped.first()));
 }
 
 void TestIcsReader::splitsLeadingEmoji_data() {
