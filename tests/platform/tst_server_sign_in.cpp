@@ -260,8 +260,8 @@ private slots:
         auto victim = connection();
         QCOMPARE(signIn(*victim, email, rightPassword), QStringLiteral("try-again"));
         // Held for longer than a sign-in takes, it is ended by the next attempt.
-        QTRY_COMPARE_WITH_TIMEOUT(signIn(*victim, email, rightPassword), QStringLiteral("ok"),
-                                  20000);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return signIn(*victim, email, rightPassword) == QLatin1String("ok"); }, 20000));
         QVERIFY(!attacker->exec(QStringLiteral("SELECT 1")).ok());
     }
 
