@@ -53,10 +53,11 @@ INSERT INTO lumera_private.settings VALUES
     ('decoy_hash', lumera_private.password_hash(encode(public.gen_random_bytes(32), 'hex')));
 
 -- Ends the client sessions that have held a sign-in gate for longer than a sign-in takes:
--- a transaction left open on purpose must not keep anyone else from signing in.
-CREATE FUNCTION lumera_private.end_stale_sign_ins() RETURNS void
+-- a transaction left open on purpose must not keep anyone else from signing in. Gives how
+-- many it ended.
+CREATE FUNCTION lumera_private.end_stale_sign_ins() RETURNS bigint
 LANGUAGE sql VOLATILE SET search_path = pg_catalog AS $$
-SELECT pg_terminate_backend(l.pid)
+SELECT count(*) FILTER (WHERE pg_terminate_backend(l.pid))
   FROM pg_locks l JOIN pg_stat_activity s ON s.pid = l.pid
  WHERE l.locktype = 'relation' AND l.relation = 'lumera_private.sign_in_gates'::regclass
    AND l.pid <> pg_backend_pid() AND s.usename = 'lumera_client'
@@ -69,6 +70,7 @@ CREATE FUNCTION lumera_private.lock_gate(key text) RETURNS lumera_private.sign_i
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog SET lock_timeout = '200ms' AS $$
 DECLARE
     gate lumera_private.sign_in_gates;
+    ended boolean := false;
 BEGIN
     FOR n IN 1..5 LOOP
         BEGIN
@@ -86,7 +88,10 @@ BEGIN
                 RETURN gate;
             END IF;
         EXCEPTION WHEN lock_not_available THEN
-            PERFORM lumera_private.end_stale_sign_ins();
+            -- Once: a session just ended may still show until it has gone.
+            IF NOT ended THEN
+                ended := lumera_private.end_stale_sign_ins() > 0;
+            END IF;
             PERFORM pg_sleep(0.1);
         END;
     END LOOP;
