@@ -14,11 +14,13 @@ namespace {
 // The texts of the codes the server's sign-in functions give.
 AuthError authError(const QString& code) {
     static const QHash<QString, QString> messages{
-        {"user-not-found", "There is no account with this e-mail address."},
-        {"wrong-password", "The password is wrong."},
+        {"invalid-credential", "The e-mail address or the password is wrong."},
         {"invalid-email", "The e-mail address is not valid."},
         {"user-disabled", "This account has been disabled."},
         {"too-many-requests", "Too many failed sign-in attempts. Try again in 15 minutes."},
+        {"try-again", "Another sign-in to this account is under way. Try again in a moment."},
+        {"attempt-not-found", "The sign-in did not go through. Try again."},
+        {"requires-recent-login", "Enter your password again to confirm."},
         {"email-already-in-use", "An account with this e-mail address already exists."},
         {"weak-password", "The password must be at least 6 characters long."},
         {"user-mismatch", "The credential belongs to a different user."},
@@ -32,9 +34,11 @@ AuthError authError(const QString& code) {
     return AuthError(code, messages.value(code, QStringLiteral("The server refused the sign-in.")));
 }
 
-// A server that cannot be reached is a network failure to the sign-in screen.
+// A server that cannot be reached, or does not answer in time, is a network failure to the
+// sign-in screen.
 AuthError asAuthError(const DatabaseError& error) {
-    if (error.code() == QLatin1String("unavailable"))
+    if (error.code() == QLatin1String("unavailable") ||
+        error.code() == QLatin1String("deadline-exceeded"))
         return AuthError(QStringLiteral("network-request-failed"), error.message());
     if (error.code() == QLatin1String("unauthenticated"))
         return authError(QStringLiteral("no-current-user"));
@@ -133,13 +137,34 @@ QCoro::Task<> PgAuthService::signInWith(QByteArray sql, QList<QByteArray> parame
     self->setSession(QString::fromUtf8(row[1]), std::move(user));
 }
 
+// The server checks a password in one transaction and tells the outcome in the next, so
+// that only a check that was recorded is ever told: this gives the attempt's id.
+QCoro::Task<QByteArray> PgAuthService::beginAttempt(QByteArray function, QString email,
+                                                    QString password) {
+    auto run = asAuth(m_connection.run(
+        {{"SELECT error, attempt FROM " + function + "($1, $2)", {utf8(email), utf8(password)}}}));
+    const QList<PgConnection::Result> results = co_await run;
+    const PgConnection::Row row = results.value(0).rows.value(0);
+    if (row.size() < 2 || (row[0].isNull() && row[1].isNull()))
+        throw AuthError(QStringLiteral("internal-error"),
+                        QStringLiteral("The server gave no sign-in attempt."));
+    if (!row[0].isNull())
+        throw authError(QString::fromUtf8(row[0]));
+    co_return row[1];
+}
+
 constexpr const char* signInColumns =
     "SELECT error, token, uid, email, display_name, photo_url, array_to_string(providers, ',') ";
 
 QCoro::Task<> PgAuthService::signInWithEmailAndPassword(QString email, QString password) {
-    auto signIn = signInWith(QByteArray(signInColumns) + "FROM lumera.sign_in($1, $2)",
-                             {utf8(email), utf8(password)});
-    co_await signIn;
+    QPointer self(this);
+    auto begin = beginAttempt("lumera.sign_in_begin", email, password);
+    const QByteArray attempt = co_await begin;
+    if (!self)
+        co_return;
+    auto finish =
+        signInWith(QByteArray(signInColumns) + "FROM lumera.sign_in_finish($1)", {attempt});
+    co_await finish;
 }
 
 QCoro::Task<> PgAuthService::createUserWithEmailAndPassword(QString email, QString password) {
@@ -179,8 +204,12 @@ QCoro::Task<> PgAuthService::reauthenticate(AuthCredential credential) {
         throw authError(QStringLiteral("no-current-user"));
     if (credential.kind == AuthCredential::Kind::Google)
         throw authError(QStringLiteral("operation-not-allowed"));
-    auto run = asAuth(m_connection.run({{"SELECT lumera.reauthenticate($1, $2)",
-                                         {utf8(credential.email), utf8(credential.password)}}}));
+    QPointer self(this);
+    auto begin = beginAttempt("lumera.reauthenticate_begin", credential.email, credential.password);
+    const QByteArray attempt = co_await begin;
+    if (!self)
+        co_return;
+    auto run = asAuth(m_connection.run({{"SELECT lumera.reauthenticate_finish($1)", {attempt}}}));
     const QList<PgConnection::Result> results = co_await run;
     const QByteArray code = results.value(0).rows.value(0).value(0);
     if (!code.isNull())
@@ -192,8 +221,12 @@ QCoro::Task<> PgAuthService::deleteCurrentUser() {
         throw authError(QStringLiteral("no-current-user"));
     QPointer self(this);
     const QString uid = m_current->uid;
+    // The server deletes only for a session that re-authenticated a moment ago.
     auto run = asAuth(m_connection.run({{"SELECT lumera.delete_account()", {}}}));
-    co_await run;
+    const QList<PgConnection::Result> results = co_await run;
+    const QByteArray code = results.value(0).rows.value(0).value(0);
+    if (!code.isNull())
+        throw authError(QString::fromUtf8(code));
     if (!self)
         co_return;
     qCInfo(lcAuth) << "account deleted" << uid;

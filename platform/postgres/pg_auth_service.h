@@ -13,8 +13,10 @@ class ServerSessionFile;
 
 // Accounts on the server. Sign-in functions run there (bcrypt, lockout) and give a session
 // token, which this program keeps in its data folder so that the user stays signed in; the
-// server keeps only the token's digest. Nothing here waits on the UI thread: a sign-in is
-// one pipelined round trip. When the server no longer knows the token (it expired, or the
+// server keeps only the token's digest. A password is checked in one call and its outcome
+// fetched in the next (two round trips), so that the server counts every check it tells;
+// deleting the account needs a re-authentication just before. Nothing here waits on the
+// UI thread. When the server no longer knows the token (it expired, or the
 // account was deleted on another machine) the user is signed out here too.
 class PgAuthService : public AuthService {
     Q_OBJECT
@@ -38,6 +40,8 @@ signals:
     void sessionChanged();
 
 private:
+    // Has the server check a password (sign-in or re-authentication); gives the attempt id.
+    QCoro::Task<QByteArray> beginAttempt(QByteArray function, QString email, QString password);
     // Runs one of the server's sign-in functions and signs in the user it gives.
     QCoro::Task<> signInWith(QByteArray sql, QList<QByteArray> parameters);
     // Checks the restored session once connected; an ended one signs out.

@@ -6,7 +6,9 @@
 #include <app/utils/log.h>
 
 #include <QHostAddress>
+#include <QNetworkInformation>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <libpq-fe.h>
 #include <qcoro/qcorosignal.h>
@@ -15,7 +17,14 @@
 namespace {
 
 constexpr int connectTimeoutMs = 10000;
-constexpr int longestRetryMs = 30000;
+constexpr int firstRetryMs = 200;
+constexpr int longestRetryMs = 1600;
+
+// Doubling pauses up to the cap, each between half and all of its length.
+int retryPause(int failedAttempts) {
+    const int pause = std::min(longestRetryMs, firstRetryMs << std::min(failedAttempts, 4));
+    return pause / 2 + int(QRandomGenerator::global()->bounded(pause / 2 + 1));
+}
 
 bool isThisMachine(const QByteArray& host) {
     if (host.isEmpty() || host.startsWith('/') || host.startsWith('@') || host == "localhost")
@@ -44,6 +53,7 @@ struct PgConnection::Operation : QObject {
 public:
     QList<Statement> statements;
     QList<Result> results;
+    QTimer limit;
     int current = -1; // -1: the statement that sets the token
     std::exception_ptr error;
     bool sessionEnded = false;
@@ -72,6 +82,20 @@ PgConnection::PgConnection(const QByteArray& connection, QObject* parent)
     m_connectTimeout.setInterval(connectTimeoutMs);
     connect(&m_connectTimeout, &QTimer::timeout, this,
             [this] { lose(QStringLiteral("the server did not answer in time")); });
+    // Where the system tells when the network comes back, try then rather than wait.
+    if (QNetworkInformation::loadDefaultBackend())
+        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                [this](QNetworkInformation::Reachability reachability) {
+                    if (reachability == QNetworkInformation::Reachability::Online)
+                        retryNow();
+                });
+    connectNow();
+}
+
+void PgConnection::retryNow() {
+    if (m_state != State::Waiting)
+        return;
+    m_retry.stop();
     connectNow();
 }
 
@@ -244,6 +268,12 @@ void PgConnection::onWritable() {
 QCoro::Task<QList<PgConnection::Result>> PgConnection::run(QList<Statement> statements) {
     auto operation = std::make_shared<Operation>();
     operation->statements = std::move(statements);
+    operation->limit.setSingleShot(true);
+    connect(&operation->limit, &QTimer::timeout, this,
+            [this, weak = std::weak_ptr<Operation>(operation)] {
+                if (const auto late = weak.lock())
+                    overrun(late);
+            });
     switch (m_state) {
     case State::Waiting:
         throw unavailable(m_serverName, QStringLiteral("not connected"));
@@ -255,8 +285,10 @@ QCoro::Task<QList<PgConnection::Result>> PgConnection::run(QList<Statement> stat
         break;
     }
     QPointer self(this);
-    if (!operation->done)
+    if (!operation->done) {
+        operation->limit.start(m_timeLimitMs);
         co_await qCoro(operation.get(), &Operation::finished);
+    }
     if (operation->sessionEnded && self)
         emit self->sessionEnded();
     if (operation->error)
@@ -339,8 +371,8 @@ void PgConnection::readResults() {
             if (!operation->error) {
                 const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
                 operation->sessionEnded = state && QByteArray(state) == "28000";
-                operation->error = std::make_exception_ptr(
-                    serverError(state, QString::fromUtf8(PQresultErrorMessage(result))));
+                operation->error = std::make_exception_ptr(serverError(
+                    state, QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))));
             }
             break;
         }
@@ -349,8 +381,26 @@ void PgConnection::readResults() {
 }
 
 void PgConnection::finish(const std::shared_ptr<Operation>& operation) {
+    if (operation->done)
+        return;
     operation->done = true;
+    operation->limit.stop();
     emit operation->finished();
+}
+
+// One still waiting to be sent is simply given up; one sent holds up the pipeline.
+void PgConnection::overrun(const std::shared_ptr<Operation>& operation) {
+    if (operation->done)
+        return;
+    operation->error = std::make_exception_ptr(deadlineExceeded(m_timeLimitMs / 1000));
+    const auto waiting = std::find(m_waiting.begin(), m_waiting.end(), operation);
+    if (waiting != m_waiting.end()) {
+        m_waiting.erase(waiting);
+        finish(operation);
+        return;
+    }
+    qCWarning(lcApp) << "the server did not answer within" << m_timeLimitMs << "ms";
+    lose(QStringLiteral("the server did not answer in time"));
 }
 
 void PgConnection::lose(const QString& reason) {
@@ -364,9 +414,7 @@ void PgConnection::lose(const QString& reason) {
         m_conn = nullptr;
     }
     m_state = State::Waiting;
-    // At once after a drop; then 1 s, 2 s, 4 s ... up to 30 s while the server stays away.
-    const int pause =
-        wasConnected ? 0 : std::min(longestRetryMs, 1000 << std::min(m_failedAttempts, 5));
+    const int pause = wasConnected ? 0 : retryPause(m_failedAttempts);
     ++m_failedAttempts;
     m_retry.start(pause);
     qCWarning(lcApp) << "server connection lost:" << reason;
@@ -383,7 +431,8 @@ void PgConnection::failAll(std::deque<std::shared_ptr<Operation>>& operations,
     std::deque<std::shared_ptr<Operation>> failing;
     failing.swap(operations);
     for (const auto& operation : failing) {
-        operation->error = std::make_exception_ptr(unavailable(m_serverName, reason));
+        if (!operation->error)
+            operation->error = std::make_exception_ptr(unavailable(m_serverName, reason));
         finish(operation);
     }
 }

@@ -15,10 +15,13 @@ struct pg_conn;
 // The program's one connection to the server, driven by libpq's asynchronous API from
 // socket notifiers: nothing here blocks the UI thread. Each operation is one transaction
 // that first sets the session token, sent in pipeline mode so that it costs one round
-// trip; operations queue behind each other. A dropped connection is made again by itself
-// (with growing pauses while the server stays away); `connected()` then tells the users to
-// listen and re-read. Failures are DatabaseErrors: "unavailable" when the server cannot be
-// reached, "unauthenticated" when the session token is unknown or has expired.
+// trip; operations queue behind each other. A dropped connection is made again by itself:
+// at once, then with short pauses (capped well under two seconds, with jitter, so that
+// many programs do not knock together) while the server stays away, and at once when the
+// network comes back; `connected()` then tells the users to listen and re-read. Each
+// operation has a time limit. Failures are DatabaseErrors: "unavailable" when the server
+// cannot be reached, "deadline-exceeded" when it did not answer in time, "unauthenticated"
+// when the session token is unknown or has expired.
 class PgConnection : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +53,10 @@ public:
 
     // Runs the statements in one transaction and gives each one's result.
     QCoro::Task<QList<Result>> run(QList<Statement> statements);
+    // How long an operation may wait for its answer; an operation already sent that
+    // overruns it takes the connection down (a pipeline cannot skip it), and it is made
+    // again at once.
+    void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
 
 signals:
     // Connected, first or again: listen again and re-read what is shown.
@@ -74,6 +81,8 @@ private:
     void readResults();
     void finish(const std::shared_ptr<Operation>& operation);
     void lose(const QString& reason);
+    void overrun(const std::shared_ptr<Operation>& operation);
+    void retryNow();
     void failAll(std::deque<std::shared_ptr<Operation>>& operations, const QString& reason);
 
     QList<std::pair<QByteArray, QByteArray>> m_options;
@@ -86,6 +95,7 @@ private:
     QTimer m_retry;
     QTimer m_connectTimeout;
     int m_failedAttempts = 0;
+    int m_timeLimitMs = 15000;
     QString m_token;
     std::deque<std::shared_ptr<Operation>> m_waiting; // not sent yet
     std::deque<std::shared_ptr<Operation>> m_sent;    // results still to come

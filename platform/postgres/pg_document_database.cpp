@@ -103,9 +103,8 @@ QCoro::Task<> PgDocumentDatabase::update(QString collection, QString id, ValueMa
 }
 
 QCoro::Task<> PgDocumentDatabase::remove(QString collection, QString id) {
-    auto deletion =
-        write(collection, "DELETE FROM lumera.documents WHERE collection = $1 AND id = $2",
-              {utf8(collection), utf8(id)}, false, id);
+    auto deletion = write(collection, "SELECT lumera.remove_documents($1, ARRAY[$2])",
+                          {utf8(collection), utf8(id)}, false, id);
     co_await deletion;
 }
 
@@ -117,8 +116,8 @@ QCoro::Task<> PgDocumentDatabase::commit(WriteBatch batch) {
     QList<PgConnection::Statement> statements;
     for (const auto& [collection, ids] : idsByCollection)
         statements.append(
-            statement("DELETE FROM lumera.documents WHERE collection = $1 AND id "
-                      "IN (SELECT jsonb_array_elements_text($2::jsonb))",
+            statement("SELECT lumera.remove_documents($1, "
+                      "ARRAY(SELECT jsonb_array_elements_text($2::jsonb)))",
                       {utf8(collection), QJsonDocument(ids).toJson(QJsonDocument::Compact)}));
     // A set replaces the whole document under its id, as if deleted and added again.
     for (const WriteBatch::Set& set : batch.sets()) {
@@ -126,9 +125,8 @@ QCoro::Task<> PgDocumentDatabase::commit(WriteBatch batch) {
             throw DatabaseError(QStringLiteral("invalid-argument"),
                                 QStringLiteral("The collection name and document id must not "
                                                "be empty."));
-        statements.append(
-            statement("DELETE FROM lumera.documents WHERE collection = $1 AND id = $2",
-                      {utf8(set.collection), utf8(set.id)}));
+        statements.append(statement("SELECT lumera.remove_documents($1, ARRAY[$2])",
+                                    {utf8(set.collection), utf8(set.id)}));
         statements.append(
             statement("INSERT INTO lumera.documents (collection, id, data) "
                       "VALUES ($1, $2, $3::jsonb)",

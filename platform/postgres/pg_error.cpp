@@ -16,8 +16,13 @@ Meaning meaningOf(const QByteArray& state) {
         return {"already-exists", "The document already exists"};
     if (state == "42501")
         return {"permission-denied", "The server refused the operation"};
-    if (state == "22P05" || state == "22021" || state == "22P02" || state == "22023")
+    // 23514: a name or id too long for the server; 54000: a value too large for an index.
+    if (state == "22P05" || state == "22021" || state == "22P02" || state == "22023" ||
+        state == "23514" || state == "54000")
         return {"invalid-argument", "The server cannot store this value"};
+    // A lock waited for, or a statement run, longer than the server allows.
+    if (state == "55P03" || state == "57014")
+        return {"deadline-exceeded", "The server did not answer in time; try again"};
     if (state == "40001" || state == "40P01")
         return {"aborted", "The write met another one; try again"};
     if (state.startsWith("53"))
@@ -41,4 +46,10 @@ DatabaseError unavailable(const QString& server, const QString& reason) {
                          QStringLiteral("The server %1 cannot be reached (%2); Lumera keeps "
                                         "trying to connect.")
                              .arg(server, reason));
+}
+
+DatabaseError deadlineExceeded(int seconds) {
+    return DatabaseError(
+        QStringLiteral("deadline-exceeded"),
+        QStringLiteral("The server did not answer within %1 s; try again.").arg(seconds));
 }

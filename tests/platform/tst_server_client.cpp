@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -526,7 +527,18 @@ private slots:
                      await(other->auth.signInWithEmailAndPassword(
                          QStringLiteral("nobody@example.org"), QStringLiteral("whatever")));
                  }),
-                 QStringLiteral("user-not-found"));
+                 QStringLiteral("invalid-credential"));
+        QCOMPARE(errorCode([&] {
+                     await(other->auth.signInWithEmailAndPassword(QStringLiteral("one@example.org"),
+                                                                  QStringLiteral("wrong-one")));
+                 }),
+                 QStringLiteral("invalid-credential"));
+        QCOMPARE(errorCode([&] {
+                     await(other->auth.signInWithEmailAndPassword(
+                         QStringLiteral("a%1@example.org").arg(QString(3000, u'x')),
+                         QStringLiteral("password-3")));
+                 }),
+                 QStringLiteral("invalid-email"));
         QCOMPARE(errorCode([&] {
                      await(other->auth.createUserWithEmailAndPassword(
                          QStringLiteral("three@example.org"), QStringLiteral("short")));
@@ -560,7 +572,14 @@ private slots:
                      await(other->auth.reauthenticate(AuthCredential::emailPassword(
                          QStringLiteral("three@example.org"), QStringLiteral("wrong-one"))));
                  }),
-                 QStringLiteral("wrong-password"));
+                 QStringLiteral("invalid-credential"));
+        // Without a re-authentication just before, the server deletes nothing.
+        BlockingPg stolen(m_server->clientConnection());
+        QCOMPARE(
+            stolen.execAs(other->server.token(), QStringLiteral("SELECT lumera.delete_account()"))
+                .rows.value(0)
+                .value(0),
+            QStringLiteral("requires-recent-login"));
         await(other->auth.reauthenticate(AuthCredential::emailPassword(
             QStringLiteral("three@example.org"), QStringLiteral("password-3"))));
         await(other->auth.deleteCurrentUser());
@@ -601,6 +620,54 @@ private slots:
                                                        QStringLiteral("password-1")));
     }
 
+    // Two users with documents alike (collection, field, value): each program reads and
+    // hears only its own, by query, by id and live.
+    void eachUserSeesOnlyTheirOwn() {
+        auto stranger = signedIn(QStringLiteral("two@example.org"));
+        const QString mine = add(QStringLiteral("events"), {{"calendarId", "same"}});
+        const QString theirs =
+            await(stranger->database.add(QStringLiteral("events"), {{"calendarId", "same"}}));
+        QCOMPARE(get(equal("events", "calendarId", "same")).size(), 1);
+        QCOMPARE(get(equal("events", "calendarId", "same"))[0].id, mine);
+        QVERIFY(!await(m_first->database.getDocument(QStringLiteral("events"), theirs)));
+        Recorder onStranger;
+        onStranger.listen(stranger->database, equal("events", "calendarId", "same"));
+        QVERIFY(onStranger.waitForIds({theirs}));
+        const QString own =
+            await(stranger->database.add(QStringLiteral("events"), {{"calendarId", "same"}}));
+        QVERIFY(onStranger.waitForIds(sorted({theirs, own})));
+        await(m_first->database.remove(QStringLiteral("events"), theirs));
+        QVERIFY(await(stranger->database.getDocument(QStringLiteral("events"), theirs)));
+    }
+
+    // Names too long for the server are refused with the program's code.
+    void oversizedNamesAreRefused() {
+        QCOMPARE(errorCode([&] {
+                     add(QString(9000, u'c'), {{"a", 1}});
+                 }),
+                 QStringLiteral("invalid-argument"));
+    }
+
+    // A call the server does not answer in time fails with its own code (the spinner that
+    // waits for it ends), and the program goes on once the server answers again.
+    void aCallThatGetsNoAnswerEnds() {
+        auto blocked = signedIn(QStringLiteral("one@example.org"));
+        blocked->server.setTimeLimit(300);
+        BlockingPg holder(m_server->adminConnection());
+        QVERIFY(holder.exec(QStringLiteral("BEGIN")).ok());
+        QVERIFY(holder.exec(QStringLiteral("LOCK TABLE lumera.documents")).ok());
+        QCOMPARE(errorCode([&] { await(blocked->database.get(equal("events", "kind", "x"))); }),
+                 QStringLiteral("deadline-exceeded"));
+        QCOMPARE(errorCode([&] {
+                     await(blocked->auth.signInWithEmailAndPassword(
+                         QStringLiteral("one@example.org"), QStringLiteral("password-1")));
+                 }),
+                 QStringLiteral("no error"));
+        QVERIFY(holder.exec(QStringLiteral("ROLLBACK")).ok());
+        QVERIFY(TestSupport::waitUntil([&] { return blocked->server.isConnected(); }, 10000));
+        QVERIFY(await(blocked->database.get(equal("events", "kind", "x"))).isEmpty());
+    }
+
     // A server on another machine is reached only with certificate checks.
     void remoteServersNeedVerifiedTls_data() {
         QTest::addColumn<QByteArray>("connection");
@@ -633,6 +700,21 @@ private slots:
             chosen = "refused";
         }
         QCOMPARE(chosen, sslMode);
+    }
+
+    // After an outage the program is back within two seconds of the server, by itself.
+    void reconnectsSoonAfterAnOutage() {
+        QSignalSpy lost(&m_first->server, &PgConnection::disconnected);
+        QVERIFY(m_server->halt());
+        // Several tries meet the stopped server: the pauses have grown to their longest.
+        QVERIFY(TestSupport::waitUntil([&] { return lost.size() >= 6; }, 30000));
+        QVERIFY(m_server->resume());
+        QElapsedTimer sinceBack;
+        sinceBack.start();
+        QVERIFY(TestSupport::waitUntil([&] { return m_first->server.isConnected(); }, 10000));
+        qInfo("connected again %lld ms after the server was back", qint64(sinceBack.elapsed()));
+        QVERIFY2(sinceBack.elapsed() < 2000, qPrintable(QString::number(sinceBack.elapsed())));
+        QVERIFY(get(equal("events", "kind", "x")).isEmpty());
     }
 };
 

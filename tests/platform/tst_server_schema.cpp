@@ -38,11 +38,32 @@ private:
             qFatal("sign-up failed: %s", qPrintable(result.error));
         return {result.rows[0][2], result.rows[0][1]};
     }
-    QString signIn(BlockingPg& pg, const QString& email, const QString& password) {
-        const auto result =
-            pg.exec(QStringLiteral("SELECT coalesce(error, 'ok') FROM lumera.sign_in($1, $2)"),
-                    {email, password});
-        return result.ok() ? result.rows.value(0).value(0) : result.sqlState;
+    // The outcome of a sign-in (begun, then finished in a second transaction), with the
+    // new session's token after "ok|".
+    static QString signIn(BlockingPg& pg, const QString& email, const QString& password) {
+        const auto begun = pg.exec(
+            QStringLiteral("SELECT coalesce(error, ''), attempt FROM lumera.sign_in_begin($1, $2)"),
+            {email, password});
+        if (!begun.ok())
+            return begun.sqlState;
+        if (!begun.rows.value(0).value(0).isEmpty())
+            return begun.rows[0][0];
+        const auto finished = pg.exec(
+            QStringLiteral("SELECT coalesce(error, 'ok|' || token) FROM lumera.sign_in_finish($1)"),
+            {begun.rows[0][1]});
+        return finished.ok() ? finished.rows.value(0).value(0) : finished.sqlState;
+    }
+    static QString outcome(const QString& signedIn) { return signedIn.section(u'|', 0, 0); }
+    // Deleting an account takes a re-authentication of the session just before.
+    static BlockingPg::Result deleteAccount(BlockingPg& pg, const QString& token,
+                                            const QString& email, const QString& password) {
+        const auto begun = pg.execAs(token,
+                                     QStringLiteral("SELECT attempt FROM "
+                                                    "lumera.reauthenticate_begin($1, $2)"),
+                                     {email, password});
+        pg.execAs(token, QStringLiteral("SELECT lumera.reauthenticate_finish($1)"),
+                  {begun.rows.value(0).value(0)});
+        return pg.execAs(token, QStringLiteral("SELECT coalesce(lumera.delete_account(), 'ok')"));
     }
     void addDocument(const Account& account, const QString& id, const QString& secret) {
         const auto result = m_client->execAs(
@@ -66,6 +87,8 @@ private:
     std::unique_ptr<ThrowawayServer> m_server;
     std::unique_ptr<BlockingPg> m_admin;
     std::unique_ptr<BlockingPg> m_client;
+    // B's other program, idle after a statement that names B's secret and id.
+    std::unique_ptr<BlockingPg> m_bIdle;
     Account m_a;
     Account m_b;
 
@@ -79,6 +102,9 @@ private slots:
         QVERIFY2(m_client->isOpen(), qPrintable(m_client->error()));
         m_a = signUp(*m_client, QStringLiteral("a@example.org"), QStringLiteral("password-a"));
         m_b = signUp(*m_client, QStringLiteral("b@example.org"), QStringLiteral("password-b"));
+        m_bIdle = std::make_unique<BlockingPg>(m_server->clientConnection());
+        QVERIFY(m_bIdle->exec(QStringLiteral("SELECT '%1 %2' AS last_query").arg(bSecret, m_b.uid))
+                    .ok());
     }
 
     void init() {
@@ -89,8 +115,8 @@ private slots:
         // What B deletes leaves its id behind for B's other machines.
         addDocument(m_b, QStringLiteral("b-secret-gone"), bSecret);
         QVERIFY(m_client
-                    ->execAs(m_b.token, QStringLiteral("DELETE FROM lumera.documents WHERE id = "
-                                                       "'b-secret-gone'"))
+                    ->execAs(m_b.token, QStringLiteral("SELECT lumera.remove_documents('events', "
+                                                       "ARRAY['b-secret-gone'])"))
                     .ok());
     }
 
@@ -120,7 +146,11 @@ private slots:
         row("update owner", {"UPDATE lumera.documents SET owner = $1"});
         row("update id", {"UPDATE lumera.documents SET id = 'b1'"});
         row("delete B", {"DELETE FROM lumera.documents WHERE owner = $1 RETURNING data::text"});
-        row("delete all", {"DELETE FROM lumera.documents RETURNING data::text"}, true);
+        row("delete all", {"DELETE FROM lumera.documents RETURNING data::text"});
+        row("remove B's ids",
+            {"SELECT lumera.remove_documents('events', ARRAY['b1', 'b2'])",
+             "SELECT data::text FROM lumera.documents"},
+            true);
         row("insert as B", {"INSERT INTO lumera.documents (owner, collection, id, data) "
                             "VALUES ($1, 'events', 'b3', '{}')"});
         row("insert over B's id", {"INSERT INTO lumera.documents (collection, id, data) "
@@ -261,18 +291,22 @@ private slots:
             for (int i = 0; i < parallel; ++i)
                 connections.push_back(std::make_unique<BlockingPg>(m_server->clientConnection()));
             for (int i = 0; i < parallel; ++i)
+                // An attempt that meets another one under way is asked to try again.
                 threads.emplace_back([&, i] {
-                    outcomes[i] =
-                        signIn(*connections[size_t(i)], email, QStringLiteral("wrong-password"));
+                    do
+                        outcomes[i] = signIn(*connections[size_t(i)], email,
+                                             QStringLiteral("wrong-password"));
+                    while (outcomes[i] == QLatin1String("try-again"));
                 });
             for (std::thread& thread : threads)
                 thread.join();
         }
-        QCOMPARE(outcomes.count(QStringLiteral("wrong-password")), 5);
+        QCOMPARE(outcomes.count(QStringLiteral("invalid-credential")), 5);
         QCOMPARE(outcomes.count(QStringLiteral("too-many-requests")), outcomes.size() - 5);
         QCOMPARE(signIn(*m_client, email, QStringLiteral("right-password")),
                  QStringLiteral("too-many-requests"));
-        QCOMPARE(signIn(*m_client, QStringLiteral("a@example.org"), QStringLiteral("password-a")),
+        QCOMPARE(outcome(signIn(*m_client, QStringLiteral("a@example.org"),
+                                QStringLiteral("password-a"))),
                  QStringLiteral("ok"));
     }
 
@@ -319,7 +353,7 @@ private slots:
         setup.start(setupScript(), {QString::fromUtf8(admin)});
         QVERIFY(setup.waitForFinished(120000));
         QVERIFY2(setup.exitCode() == 0, setup.readAllStandardError().constData());
-        QVERIFY(setup.readAllStandardOutput().contains("at version 3 (2 applied now)"));
+        QVERIFY(setup.readAllStandardOutput().contains("at version 4 (3 applied now)"));
         const auto kept = old.execAs(token, QStringLiteral("SELECT id, written_by IS NOT NULL "
                                                            "FROM lumera.documents"));
         QVERIFY2(kept.ok(), qPrintable(kept.error));
@@ -344,16 +378,14 @@ private slots:
         } else if (how == QLatin1String("signed out")) {
             QVERIFY(m_client->execAs(first.token, QStringLiteral("SELECT lumera.sign_out()")).ok());
         } else {
-            const auto second = m_client->exec(
-                QStringLiteral("SELECT token FROM lumera.sign_in($1, 'password-c')"), {email});
+            const QString second = signIn(*m_client, email, QStringLiteral("password-c"));
             addDocument(first, QStringLiteral("c1"), QStringLiteral("c-secret"));
             BlockingPg otherMachine(m_server->clientConnection());
             QVERIFY(
                 otherMachine.execAs(first.token, QStringLiteral("SELECT lumera.listen()")).ok());
-            QVERIFY(
-                m_client
-                    ->execAs(second.rows[0][0], QStringLiteral("SELECT lumera.delete_account()"))
-                    .ok());
+            const auto deleted = deleteAccount(*m_client, second.section(u'|', 1), email,
+                                               QStringLiteral("password-c"));
+            QCOMPARE(deleted.rows.value(0).value(0), QStringLiteral("ok"));
             QVERIFY(QTest::qWaitFor([&] { return !otherMachine.notifications().isEmpty(); }));
             QCOMPARE(documentsOf(first.uid), QStringLiteral("0:"));
         }

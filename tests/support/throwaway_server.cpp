@@ -38,3 +38,15 @@ ThrowawayServer::~ThrowawayServer() {
         return;
     QProcess::execute(script(), {QStringLiteral("stop"), m_folder});
 }
+
+QString ThrowawayServer::logFile() const {
+    return QDir(m_folder).filePath(QStringLiteral("server.log"));
+}
+
+bool ThrowawayServer::halt() {
+    return QProcess::execute(script(), {QStringLiteral("halt"), m_folder}) == 0;
+}
+
+bool ThrowawayServer::resume() {
+    return QProcess::execute(script(), {QStringLiteral("resume"), m_folder}) == 0;
+}

@@ -17,6 +17,12 @@ public:
     // libpq connection strings: the shared client role, and the cluster's superuser.
     QByteArray clientConnection() const { return m_client; }
     QByteArray adminConnection() const { return m_admin; }
+    // The server's own log.
+    QString logFile() const;
+    // An outage: the server stops (ending every connection) and later starts again, with
+    // its data. Both return once done; false when the script failed.
+    bool halt();
+    bool resume();
 
 private:
     QString m_folder;
