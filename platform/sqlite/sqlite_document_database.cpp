@@ -233,7 +233,11 @@ QCoro::Task<std::optional<DocumentSnapshot>> SqliteDocumentDatabase::getDocument
         std::optional<DocumentSnapshot> found;
         SqliteDocumentStore& store = core->store();
         store.scanDocuments(collection, {id}, [&](qint64, QByteArrayView, QByteArrayView json) {
-            found = DocumentSnapshot{id, store.decodeDocument(collection, id, json, nullptr)};
+            try {
+                found = DocumentSnapshot{id, store.decodeDocument(collection, id, json, nullptr)};
+            } catch (const DatabaseError& error) {
+                SqliteDocumentStore::logUnreadable(error); // as if it were not there
+            }
         });
         return found;
     };
