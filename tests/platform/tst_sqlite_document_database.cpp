@@ -479,6 +479,36 @@ private slots:
         QVERIFY(recorder.errors.isEmpty());
     }
 
+    // A window that moves right after its first result was read: the first result must come
+    // before the move's step, however the two tasks resume (one that finished before it was
+    // awaited resumes at once, the other behind the event loop). The worker is made to finish
+    // the first search while this thread waits (a blocking backup), round after round.
+    void movedWindowStepsArriveInTheirOrder() {
+        WriteBatch batch;
+        for (int day = 0; day < 60; ++day)
+            batch.setDocument(QStringLiteral("events"), QStringLiteral("e%1").arg(day),
+                              {{"userId", "u"}, {"day", day}});
+        TestSupport::await(db().commit(batch));
+        const auto daysUpTo = [](int last) {
+            return QList<Query::Range>{{"day", Query::Comparison::LessOrEqual, last}};
+        };
+        for (int round = 0; round < 20; ++round) {
+            auto window = std::make_shared<MovingQuery>(
+                Query{QStringLiteral("events"), QStringLiteral("userId"), "u", daysUpTo(29)});
+            QList<QString> held;
+            int steps = 0;
+            Subscription listen = db().listenMoving(window).listen([&](const ResultChange& step) {
+                applyChange(held, step, [](const DocumentSnapshot& d) { return d.id; });
+                ++steps;
+            });
+            db().backUpBlocking(QDate(2025, 1, 1).addDays(round));
+            window->moveRanges(daysUpTo(59));
+            QVERIFY(TestSupport::waitUntil([&] { return steps == 2; }));
+            QCOMPARE(held.size(), 60);
+            listen.cancel();
+        }
+    }
+
     void writeOfAnotherInstanceReachesListener() {
         Recorder recorder;
         recorder.listen(db(), {QStringLiteral("events"), QStringLiteral("userId"), "u1"});
