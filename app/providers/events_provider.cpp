@@ -82,8 +82,10 @@ void EventsProvider::setUnreadableCount(int count) {
 }
 
 void EventsProvider::listenToUpcoming() {
+    // Heard before each list: documents that could not be read take places of the limit.
+    auto onUnreadable = [this](int count) { m_upcomingUnreadable = count; };
     m_upcomingSubscription =
-        m_service.upcomingEventsStream(Clock::today(), m_upcomingLimit)
+        m_service.upcomingEventsStream(Clock::today(), m_upcomingLimit, onUnreadable)
             .listen(
                 [this](const EventList& events) {
                     m_upcomingEvents = events;
@@ -94,7 +96,8 @@ void EventsProvider::listenToUpcoming() {
 }
 
 void EventsProvider::growUpcomingWhenShort() {
-    if (!m_listening || !m_upcomingEvents || m_upcomingEvents->size() < m_upcomingLimit)
+    if (!m_listening || !m_upcomingEvents ||
+        m_upcomingEvents->size() + m_upcomingUnreadable < m_upcomingLimit)
         return;
     const QStringList selection = selectedCalendarIds();
     if (selection.isEmpty())

@@ -104,6 +104,7 @@ private:
     EventList m_heldEvents;                     // of the days last delivered (or all)
     std::optional<EventList> m_upcomingEvents;  // from today, earliest first
     int m_upcomingLimit = upcomingShown;
+    int m_upcomingUnreadable = 0;        // of the last upcoming list
     Subscription m_subscription;         // the held days (or all)
     Subscription m_upcomingSubscription; // the Timeline's
 };

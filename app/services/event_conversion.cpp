@@ -28,6 +28,8 @@ EventConversion::Result EventConversion::operator()(const ResultChange& change) 
     }
     if (result.unreadable == 0)
         m_unreadable.clear();
+    // Those the database could not read at all are not among the documents.
+    result.unreadable += int(change.unreadable);
     m_earlier = {};
     m_earlierAt.clear();
     return result;

@@ -23,7 +23,7 @@ public:
     struct Result {
         bool complete = true; // otherwise nothing else is set: more steps follow at once
         EventList events;     // in the order of the documents
-        int unreadable = 0;   // documents skipped
+        int unreadable = 0;   // documents skipped, and those the database could not read
     };
 
     Result operator()(const ResultChange& change);

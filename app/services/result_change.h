@@ -19,6 +19,8 @@ struct ResultChange {
     QList<qsizetype> cameAt;           // otherwise: the place of each of `documents`, ascending
     QList<qsizetype> left;             // otherwise: places in the last result, ascending
     bool complete = true;
+    // A complete step: how many documents of the result could not be read and are left out.
+    qsizetype unreadable = 0;
 
     bool isEmpty() const { return !whole && documents.isEmpty() && left.isEmpty(); }
 };

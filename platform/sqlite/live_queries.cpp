@@ -127,6 +127,8 @@ void LiveQueries::patchAll(SqliteDocumentStore& store, const QString& collection
         if (unread) {
             listen.last.reset();
             delivery = failure(listener, listen, unread);
+        } else if (listen.last->touchesUnreadable(ids, written)) {
+            delivery = reread(store, listener, listen);
         } else {
             delivery = patch(listener, listen, ids, written);
         }
@@ -224,13 +226,21 @@ LiveQueries::Written LiveQueries::readWritten(SqliteDocumentStore& store, const 
                                               const QSet<QString>& ids) {
     DocumentCodec::DecodeCache cache;
     Written written;
-    store.scanDocuments(collection, ids.values(),
-                        [&](qint64 doc, QByteArrayView storedId, QByteArrayView json) {
-                            ++m_documentsRead;
-                            const QString id = QString::fromUtf8(storedId);
-                            written.push_back({id, doc, LiveResult::hashOf(json),
-                                               store.decodeDocument(collection, id, json, &cache)});
-                        });
+    store.scanDocuments(
+        collection, ids.values(), [&](qint64 doc, QByteArrayView storedId, QByteArrayView json) {
+            ++m_documentsRead;
+            LiveResult::Written document;
+            document.id = QString::fromUtf8(storedId);
+            document.doc = doc;
+            document.hash = LiveResult::hashOf(json);
+            try {
+                document.id = store.readId(collection, storedId);
+                document.data = store.decodeDocument(collection, document.id, json, &cache);
+            } catch (const DatabaseError&) {
+                document.readable = false; // the listens search for it anew
+            }
+            written.push_back(std::move(document));
+        });
     return written;
 }
 

@@ -50,7 +50,13 @@ LiveResult LiveResult::read(SqliteDocumentStore& store, const Query& query,
             lastKept = *at;
             return;
         }
-        std::optional<DocumentSnapshot> document = store.decode(query, id, json, cache);
+        std::optional<DocumentSnapshot> document;
+        try {
+            document = store.decode(query, storedId, json, cache);
+        } catch (const DatabaseError& error) {
+            result.leaveOut(before, id, hash, error);
+            return;
+        }
         if (!document)
             return;
         // The search reached the document through its lead field, so it has a key.
@@ -70,7 +76,25 @@ LiveResult LiveResult::read(SqliteDocumentStore& store, const Query& query,
     for (size_t i = 0; i < kept.size(); ++i)
         if (!kept[i])
             change.left.append(qsizetype(i));
+    change.unreadable = result.m_unreadable.size();
     return result;
+}
+
+void LiveResult::leaveOut(const LiveResult* before, const QString& id, quint64 hash,
+                          const DatabaseError& error) {
+    const auto known = before ? before->m_unreadable.constFind(id) : m_unreadable.cend();
+    if (!before || known == before->m_unreadable.cend() || *known != hash)
+        SqliteDocumentStore::logUnreadable(error);
+    m_unreadable.insert(id, hash);
+}
+
+bool LiveResult::touchesUnreadable(const QSet<QString>& ids,
+                                   const std::vector<Written>& written) const {
+    if (std::any_of(written.cbegin(), written.cend(),
+                    [](const Written& document) { return !document.readable; }))
+        return true;
+    return std::any_of(m_unreadable.keyBegin(), m_unreadable.keyEnd(),
+                       [&](const QString& id) { return ids.contains(id); });
 }
 
 std::optional<ResultChange> LiveResult::apply(const Query& query, const QSet<QString>& ids,
@@ -96,6 +120,7 @@ std::optional<ResultChange> LiveResult::apply(const Query& query, const QSet<QSt
         return std::nullopt;
     ResultChange change;
     change.whole = false;
+    change.unreadable = m_unreadable.size();
     change.left = QList<qsizetype>(leaving.cbegin(), leaving.cend());
     std::sort(change.left.begin(), change.left.end());
     removeAt(change.left);

@@ -24,6 +24,7 @@ public:
         qint64 doc = 0;
         quint64 hash = 0;
         ValueMap data;
+        bool readable = true; // otherwise `data` is empty
     };
 
     static quint64 hashOf(QByteArrayView json);
@@ -31,6 +32,8 @@ public:
     // The query's result searched anew, counting the rows read into `rowsRead`; `change` gets
     // the step from `before` (the whole result without it). A document whose stored text is
     // the same as in `before`, and that keeps its place among the others, is not decoded.
+    // A document that cannot be read is left out and counted in the change (logged once, while
+    // its text stays the same).
     // A whole result is handed to `early` in incomplete steps of `stepSize` documents as the
     // search goes on, so that only one step's documents wait decoded at a time.
     using Early = std::function<void(ResultChange)>;
@@ -43,6 +46,9 @@ public:
     // its place, a new match comes in. Nothing when the result stays as it was.
     std::optional<ResultChange> apply(const Query& query, const QSet<QString>& ids,
                                       const std::vector<Written>& written);
+    // Whether the writes touched a document that could not be read (before or now): only a
+    // search tells whether it still belongs to the result.
+    bool touchesUnreadable(const QSet<QString>& ids, const std::vector<Written>& written) const;
 
     qsizetype size() const { return qsizetype(m_entries.size()); }
 
@@ -64,5 +70,9 @@ private:
     void removeAt(const QList<qsizetype>& sortedPositions);
     void insertSorted(const Query& query, std::vector<Arrival>& arriving, ResultChange& change);
 
+    void leaveOut(const LiveResult* before, const QString& id, quint64 hash,
+                  const DatabaseError& error);
+
     std::vector<Entry> m_entries;
+    QHash<QString, quint64> m_unreadable; // found but left out: the hash of each one's text
 };

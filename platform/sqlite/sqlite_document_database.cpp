@@ -175,19 +175,15 @@ QCoro::Task<QString> SqliteDocumentDatabase::latestBackup() {
 
 QCoro::Task<QString> SqliteDocumentDatabase::restoreLatestBackup() {
     QPointer self(this);
-    struct Restored {
-        QString aside;
-        LiveQueries::Deliveries deliveries;
-    };
-    auto work = [core = m_core, now = Clock::now()] {
+    auto work = [this, core = m_core, now = Clock::now()] {
         const QString backup = core->backups.latest();
         if (backup.isEmpty())
             throw DatabaseError(QStringLiteral("not-found"),
                                 QStringLiteral("There is no backup of %1 yet.").arg(core->path));
         core->opened.reset(); // closes the file before it is moved
-        Restored restored;
+        QString aside;
         try {
-            restored.aside = core->backups.restore(backup, now);
+            aside = core->backups.restore(backup, now);
         } catch (...) {
             core->reopenQuietly(); // the file is still where it was: keep answering reads
             throw;
@@ -195,15 +191,13 @@ QCoro::Task<QString> SqliteDocumentDatabase::restoreLatestBackup() {
         core->opened = std::make_unique<SqliteDocumentStore>(core->path);
         if (const QString damage = core->check(); !damage.isEmpty())
             throw DatabaseError(QStringLiteral("data-loss"), damage);
-        restored.deliveries = core->live.refreshAll(core->store());
-        return restored;
+        post(core->live.refreshAll(core->store())); // before any later refresh's
+        return aside;
     };
-    Restored restored = co_await m_worker->run(std::move(work));
-    if (!self)
-        co_return restored.aside;
-    self->setDamage({});
-    self->post(std::move(restored.deliveries));
-    co_return restored.aside;
+    const QString aside = co_await m_worker->run(std::move(work));
+    if (self)
+        self->setDamage({});
+    co_return aside;
 }
 
 SqliteDocumentDatabase::~SqliteDocumentDatabase() = default;
@@ -233,7 +227,11 @@ QCoro::Task<std::optional<DocumentSnapshot>> SqliteDocumentDatabase::getDocument
         std::optional<DocumentSnapshot> found;
         SqliteDocumentStore& store = core->store();
         store.scanDocuments(collection, {id}, [&](qint64, QByteArrayView, QByteArrayView json) {
-            found = DocumentSnapshot{id, store.decodeDocument(collection, id, json, nullptr)};
+            try {
+                found = DocumentSnapshot{id, store.decodeDocument(collection, id, json, nullptr)};
+            } catch (const DatabaseError& error) {
+                SqliteDocumentStore::logUnreadable(error); // as if it were not there
+            }
         });
         return found;
     };
@@ -338,13 +336,13 @@ QCoro::Task<> SqliteDocumentDatabase::write(Change change) {
     self->refreshListens([](Core& core) { return core.live.refreshWritten(core.store()); });
 }
 
+// Handed on from the worker, in the order of its work: a refresh whose task is resumed late
+// (behind the event loop) must not deliver after the next one, whose task finished before it
+// was awaited and resumed at once (a first window's whole result after the move's step).
 QCoro::Task<>
 SqliteDocumentDatabase::refreshListens(std::function<LiveQueries::Deliveries(Core&)> refresh) {
-    QPointer self(this);
-    auto work = [core = m_core, refresh = std::move(refresh)] { return refresh(*core); };
-    LiveQueries::Deliveries deliveries = co_await m_worker->run(std::move(work));
-    if (self)
-        self->post(std::move(deliveries));
+    auto work = [this, core = m_core, refresh = std::move(refresh)] { post(refresh(*core)); };
+    co_await m_worker->run(std::move(work));
 }
 
 quint64 SqliteDocumentDatabase::startListening(Query query, const Sink& sink) {
@@ -379,8 +377,8 @@ QCoro::Task<> SqliteDocumentDatabase::pollOtherWriters() {
         self->m_polling = false;
 }
 
-// A task that finished before it was awaited resumes inside the call that started it, so
-// deliveries go through the event loop: never inside listen() or a write call.
+// From the worker or the UI thread; always through the event loop: never inside listen() or
+// a write call.
 void SqliteDocumentDatabase::post(LiveQueries::Deliveries deliveries) {
     if (deliveries.empty())
         return;

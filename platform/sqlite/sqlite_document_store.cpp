@@ -8,6 +8,7 @@
 #include <platform/documents/result_order.h>
 
 #include <app/utils/clock.h>
+#include <app/utils/log.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -292,7 +293,13 @@ void SqliteDocumentStore::getEach(const Query& query,
                                   const std::function<void(DocumentSnapshot)>& take) {
     DocumentCodec::DecodeCache cache;
     scan(query, [&](qint64, QByteArrayView id, QByteArrayView json) {
-        if (auto document = decode(query, QString::fromUtf8(id), json, cache))
+        std::optional<DocumentSnapshot> document;
+        try {
+            document = decode(query, id, json, cache);
+        } catch (const DatabaseError& error) {
+            logUnreadable(error);
+        }
+        if (document)
             take(std::move(*document));
     });
 }
@@ -491,8 +498,9 @@ void SqliteDocumentStore::deleteDocuments(const QString& collection, const QStri
 }
 
 std::optional<DocumentSnapshot>
-SqliteDocumentStore::decode(const Query& query, const QString& id, QByteArrayView json,
+SqliteDocumentStore::decode(const Query& query, QByteArrayView storedId, QByteArrayView json,
                             DocumentCodec::DecodeCache& cache) const {
+    const QString id = readId(query.collection, storedId);
     ValueMap data = decodeDocument(query.collection, id, json, &cache);
     if (!QueryMatch::matches(query, data))
         return std::nullopt;
@@ -509,9 +517,22 @@ ValueMap SqliteDocumentStore::decodeDocument(const QString& collection, const QS
     }
 }
 
+QString SqliteDocumentStore::readId(const QString& collection, QByteArrayView storedId) const {
+    const QString id = QString::fromUtf8(storedId);
+    if (storedId.isEmpty() || !QUtf8StringView(storedId).isValidUtf8())
+        throw damaged(
+            collection, id,
+            DatabaseError(QStringLiteral("data-loss"), QStringLiteral("its id is not text")));
+    return id;
+}
+
+void SqliteDocumentStore::logUnreadable(const DatabaseError& error) {
+    qCWarning(lcDatabase).noquote() << error.message() + QStringLiteral(" It is left out.");
+}
+
 DatabaseError SqliteDocumentStore::damaged(const QString& collection, const QString& id,
                                            const DatabaseError& error) const {
-    return DatabaseError(error.code(),
+    return DatabaseError(QStringLiteral("data-loss"),
                          QStringLiteral("The stored document %1/%2 is damaged: %3 (%4)")
                              .arg(collection, id, error.message(), m_path));
 }

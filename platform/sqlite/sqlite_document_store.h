@@ -29,14 +29,17 @@ public:
     // The documents whose field equals the query's value and that meet its ranges, in the
     // order asked for (else by row), at most its limit, as QueryMatch says.
     QList<DocumentSnapshot> get(const Query& query);
-    // The same documents, each handed to `take` as it is decoded.
+    // The same documents, each handed to `take` as it is decoded. A document that cannot be
+    // read is left out and logged, never the others with it.
     void getEach(const Query& query, const std::function<void(DocumentSnapshot)>& take);
     // The same in two steps: each document that the index finds, as stored and in the order
     // of get(), and one of them decoded when it truly matches: its field equals the value
     // exactly (a string with an unpaired surrogate, for one, can share its index key with
-    // another) and it meets the ranges (QueryMatch).
+    // another) and it meets the ranges (QueryMatch). A document that cannot be read (its id
+    // is not text, or its text is not a document) throws a "data-loss" DatabaseError that
+    // names it: a reader skips it and goes on.
     void scan(const Query& query, const Visit& visit);
-    std::optional<DocumentSnapshot> decode(const Query& query, const QString& id,
+    std::optional<DocumentSnapshot> decode(const Query& query, QByteArrayView storedId,
                                            QByteArrayView json,
                                            DocumentCodec::DecodeCache& cache) const;
 
@@ -44,6 +47,10 @@ public:
     void scanDocuments(const QString& collection, const QStringList& ids, const Visit& visit);
     ValueMap decodeDocument(const QString& collection, const QString& id, QByteArrayView json,
                             DocumentCodec::DecodeCache* cache = nullptr) const;
+    // A stored id as text; throws like decode() when it is empty or not UTF-8.
+    QString readId(const QString& collection, QByteArrayView storedId) const;
+    // Logs a document left out of a read (the error of decode()).
+    static void logUnreadable(const DatabaseError& error);
 
     // Server-timestamp markers become the time of the write.
     void add(const QString& collection, const QString& id, const ValueMap& data);

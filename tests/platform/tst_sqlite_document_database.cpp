@@ -441,10 +441,15 @@ private slots:
         QVERIFY(recorder.results.isEmpty());
     }
 
-    void damagedDocumentErrorsOnceAndTheStreamGoesOn() {
+    // Damage that no write can do: the one document is left out of every read (a listen, a
+    // query, a packed query, a look-up by id), never the others with it, and comes back once
+    // it is mended.
+    void damagedDocumentIsLeftOutOfEveryRead() {
+        const QString good = add(QStringLiteral("events"), {{"calendarId", "c1"}});
         const QString id = add(QStringLiteral("events"), {{"calendarId", "c1"}});
+        const Query query{QStringLiteral("events"), QStringLiteral("calendarId"), "c1"};
         Recorder recorder;
-        recorder.listen(db(), {QStringLiteral("events"), QStringLiteral("calendarId"), "c1"});
+        recorder.listen(db(), query);
         QVERIFY(recorder.waitForResults(1));
 
         SQLite::Database other(path().toStdString(), SQLite::OPEN_READWRITE);
@@ -452,19 +457,56 @@ private slots:
         damage.bind(1, std::string("{\"calendarId\":\"c1\",\"broken\":"));
         damage.bind(2, id.toStdString());
         damage.exec();
-        QVERIFY(TestSupport::waitUntil([&] { return !recorder.errors.isEmpty(); }));
-        QVERIFY(recorder.errors[0].startsWith(QStringLiteral("[database/data-loss]")));
-        QVERIFY(recorder.errors[0].contains(id));
-
-        // A write elsewhere in the collection reruns the query: the same error is not repeated.
+        QVERIFY(recorder.waitForResults(2));
+        QCOMPARE(recorder.lastIds(), QStringList{good});
+        QCOMPARE(TestSupport::await(db().get(query)).size(), 1);
+        QCOMPARE(TestSupport::await(db().getPacked(query)).size(), 1);
+        QVERIFY(!TestSupport::await(db().getDocument(QStringLiteral("events"), id)));
+        QVERIFY(TestSupport::await(db().getDocument(QStringLiteral("events"), good)));
+        // A write elsewhere in the collection changes nothing of it.
         add(QStringLiteral("events"), {{"calendarId", "c2"}});
+
         SQLite::Statement repair(other, "UPDATE documents SET data = '{\"calendarId\":\"c1\"}' "
                                         "WHERE id = ?");
         repair.bind(1, id.toStdString());
         repair.exec();
-        QVERIFY(recorder.waitForResults(2));
-        QCOMPARE(recorder.lastIds(), QStringList{id});
-        QCOMPARE(recorder.errors.size(), 1);
+        QVERIFY(recorder.waitForResults(3));
+        QStringList ids = recorder.lastIds();
+        ids.sort();
+        QStringList both{good, id};
+        both.sort();
+        QCOMPARE(ids, both);
+        QVERIFY(recorder.errors.isEmpty());
+    }
+
+    // A window that moves right after its first result was read: the first result must come
+    // before the move's step, however the two tasks resume (one that finished before it was
+    // awaited resumes at once, the other behind the event loop). The worker is made to finish
+    // the first search while this thread waits (a blocking backup), round after round.
+    void movedWindowStepsArriveInTheirOrder() {
+        WriteBatch batch;
+        for (int day = 0; day < 60; ++day)
+            batch.setDocument(QStringLiteral("events"), QStringLiteral("e%1").arg(day),
+                              {{"userId", "u"}, {"day", day}});
+        TestSupport::await(db().commit(batch));
+        const auto daysUpTo = [](int last) {
+            return QList<Query::Range>{{"day", Query::Comparison::LessOrEqual, last}};
+        };
+        for (int round = 0; round < 20; ++round) {
+            auto window = std::make_shared<MovingQuery>(
+                Query{QStringLiteral("events"), QStringLiteral("userId"), "u", daysUpTo(29)});
+            QList<QString> held;
+            int steps = 0;
+            Subscription listen = db().listenMoving(window).listen([&](const ResultChange& step) {
+                applyChange(held, step, [](const DocumentSnapshot& d) { return d.id; });
+                ++steps;
+            });
+            db().backUpBlocking(QDate(2025, 1, 1).addDays(round));
+            window->moveRanges(daysUpTo(59));
+            QVERIFY(TestSupport::waitUntil([&] { return steps == 2; }));
+            QCOMPARE(held.size(), 60);
+            listen.cancel();
+        }
     }
 
     void writeOfAnotherInstanceReachesListener() {

@@ -81,6 +81,8 @@ private slots:
     void streamErrorKeepsTheListAndNotifiesOnce();
     void unreadableEventsAreSkippedAndCounted_data();
     void unreadableEventsAreSkippedAndCounted();
+    void damagedStoredEventIsLeftOutAlone_data();
+    void damagedStoredEventIsLeftOutAlone();
     void secondListenLeavesOneSubscription();
     void clearStopsListeningAndForgetsTheSelection();
     void shownDaysHoldTheEventsThatTouchThem_data();
@@ -97,6 +99,8 @@ private:
     // The stored text of a document, read and written past the database, as damage would.
     QByteArray storedJson(const QString& id) const;
     void setStoredJson(const QString& id, const std::string& json) const;
+    // Renames the documents table past the database, so that every search fails, and back.
+    void renameDocuments(const char* from, const char* to) const;
 
     std::unique_ptr<BackendFixture> m_backend;
     std::unique_ptr<EventsProvider> m_store;
@@ -132,6 +136,11 @@ void TestEventsProvider::setStoredJson(const QString& id, const std::string& jso
     write.bind(1, json);
     write.bind(2, id.toStdString());
     write.exec();
+}
+
+void TestEventsProvider::renameDocuments(const char* from, const char* to) const {
+    SQLite::Database file(m_backend->databasePath().toStdString(), SQLite::OPEN_READWRITE);
+    file.exec(std::string("ALTER TABLE ") + from + " RENAME TO " + to);
 }
 
 void TestEventsProvider::selectionRules_data() {
@@ -224,23 +233,24 @@ void TestEventsProvider::noUserGivesOneEmptyList() {
 void TestEventsProvider::streamErrorKeepsTheListAndNotifiesOnce() {
     signUp();
     addStored(eventNamed(m_user, "Good", "general"));
-    const QString badId = addStored(eventNamed(m_user, "Bad", "general"));
+    const QString otherId = addStored(eventNamed(m_user, "Other", "general"));
     m_store->listenToEvents();
     QVERIFY(waitUntil([&] { return m_store->events().size() == 2; }));
     const QList<EventModel> before = m_store->events();
 
     LogCapture log("lumera.stores");
     QSignalSpy changed(m_store.get(), &EventsProvider::changed);
-    // A document the database itself cannot decode fails the whole result.
-    setStoredJson(badId, "{\"userId\":\"" + m_user.toStdString() + "\",\"title\":");
+    // A file whose documents cannot be searched at all fails the whole result.
+    renameDocuments("documents", "documents_away");
     QVERIFY(changed.wait());
     QCOMPARE(m_store->events(), before);
     QCOMPARE(log.messages().size(), 1);
-    QVERIFY2(log.messages().first().startsWith("Events stream error: [database/data-loss]"),
+    QVERIFY2(log.messages().first().startsWith("Events stream error: [database/"),
              qPrintable(log.messages().first()));
 
     // Results arrive in order: the next good one shows that the error came only once.
-    setStoredJson(badId, "{\"userId\":\"" + m_user.toStdString() + "\",\"title\":\"Mended\"}");
+    renameDocuments("documents_away", "documents");
+    setStoredJson(otherId, "{\"userId\":\"" + m_user.toStdString() + "\",\"title\":\"Mended\"}");
     QVERIFY(waitUntil([&] { return titles(m_store->events()).contains("Mended"); }));
     QCOMPARE(log.messages().size(), 1);
     QCOMPARE(changed.size(), 2);
@@ -286,6 +296,66 @@ void TestEventsProvider::unreadableEventsAreSkippedAndCounted() {
              QString());
     QVERIFY(waitUntil([&] { return m_store->events().size() == 3; }));
     QCOMPARE(m_store->unreadableCount(), 0);
+}
+
+void TestEventsProvider::damagedStoredEventIsLeftOutAlone_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("text cut short") << QStringLiteral("cut");
+    QTest::newRow("byte flipped in the text") << QStringLiteral("flip");
+    QTest::newRow("id no longer text") << QStringLiteral("id");
+}
+
+// Damage that no write through the database can do, in a real file: the one document is left
+// out and counted, in the held days as they move and in the Timeline's list, never the others
+// with it.
+void TestEventsProvider::damagedStoredEventIsLeftOutAlone() {
+    QFETCH(QString, damage);
+    TestSupport::fixClock(2025, 6, 15);
+    signUp();
+    QStringList ids;
+    for (int i = 0; i < 50; ++i) {
+        const QDate day = QDate(2025, 1, 3).addDays(i * 7);
+        ids.append(addStored(eventOn(m_user, QString("Event %1").arg(i), day, day)));
+    }
+    const QString damagedId = ids.at(26); // in early July: in the Timeline's list too
+    {
+        SQLite::Database file(m_backend->databasePath().toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement read(file, "SELECT data FROM documents WHERE id = ?");
+        read.bind(1, damagedId.toStdString());
+        QVERIFY(read.executeStep());
+        std::string text = read.getColumn(0).getString();
+        std::string id = damagedId.toStdString();
+        if (damage == "cut")
+            text.resize(text.size() / 2);
+        else if (damage == "flip")
+            text[text.find(':')] ^= 0x20;
+        else
+            id[5] = char(id[5] ^ 0x80);
+        SQLite::Statement write(file, "UPDATE documents SET data = ?1, id = ?2 WHERE id = ?3");
+        write.bind(1, text);
+        write.bind(2, id);
+        write.bind(3, damagedId.toStdString());
+        QCOMPARE(write.exec(), 1);
+    }
+
+    LogCapture log("lumera.stores");
+    m_store->setSelectedCalendars({"general"});
+    m_store->setShownDays(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] { return m_store->heldEvents().size() == 49; }));
+    QVERIFY(waitUntil([&] { return m_store->unreadableCount() == 1; }));
+    QVERIFY(TestSupport::settle(m_backend->storage()));
+    QVERIFY(!titles(m_store->events()).contains("Event 26"));
+    // The Timeline still lists as many events as it shows.
+    QVERIFY(waitUntil(
+        [&] { return m_store->upcomingEvents().size() >= EventsProvider::upcomingShown; }));
+    QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join(" | "))); // no error
+
+    // A moved window, and a write beside the damaged one, still leave out only that one.
+    m_store->setShownDays(QDate(2025, 1, 1), QDate(2026, 3, 31));
+    addStored(eventOn(m_user, "Later", QDate(2026, 1, 5), QDate(2026, 1, 5)));
+    QVERIFY(waitUntil([&] { return m_store->heldEvents().size() == 50; }));
+    QCOMPARE(m_store->unreadableCount(), 1);
 }
 
 void TestEventsProvider::secondListenLeavesOneSubscription() {
