@@ -25,8 +25,8 @@ const Value* typed(const ValueMap& map, const QString& key, Value::Type type,
 QDate parsedDay(const QString& text, const QString& key) {
     const QDate day = QDate::fromString(text, Qt::ISODate);
     if (!day.isValid() || text.size() != 10)
-        throw AppError(
-            QStringLiteral("Type error: '%1' must hold dates as YYYY-MM-DD, not '%2'").arg(key, text));
+        throw AppError(QStringLiteral("Type error: '%1' must hold dates as YYYY-MM-DD, not '%2'")
+                           .arg(key, text));
     return day;
 }
 

@@ -75,10 +75,9 @@ Result expand(const EventModel& series, const QList<EventModel>& overrides, cons
     for (const EventModel& override : overrides)
         if (override.extras->seriesId == series.id && touches(override, first, last))
             result.occurrences.append(override);
-    std::stable_sort(result.occurrences.begin(), result.occurrences.end(),
-                     [](const EventModel& a, const EventModel& b) {
-                         return a.startDay() < b.startDay();
-                     });
+    std::stable_sort(
+        result.occurrences.begin(), result.occurrences.end(),
+        [](const EventModel& a, const EventModel& b) { return a.startDay() < b.startDay(); });
     return result;
 }
 

@@ -58,8 +58,8 @@ RecurrenceRule::RecurrenceRule(const QString& rule, const QDate& first)
     if (!icaltime_is_null_time(read.rule.until))
         m_until = qDay(read.rule.until);
     if (read.rule.week_start == ICAL_MONDAY_WEEKDAY) {
-        for (int i = 0; i < ICAL_BY_WEEKNO_SIZE && read.rule.by_week_no[i] != ICAL_RECURRENCE_ARRAY_MAX;
-             ++i)
+        for (int i = 0;
+             i < ICAL_BY_WEEKNO_SIZE && read.rule.by_week_no[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
             m_weeks.append(read.rule.by_week_no[i]);
         for (int i = 0; i < ICAL_BY_DAY_SIZE && read.rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX;
              ++i)

@@ -18,7 +18,8 @@ public:
     // The rule the app writes for "every year on this date". It follows RFC 7529: a series begun
     // on 29 February falls on 28 February in common years (a plain FREQ=YEARLY, as other
     // programs write it, skips those years).
-    static inline const QString yearly = QStringLiteral("FREQ=YEARLY;RSCALE=GREGORIAN;SKIP=BACKWARD");
+    static inline const QString yearly =
+        QStringLiteral("FREQ=YEARLY;RSCALE=GREGORIAN;SKIP=BACKWARD");
     // Empty when libical reads `rule`, otherwise a sentence that says what is wrong.
     static QString problem(const QString& rule);
 

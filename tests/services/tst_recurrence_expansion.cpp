@@ -88,7 +88,8 @@ QList<EventModel> overridesOf(const EventModel& series, const QStringList& moves
         moved.id = QStringLiteral("moved ") + move;
         moved.title = QStringLiteral("Moved");
         moved.dateStart = DateProps::fromDateTime(to);
-        moved.dateEnd = DateProps::fromDateTime(to.addDays(series.startDay().daysTo(series.endDay())));
+        moved.dateEnd =
+            DateProps::fromDateTime(to.addDays(series.startDay().daysTo(series.endDay())));
         moved.extras.edit().repeat = {};
         moved.extras.edit().seriesId = series.id;
         moved.extras.edit().replacesDay = QDate::fromString(days.at(0), Qt::ISODate);
@@ -182,12 +183,12 @@ void TestRecurrenceExpansion::matchesAnIndependentExpansion_data() {
         {"2020-02-18", "2025-07-15"}, {"2020-02-19"});
     row("daily since 1900, three months", "FREQ=DAILY", QDate(1900, 1, 1), 0, none, none, none,
         QDate(2026, 3, 1), QDate(2026, 5, 31));
-    row("weekly since 1990, one year", "FREQ=WEEKLY;INTERVAL=3;BYDAY=MO,FR", QDate(1990, 1, 1),
-        0, none, none, none, QDate(2027, 1, 1), QDate(2027, 12, 31));
-    row("long series reaching into the days", "FREQ=MONTHLY;BYMONTHDAY=28", QDate(2020, 1, 28),
-        5, none, none, none, QDate(2025, 3, 1), QDate(2025, 5, 31));
-    row("override moved out of the days", "FREQ=WEEKLY;BYDAY=TH", QDate(2020, 1, 2), 0, none,
-        none, {"2026-03-12>2026-07-01"}, QDate(2026, 3, 1), QDate(2026, 5, 31));
+    row("weekly since 1990, one year", "FREQ=WEEKLY;INTERVAL=3;BYDAY=MO,FR", QDate(1990, 1, 1), 0,
+        none, none, none, QDate(2027, 1, 1), QDate(2027, 12, 31));
+    row("long series reaching into the days", "FREQ=MONTHLY;BYMONTHDAY=28", QDate(2020, 1, 28), 5,
+        none, none, none, QDate(2025, 3, 1), QDate(2025, 5, 31));
+    row("override moved out of the days", "FREQ=WEEKLY;BYDAY=TH", QDate(2020, 1, 2), 0, none, none,
+        {"2026-03-12>2026-07-01"}, QDate(2026, 3, 1), QDate(2026, 5, 31));
     row("override moved into the days", "FREQ=WEEKLY;BYDAY=TH", QDate(2020, 1, 2), 0, none, none,
         {"2026-07-02>2026-03-14"}, QDate(2026, 3, 1), QDate(2026, 5, 31));
     row("override moved within ten years", "FREQ=YEARLY", QDate(2020, 5, 1), 0, none, none,
@@ -248,8 +249,8 @@ void TestRecurrenceExpansion::matchesAnIndependentExpansion() {
     QStringList monthly;
     for (QDate month = first; month <= last; month = month.addMonths(1)) {
         const QDate monthLast = std::min(last, month.addMonths(1).addDays(-1));
-        for (const QString& day : startsOf(
-                 RecurrenceExpansion::expand(series, overrides, month, monthLast).occurrences))
+        for (const QString& day :
+             startsOf(RecurrenceExpansion::expand(series, overrides, month, monthLast).occurrences))
             if (!monthly.contains(day))
                 monthly.append(day);
     }
@@ -300,7 +301,8 @@ void TestRecurrenceExpansion::endlessTinyRulesAreBounded_data() {
     QTest::addColumn<QDate>("start");
     QTest::newRow("every second") << "FREQ=SECONDLY" << QDate(2026, 1, 1);
     QTest::newRow("every minute since 1900") << "FREQ=MINUTELY" << QDate(1900, 1, 1);
-    QTest::newRow("a billion days since 1900") << "FREQ=DAILY;COUNT=1000000000" << QDate(1900, 1, 1);
+    QTest::newRow("a billion days since 1900")
+        << "FREQ=DAILY;COUNT=1000000000" << QDate(1900, 1, 1);
 }
 
 void TestRecurrenceExpansion::endlessTinyRulesAreBounded() {
@@ -326,17 +328,17 @@ void TestRecurrenceExpansion::lastDay_data() {
     QTest::newRow("until a date, two days long")
         << "FREQ=WEEKLY;UNTIL=20260331" << QDate(2026, 1, 6) << 1 << QStringList()
         << std::optional<QDate>(QDate(2026, 4, 1));
-    QTest::newRow("until a UTC time") << "FREQ=DAILY;UNTIL=20260310T230000Z" << QDate(2026, 3, 1)
-                                      << 0 << QStringList()
-                                      << std::optional<QDate>(QDate(2026, 3, 10));
+    QTest::newRow("until a UTC time")
+        << "FREQ=DAILY;UNTIL=20260310T230000Z" << QDate(2026, 3, 1) << 0 << QStringList()
+        << std::optional<QDate>(QDate(2026, 3, 10));
     QTest::newRow("count") << "FREQ=MONTHLY;BYDAY=3TU;COUNT=5" << QDate(2026, 1, 20) << 0
                            << QStringList() << std::optional<QDate>(QDate(2026, 5, 19));
     QTest::newRow("added day after the count")
         << "FREQ=DAILY;COUNT=3" << QDate(2026, 1, 1) << 2 << QStringList{"2027-01-01"}
         << std::optional<QDate>(QDate(2027, 1, 3));
-    QTest::newRow("added days only") << "" << QDate(2026, 1, 1) << 0
-                                     << QStringList{"2026-08-01", "2026-02-01"}
-                                     << std::optional<QDate>(QDate(2026, 8, 1));
+    QTest::newRow("added days only")
+        << "" << QDate(2026, 1, 1) << 0 << QStringList{"2026-08-01", "2026-02-01"}
+        << std::optional<QDate>(QDate(2026, 8, 1));
 }
 
 void TestRecurrenceExpansion::lastDay() {
