@@ -165,7 +165,7 @@ ValueMap EventModel::toMap() const {
 
 // The days a range query must find the document by: its own, and for a series every day an
 // occurrence may cover, for an override also the occurrence it replaces (so that the series'
-// occurrence is left out where it was, whereever the override moved to).
+// occurrence is left out where it was, wherever the override moved to).
 std::optional<std::pair<QDate, QDate>> EventModel::storedDays() const {
     QDate first = startDay();
     QDate last = endDay();
