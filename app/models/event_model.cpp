@@ -4,6 +4,7 @@
 #include <app/utils/errors.h>
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 using namespace RecordFields;
 
@@ -20,6 +21,23 @@ int toQDateYear(int year) {
 }
 int fromQDateYear(int year) {
     return year < 0 ? year + 1 : year;
+}
+
+const QString repeatRuleKey = QStringLiteral("repeatRule");
+const QString excludedDaysKey = QStringLiteral("repeatExcludedDays");
+const QString addedDaysKey = QStringLiteral("repeatAddedDays");
+const QString seriesIdKey = QStringLiteral("seriesId");
+const QString replacesDayKey = QStringLiteral("replacesDay");
+
+// The series' last day as its document stores it; none for an endless series or a day
+// number that is not one (a series whose end is not known is found in every range).
+std::optional<QDate> storedLastDay(const ValueMap& map) {
+    const Value* endDay = map.find(EventModel::endDayField);
+    if (!endDay || endDay->type() != Value::Type::Integer ||
+        endDay->toInteger() >= EventModel::endlessLastDay.toJulianDay())
+        return std::nullopt;
+    const QDate day = QDate::fromJulianDay(endDay->toInteger());
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
 }
 
 } // namespace
@@ -105,6 +123,13 @@ EventModel EventModel::fromMap(const ValueMap& map, const QString& id) {
     }
     extras.icalUid = optionalString(map, QStringLiteral("icalUid"));
     extras.icalOccurrence = optionalString(map, QStringLiteral("icalOccurrence"));
+    extras.repeat.rule = string(map, repeatRuleKey, {});
+    extras.repeat.excludedDays = dayList(map, excludedDaysKey);
+    extras.repeat.addedDays = dayList(map, addedDaysKey);
+    if (!extras.repeat.rule.isEmpty() || !extras.repeat.addedDays.isEmpty())
+        extras.repeat.lastDay = storedLastDay(map);
+    extras.seriesId = optionalString(map, seriesIdKey);
+    extras.replacesDay = optionalDay(map, replacesDayKey);
     event.extras.set(std::move(extras));
     return event;
 }
@@ -128,16 +153,48 @@ ValueMap EventModel::toMap() const {
         todoMaps.emplace_back(item.toMap());
     map.insert(QStringLiteral("todos"), std::move(todoMaps));
     // Day numbers beside the dates, so that a store can ask for the events of a range of days
-    // from an index. Reading never uses them: the dates above stay the record.
-    const QDate first = startDay();
-    const QDate last = endDay();
-    if (first.isValid() && last.isValid()) {
-        map.insert(startDayField, first.toJulianDay());
-        map.insert(endDayField, last.toJulianDay());
+    // from an index. Reading keeps to the dates: only a series reads its last day back.
+    if (const std::optional<std::pair<QDate, QDate>> days = storedDays()) {
+        map.insert(startDayField, days->first.toJulianDay());
+        map.insert(endDayField, days->second.toJulianDay());
     }
     if (extras->icalUid)
         map.insert(QStringLiteral("icalUid"), *extras->icalUid);
     if (extras->icalOccurrence)
         map.insert(QStringLiteral("icalOccurrence"), *extras->icalOccurrence);
+    const Repeat& repeat = extras->repeat;
+    if (!repeat.rule.isEmpty())
+        map.insert(repeatRuleKey, repeat.rule);
+    if (!repeat.excludedDays.isEmpty())
+        map.insert(excludedDaysKey, toValueList(repeat.excludedDays));
+    if (!repeat.addedDays.isEmpty())
+        map.insert(addedDaysKey, toValueList(repeat.addedDays));
+    if (extras->seriesId)
+        map.insert(seriesIdKey, *extras->seriesId);
+    if (extras->replacesDay)
+        map.insert(replacesDayKey, dayText(*extras->replacesDay));
     return map;
+}
+
+// The days a range query must find the document by: its own, and for a series every day an
+// occurrence may cover, for an override also the occurrence it replaces (so that the series'
+// occurrence is left out where it was, wherever the override moved to).
+std::optional<std::pair<QDate, QDate>> EventModel::storedDays() const {
+    QDate first = startDay();
+    QDate last = endDay();
+    if (!first.isValid() || !last.isValid())
+        return std::nullopt;
+    const qint64 length = std::max<qint64>(0, first.daysTo(last));
+    const auto cover = [&](const QDate& day) {
+        first = std::min(first, day);
+        last = std::max(last, day.addDays(length));
+    };
+    if (repeats()) {
+        for (const QDate& day : extras->repeat.addedDays)
+            cover(day);
+        last = std::max(last, extras->repeat.lastDay.value_or(endlessLastDay));
+    }
+    if (extras->replacesDay && extras->replacesDay->isValid())
+        cover(*extras->replacesDay);
+    return std::pair(first, std::min(last, endlessLastDay));
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 struct DocumentSnapshot;
 
@@ -51,16 +52,38 @@ struct EventModel {
     // The longest title an event may have, typed or imported, in UTF-16 code units (as a
     // line edit counts them).
     static constexpr int maxTitleLength = 200;
+    // The endDay of a series that never ends: the last day QDate and the stores agree on.
+    static inline const QDate endlessLastDay = QDate(9999, 12, 31);
 
-    // What few events carry: who it is shared with, its to-dos, and where an imported event
+    // How a series repeats. The event's own days are its first occurrence; every other one
+    // starts on a day the rule (an RFC 5545 RRULE value without "RRULE:") or `addedDays`
+    // gives, keeps the event's length, and is left out when its first day is in
+    // `excludedDays`.
+    struct Repeat {
+        QString rule; // empty: the event does not repeat
+        QList<QDate> excludedDays;
+        QList<QDate> addedDays;
+        // The last day an occurrence covers, stored as the document's endDay so that a range
+        // of days finds the series; none: endless, or not known yet. Never cuts the rule.
+        std::optional<QDate> lastDay;
+
+        friend bool operator==(const Repeat&, const Repeat&) = default;
+    };
+
+    // What few events carry: who it is shared with, its to-dos, where an imported event
     // came from (the iCalendar UID and, for one occurrence of a repeating event, the day it
-    // was first due as an ISO date; none for the app's own events).
+    // was first due as an ISO date; none for the app's own events), its repeat rule, and for
+    // one occurrence of a series (an override, or one made by expanding the series) the
+    // series' id and the first day of the occurrence it stands for.
     struct Extras {
         QStringList sharedWithUserIds;
         QStringList sharedWithEmails;
         QList<TodoItem> todos;
         std::optional<QString> icalUid;
         std::optional<QString> icalOccurrence;
+        Repeat repeat;
+        std::optional<QString> seriesId;
+        std::optional<QDate> replacesDay;
 
         friend bool operator==(const Extras&, const Extras&) = default;
     };
@@ -87,6 +110,13 @@ struct EventModel {
 
     QDate startDay() const { return dateStart.toDateTime(); }
     QDate endDay() const { return dateEnd.toDateTime(); }
+    // Whether the event is a series: it has a rule or added days.
+    bool repeats() const {
+        return !extras->repeat.rule.isEmpty() || !extras->repeat.addedDays.isEmpty();
+    }
+    // The first and last day the stored document is found by (startDay, endDay); none for
+    // dates that are not days.
+    std::optional<std::pair<QDate, QDate>> storedDays() const;
 
     friend bool operator==(const EventModel&, const EventModel&) = default;
 };

@@ -22,6 +22,14 @@ const Value* typed(const ValueMap& map, const QString& key, Value::Type type,
     return value;
 }
 
+QDate parsedDay(const QString& text, const QString& key) {
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid() || text.size() != 10)
+        throw AppError(QStringLiteral("Type error: '%1' must hold dates as YYYY-MM-DD, not '%2'")
+                           .arg(key, text));
+    return day;
+}
+
 } // namespace
 
 QString string(const ValueMap& map, const QString& key, const QString& fallback) {
@@ -71,6 +79,18 @@ QStringList stringList(const ValueMap& map, const QString& key) {
     return out;
 }
 
+std::optional<QDate> optionalDay(const ValueMap& map, const QString& key) {
+    const std::optional<QString> text = optionalString(map, key);
+    return text ? std::optional<QDate>(parsedDay(*text, key)) : std::nullopt;
+}
+
+QList<QDate> dayList(const ValueMap& map, const QString& key) {
+    QList<QDate> out;
+    for (const QString& text : stringList(map, key))
+        out.append(parsedDay(text, key));
+    return out;
+}
+
 ValueMap map(const ValueMap& map, const QString& key) {
     const Value* value = typed(map, key, Value::Type::Map, "a map");
     return value ? value->toMap() : ValueMap();
@@ -86,6 +106,18 @@ ValueList toValueList(const QStringList& strings) {
     out.reserve(strings.size());
     for (const QString& s : strings)
         out.emplace_back(s);
+    return out;
+}
+
+QString dayText(const QDate& day) {
+    return day.toString(Qt::ISODate);
+}
+
+ValueList toValueList(const QList<QDate>& days) {
+    ValueList out;
+    out.reserve(days.size());
+    for (const QDate& day : days)
+        out.emplace_back(dayText(day));
     return out;
 }
 

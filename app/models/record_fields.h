@@ -2,7 +2,9 @@
 
 #include <app/models/value.h>
 
+#include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -30,7 +32,12 @@ qint64 integer(const ValueMap& map, const QString& key, qint64 fallback);
 int smallInteger(const ValueMap& map, const QString& key, int fallback); // must fit an int
 std::optional<MicroTime> time(const ValueMap& map, const QString& key);
 QStringList stringList(const ValueMap& map, const QString& key);
+// Days are stored as ISO dates (2025-03-05).
+std::optional<QDate> optionalDay(const ValueMap& map, const QString& key);
+QList<QDate> dayList(const ValueMap& map, const QString& key);
 ValueMap map(const ValueMap& map, const QString& key);
 ValueList list(const ValueMap& map, const QString& key);
 ValueList toValueList(const QStringList& strings);
+QString dayText(const QDate& day);
+ValueList toValueList(const QList<QDate>& days);
 } // namespace RecordFields

@@ -7,6 +7,7 @@
 
 Q_DECLARE_METATYPE(ValueMap)
 Q_DECLARE_METATYPE(DateProps)
+Q_DECLARE_METATYPE(std::optional<QDate>)
 
 namespace {
 
@@ -64,6 +65,10 @@ private slots:
     void pendingServerTimeReadsAsNone();
     void eventToMapKeyOrder();
     void eventRoundTrip();
+    void documentWithoutRepeatKeysIsWrittenUnchanged();
+    void repeatingEventRoundTrip_data();
+    void repeatingEventRoundTrip();
+    void overrideIsFoundWhereItsOccurrenceWas();
     void eventDayNumbers_data();
     void eventDayNumbers();
     void timestampsKeepMicroseconds_data();
@@ -228,6 +233,73 @@ void TestRecords::eventRoundTrip() {
     QCOMPARE(back, event);
 }
 
+void TestRecords::documentWithoutRepeatKeysIsWrittenUnchanged() {
+    ValueMap stored = eventDocument();
+    stored.insert("startDay", QDate(2025, 5, 3).toJulianDay());
+    stored.insert("endDay", QDate(2025, 5, 5).toJulianDay());
+    stored.insert("icalUid", "abc@example.com");
+    const EventModel event = EventModel::fromMap(stored, "e");
+    QVERIFY(!event.repeats());
+    QCOMPARE(event.extras->repeat, EventModel::Repeat());
+    QCOMPARE(event.extras->seriesId, std::nullopt);
+    QCOMPARE(event.toMap(), stored);
+}
+
+void TestRecords::repeatingEventRoundTrip_data() {
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QList<QDate>>("added");
+    QTest::addColumn<std::optional<QDate>>("lastDay");
+    QTest::addColumn<QDate>("storedFirst");
+    QTest::addColumn<QDate>("storedLast");
+    const QDate start(2025, 5, 3); // to 5 May
+    QTest::newRow("endless") << "FREQ=YEARLY" << QList<QDate>() << std::optional<QDate>() << start
+                             << EventModel::endlessLastDay;
+    QTest::newRow("with a last day")
+        << "FREQ=WEEKLY;COUNT=3" << QList<QDate>() << std::optional<QDate>(QDate(2025, 5, 19))
+        << start << QDate(2025, 5, 19);
+    QTest::newRow("added days before and after")
+        << "FREQ=DAILY;UNTIL=20250510" << QList<QDate>{QDate(2025, 4, 1), QDate(2025, 6, 1)}
+        << std::optional<QDate>(QDate(2025, 6, 3)) << QDate(2025, 4, 1) << QDate(2025, 6, 3);
+    QTest::newRow("added days only")
+        << "" << QList<QDate>{QDate(2025, 9, 9)} << std::optional<QDate>(QDate(2025, 9, 11))
+        << start << QDate(2025, 9, 11);
+}
+
+void TestRecords::repeatingEventRoundTrip() {
+    QFETCH(QString, rule);
+    QFETCH(QList<QDate>, added);
+    QFETCH(std::optional<QDate>, lastDay);
+    QFETCH(QDate, storedFirst);
+    QFETCH(QDate, storedLast);
+    EventModel event = EventModel::fromMap(eventDocument(), "e");
+    EventModel::Repeat& repeat = event.extras.edit().repeat;
+    repeat.rule = rule;
+    repeat.excludedDays = {QDate(2025, 5, 10), QDate(2026, 5, 3)};
+    repeat.addedDays = added;
+    repeat.lastDay = lastDay;
+    QVERIFY(event.repeats());
+
+    const ValueMap map = event.toMap();
+    QCOMPARE(map.value("startDay"), Value(storedFirst.toJulianDay()));
+    QCOMPARE(map.value("endDay"), Value(storedLast.toJulianDay()));
+    QCOMPARE(map.value("repeatExcludedDays"), Value(ValueList{"2025-05-10", "2026-05-03"}));
+    QCOMPARE(map.contains("repeatRule"), !rule.isEmpty());
+    QCOMPARE(map.contains("repeatAddedDays"), !added.isEmpty());
+    QCOMPARE(EventModel::fromMap(map, "e"), event);
+}
+
+void TestRecords::overrideIsFoundWhereItsOccurrenceWas() {
+    EventModel moved = EventModel::fromMap(eventDocument(), "o"); // 3 to 5 May 2025
+    moved.extras.edit().seriesId = "series";
+    moved.extras.edit().replacesDay = QDate(2025, 3, 1);
+    const ValueMap map = moved.toMap();
+    QCOMPARE(map.value("seriesId"), Value("series"));
+    QCOMPARE(map.value("replacesDay"), Value("2025-03-01"));
+    QCOMPARE(map.value("startDay"), Value(QDate(2025, 3, 1).toJulianDay()));
+    QCOMPARE(map.value("endDay"), Value(QDate(2025, 5, 5).toJulianDay()));
+    QCOMPARE(EventModel::fromMap(map, "o"), moved);
+}
+
 void TestRecords::eventDayNumbers_data() {
     QTest::addColumn<DateProps>("start");
     QTest::addColumn<DateProps>("end");
@@ -330,6 +402,15 @@ void TestRecords::typeErrors_data() {
         << false << with(event, "todos", ValueList{ValueMap{{"text", "ok"}}, "Pack"}) << "todos";
     QTest::newRow("todo text") << false << with(event, "todos", ValueList{ValueMap{{"text", 1}}})
                                << "text";
+    QTest::newRow("repeat rule not a string")
+        << false << with(event, "repeatRule", ValueMap{}) << "repeatRule";
+    QTest::newRow("excluded day not a date")
+        << false << with(event, "repeatExcludedDays", ValueList{"2026-02-30"})
+        << "repeatExcludedDays";
+    QTest::newRow("added day as a number")
+        << false << with(event, "repeatAddedDays", ValueList{20260101}) << "repeatAddedDays";
+    QTest::newRow("replaced day with a time")
+        << false << with(event, "replacesDay", "2026-01-01T10:00") << "replacesDay";
     QTest::newRow("todo dueDate") << false
                                   << with(event, "todos", ValueList{ValueMap{{"dueDate", "soon"}}})
                                   << "dueDate";

@@ -1,5 +1,6 @@
 #include <app/services/calendar_data_service.h>
 #include <app/services/document_database.h>
+#include <app/services/recurrence_expansion.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 #include <tests/support/backend_fixture.h>
@@ -82,6 +83,7 @@ private slots:
     void noUserStreamsDeliverOneEmptyListThenEnd();
     void streamsDeliverOnlyTheUsersRecords();
     void badDocumentMakesTheResultAnErrorAndTheStreamGoesOn();
+    void seriesAreFoundInEveryRangeTheyReach();
     void createIgnoresTheRecordsId();
     void updateKeepsKeysLeftOutAndFailsForMissingDocuments();
     void writesWithoutUserAreRefused_data();
@@ -177,6 +179,50 @@ void TestCalendarDataService::badDocumentMakesTheResultAnErrorAndTheStreamGoesOn
         return !calendars.lists.last().isEmpty() && calendars.lists.last().first().name == "Good";
     }));
     QVERIFY(!calendars.ended);
+}
+
+void TestCalendarDataService::seriesAreFoundInEveryRangeTheyReach() {
+    const QString me = m_backend->signUp("me@example.com");
+    auto seriesOf = [&](const QString& title, const QDate& start, const QString& rule) {
+        EventModel series = eventIn(me, "general", title);
+        series.dateStart = series.dateEnd = DateProps::fromDateTime(start);
+        series.extras.edit().repeat.rule = rule;
+        series.extras.edit().repeat.lastDay = RecurrenceExpansion::lastDay(series);
+        return series;
+    };
+    EventModel birthday = seriesOf("Birthday", QDate(1990, 6, 14), "FREQ=YEARLY");
+    birthday.id = await(m_service->createEvent(birthday));
+    const EventModel course = seriesOf("Course", QDate(2025, 1, 6), "FREQ=WEEKLY;COUNT=10");
+    await(m_service->createEvent(course));
+    EventModel moved = eventIn(me, "general", "Party");
+    moved.dateStart = moved.dateEnd = DateProps::fromDateTime(QDate(2031, 9, 1));
+    moved.extras.edit().seriesId = birthday.id;
+    moved.extras.edit().replacesDay = QDate(2031, 6, 14);
+    await(m_service->createEvent(moved));
+    await(m_service->createEvent(eventIn(me, "general", "Single"))); // 1 May 2025
+
+    auto titlesIn = [&](const QDate& first, const QDate& last) {
+        Collected<EventList> events;
+        auto subscription =
+            collect(m_service->eventsStream(m_service->eventsWindow(first, last), {}, {}), events);
+        if (!TestSupport::waitUntil([&] { return !events.lists.isEmpty(); }))
+            return QStringList{"no result"};
+        QStringList titles;
+        for (const EventModel& event : events.lists.last()) {
+            titles.append(event.title);
+            if (event.title == "Birthday" && event != birthday)
+                titles.append("changed on the way");
+        }
+        return sorted(titles);
+    };
+    QCOMPARE(titlesIn(QDate(2025, 3, 1), QDate(2025, 3, 31)), QStringList({"Birthday", "Course"}));
+    QCOMPARE(titlesIn(QDate(2025, 4, 1), QDate(2025, 5, 31)), QStringList({"Birthday", "Single"}));
+    // The override where its occurrence was, so that the occurrence is left out there, and
+    // where it moved to.
+    QCOMPARE(titlesIn(QDate(2031, 6, 1), QDate(2031, 6, 30)), QStringList({"Birthday", "Party"}));
+    QCOMPARE(titlesIn(QDate(2031, 9, 1), QDate(2031, 9, 30)), QStringList({"Birthday", "Party"}));
+    QCOMPARE(titlesIn(QDate(2031, 10, 1), QDate(2031, 10, 31)), QStringList({"Birthday"}));
+    QCOMPARE(titlesIn(QDate(1989, 1, 1), QDate(1989, 12, 31)), QStringList());
 }
 
 void TestCalendarDataService::createIgnoresTheRecordsId() {
