@@ -49,12 +49,13 @@ QWidget* buildProblemView(QWidget* parent, const QString& title, const QString& 
     auto* view = new QWidget(parent);
     auto* column = new QVBoxLayout(view);
     column->addStretch();
-    addProblemText(view, title, Theme::font(24, QFont::Bold), Theme::onSurface);
+    addProblemText(view, title, Theme::font(TypeScale::headline, QFont::Bold),
+                   Theme::palette().onSurface);
     column->addSpacing(12);
-    addProblemText(view, message, Theme::font(15), Theme::onSurface)
+    addProblemText(view, message, Theme::font(TypeScale::bodyLarge), Theme::palette().onSurface)
         ->setObjectName(QStringLiteral("StartupErrorMessage"));
     column->addSpacing(8);
-    addProblemText(view, note, Theme::font(14), Theme::onSurfaceVariant);
+    addProblemText(view, note, Theme::font(TypeScale::body), Theme::palette().onSurfaceVariant);
     return view;
 }
 
@@ -226,7 +227,7 @@ QCoro::Task<> MyApp::restoreLatestBackup() {
                         QStringLiteral("Your data was restored from the newest backup. The "
                                        "damaged file is kept as %1.")
                             .arg(aside),
-                        QColor::fromRgba(Theme::inverseSurface), 6000);
+                        QColor::fromRgba(Theme::palette().inverseSurface), 6000);
     } catch (const std::exception& e) {
         if (!self)
             co_return;

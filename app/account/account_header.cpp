@@ -25,10 +25,10 @@ void AccountHeader::showSettings() {
 
 QCoro::Task<> AccountHeader::confirmLogout() {
     QPointer self(this);
-    auto ask = AlertQuestion::ask(this, QStringLiteral("Sign Out"),
-                                  QStringLiteral("Are you sure you want to sign out?"),
-                                  {{QStringLiteral("Cancel"), Style::cancelColor},
-                                   {QStringLiteral("Sign Out"), Style::signOutColor, true}});
+    auto ask = AlertQuestion::ask(
+        this, QStringLiteral("Sign Out"), QStringLiteral("Are you sure you want to sign out?"),
+        {{QStringLiteral("Cancel"), Theme::palette().textSecondary},
+         {QStringLiteral("Sign Out"), Theme::palette().dangerText, true}});
     const int answer = co_await ask;
     if (!self || answer != 1)
         co_return;

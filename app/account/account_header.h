@@ -11,10 +11,7 @@ class StoreScope;
 class AccountHeader : public UserHeaderMenu {
     Q_OBJECT
 public:
-    struct Style {
-        static constexpr QRgb cancelColor = 0xFF757575;
-        static constexpr QRgb signOutColor = 0xFFD32F2F;
-    };
+    struct Style {};
 
     explicit AccountHeader(StoreScope& stores, QWidget* parent = nullptr);
 

@@ -20,8 +20,8 @@ struct Style {
     static constexpr int width = 400;
     static constexpr int padding = 24;
     static constexpr int radius = 28;
-    static constexpr int titleSize = 22;
-    static constexpr int bodySize = 14;
+    static constexpr int titleSize = TypeScale::titleLarge;
+    static constexpr int bodySize = TypeScale::body;
     static constexpr int gap = 16;
     static constexpr int progressHeight = 4;
 };
@@ -48,11 +48,11 @@ BrowserSignInDialog::BrowserSignInDialog(QWidget* parent)
     column->setContentsMargins(Style::padding, Style::padding, Style::padding, Style::padding / 2);
     column->setSpacing(Style::gap);
     column->addWidget(label(QStringLiteral("Continue in your browser"),
-                            Theme::font(Style::titleSize), Theme::onSurface, this));
+                            Theme::font(Style::titleSize), Theme::palette().onSurface, this));
     column->addWidget(label(QStringLiteral("Google's sign-in page is open in your web browser. "
                                            "Choose your account there; Lumera continues by "
                                            "itself once you are done."),
-                            Theme::font(Style::bodySize), Theme::onSurfaceVariant, this));
+                            Theme::font(Style::bodySize), Theme::palette().onSurfaceVariant, this));
 
     auto* progress = new QProgressBar(this);
     progress->setRange(0, 0); // busy: no end is known
@@ -61,8 +61,8 @@ BrowserSignInDialog::BrowserSignInDialog(QWidget* parent)
     progress->setStyleSheet(
         QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
                        "QProgressBar::chunk { border-radius: 2px; background: %2; }")
-            .arg(QColor::fromRgba(Theme::secondaryContainer).name(),
-                 QColor::fromRgba(Theme::primary).name()));
+            .arg(QColor::fromRgba(Theme::palette().secondaryContainer).name(),
+                 QColor::fromRgba(Theme::palette().primary).name()));
     column->addWidget(progress);
 
     auto* buttons = new QHBoxLayout;
@@ -80,7 +80,7 @@ void BrowserSignInDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Theme::surfaceContainerHigh));
+    painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerHigh));
     painter.drawRoundedRect(rect(), Style::radius, Style::radius);
 }
 

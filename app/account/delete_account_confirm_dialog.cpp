@@ -6,6 +6,7 @@
 #include <app/providers/events_provider.h>
 #include <app/ui/busy_spinner.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/style/style_sheet.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
@@ -55,26 +56,29 @@ DeleteAccountConfirmDialog::DeleteAccountConfirmDialog(EventsProvider& events,
     , m_auth(auth)
     , m_navigator(navigator) {
     setObjectName(QStringLiteral("DeleteAccountConfirmDialog"));
-    body()->addWidget(AlertCard::buildTitle(
-        QStringLiteral("Delete Account"),
-        AccountIcons::iconLabel(AccountIcons::Icon::Warning, QColor::fromRgba(Style::warningColor),
-                                Style::warningIconSize)));
+    body()->addWidget(
+        AlertCard::buildTitle(QStringLiteral("Delete Account"),
+                              AccountIcons::iconLabel(AccountIcons::Icon::Warning,
+                                                      QColor::fromRgba(Theme::palette().danger),
+                                                      Style::warningIconSize)));
     body()->addSpacing(16);
     body()->addWidget(AlertCard::buildText(warningText));
     body()->addWidget(buildPasswordSection());
-    m_googleNote = AlertCard::buildText(googleNote, Style::promptFontSize, Style::googleNoteColor);
+    m_googleNote =
+        AlertCard::buildText(googleNote, Style::promptFontSize, Theme::palette().textSecondary);
     m_googleNote->setContentsMargins(0, Style::sectionGap, 0, 0);
     body()->addWidget(m_googleNote);
     body()->addWidget(buildErrorBox());
 
-    m_cancelButton = addAction(QStringLiteral("Cancel"), QColor::fromRgba(Style::cancelColor));
+    m_cancelButton =
+        addAction(QStringLiteral("Cancel"), QColor::fromRgba(Theme::palette().textSecondary));
     m_cancelButton->setObjectName(QStringLiteral("DeleteAccountCancel"));
     connect(m_cancelButton, &QPushButton::clicked, this, &AlertCard::closeRoute);
-    m_deleteButton = addAction(deleteLabel, QColor::fromRgba(Style::deleteColor), true);
+    m_deleteButton = addAction(deleteLabel, QColor::fromRgba(Theme::palette().danger), true);
     m_deleteButton->setObjectName(QStringLiteral("DeleteAccountDelete"));
     connect(m_deleteButton, &QPushButton::clicked, this, [this] { deleteAccount(); });
-    m_spinner =
-        new BusySpinner(QColor::fromRgba(Style::spinnerColor), Style::spinnerSize, m_deleteButton);
+    m_spinner = new BusySpinner(QColor::fromRgba(Theme::palette().dangerLight), Style::spinnerSize,
+                                m_deleteButton);
     m_spinner->setObjectName(QStringLiteral("DeleteAccountSpinner"));
     m_spinner->hide();
 
@@ -90,16 +94,21 @@ QWidget* DeleteAccountConfirmDialog::buildPasswordSection() {
     column->setContentsMargins(0, Style::sectionGap, 0, 0);
     column->setSpacing(8);
     column->addWidget(AlertCard::buildText(passwordPrompt, Style::promptFontSize,
-                                           Style::promptColor, QFont::Medium));
+                                           Theme::palette().textMedium, QFont::Medium));
     m_passwordField = new QLineEdit;
     m_passwordField->setObjectName(QStringLiteral("DeleteAccountPassword"));
     m_passwordField->setPlaceholderText(QStringLiteral("Password"));
-    m_passwordField->setFont(Theme::font(14));
-    m_passwordField->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: #FFFFFF; border: 1px solid #767680; border-radius: 8px;"
-        " padding: 7px 8px 7px 12px; lineedit-password-character: 8226; }"
-        "QLineEdit:focus { border: 2px solid #515B92; padding: 6px 7px 6px 11px; }"
-        "QLineEdit:disabled { color: rgba(27,27,33,0.38); border-color: rgba(27,27,33,0.12); }"));
+    m_passwordField->setFont(Theme::font(TypeScale::body));
+    const Theme::Palette& colors = Theme::palette();
+    m_passwordField->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px;"
+                       " padding: 7px 8px 7px 12px; lineedit-password-character: 8226; }"
+                       "QLineEdit:focus { border: 2px solid %3; padding: 6px 7px 6px 11px; }"
+                       "QLineEdit:disabled { color: %4; border-color: %5; }")
+            .arg(StyleSheet::color(colors.surfaceContainerLowest),
+                 StyleSheet::color(colors.outline), StyleSheet::color(colors.primary),
+                 StyleSheet::color(colors.onSurface, 0.38),
+                 StyleSheet::color(colors.onSurface, 0.12)));
     m_revealAction = m_passwordField->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_revealAction->setObjectName(QStringLiteral("DeleteAccountReveal"));
     connect(m_revealAction, &QAction::triggered, this,
@@ -118,13 +127,15 @@ QWidget* DeleteAccountConfirmDialog::buildErrorBox() {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("DeleteAccountError"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#DeleteAccountError { background: #FFEBEE;"
-                                      " border: 1px solid #EF9A9A; border-radius: 8px; }"));
+    box->setStyleSheet(QStringLiteral("#DeleteAccountError { background: %1;"
+                                      " border: 1px solid %2; border-radius: 8px; }")
+                           .arg(StyleSheet::color(Theme::palette().dangerContainer),
+                                StyleSheet::color(Theme::palette().dangerOutline)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
     row->addWidget(AccountIcons::iconLabel(AccountIcons::Icon::Error,
-                                           QColor::fromRgba(Style::errorIconColor),
+                                           QColor::fromRgba(Theme::palette().danger),
                                            Style::errorIconSize),
                    0, Qt::AlignTop);
     m_errorLabel = new QLabel;
@@ -133,7 +144,7 @@ QWidget* DeleteAccountConfirmDialog::buildErrorBox() {
     m_errorLabel->setFont(Theme::font(Style::errorFontSize));
     m_errorLabel->setMinimumHeight(Style::errorIconSize);
     QPalette palette = m_errorLabel->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(Style::errorTextColor));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().dangerText));
     m_errorLabel->setPalette(palette);
     row->addWidget(m_errorLabel, 1);
     spacing->addWidget(box);
@@ -245,7 +256,7 @@ void DeleteAccountConfirmDialog::setObscurePassword(bool obscure) {
     // A struck-through eye while hidden, an open eye while shown.
     m_revealAction->setIcon(
         AccountIcons::icon(obscure ? AccountIcons::Icon::EyeOff : AccountIcons::Icon::Eye,
-                           QColor::fromRgba(Theme::onSurfaceVariant), 20));
+                           QColor::fromRgba(Theme::palette().onSurfaceVariant), 20));
     m_revealAction->setToolTip(obscure ? QStringLiteral("Show password")
                                        : QStringLiteral("Hide password"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/ui/alert_card.h>
 
 #include <QPointer>
@@ -25,21 +27,11 @@ public:
     struct Style {
         static constexpr int width = 400;
         static constexpr int sectionGap = 16;
-        static constexpr int promptFontSize = 13;
-        static constexpr int errorFontSize = 13;
+        static constexpr int promptFontSize = TypeScale::label;
+        static constexpr int errorFontSize = TypeScale::label;
         static constexpr int warningIconSize = 24;
         static constexpr int errorIconSize = 20;
         static constexpr int spinnerSize = 16;
-        static constexpr QRgb warningColor = 0xFFE53935;
-        static constexpr QRgb promptColor = 0xFF616161;
-        static constexpr QRgb googleNoteColor = 0xFF757575;
-        static constexpr QRgb errorBackground = 0xFFFFEBEE;
-        static constexpr QRgb errorBorder = 0xFFEF9A9A;
-        static constexpr QRgb errorIconColor = 0xFFE53935;
-        static constexpr QRgb errorTextColor = 0xFFD32F2F;
-        static constexpr QRgb cancelColor = 0xFF757575;
-        static constexpr QRgb deleteColor = 0xFFE53935;
-        static constexpr QRgb spinnerColor = 0xFFEF5350;
     };
 
     // What the dialog asks for, chosen from the signed-in user's sign-in methods.

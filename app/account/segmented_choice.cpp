@@ -65,10 +65,11 @@ void SegmentedChoice::paintEvent(QPaintEvent*) {
         const QRect area = segmentRect(segment);
         const bool selected = segment == m_selected;
         if (selected)
-            painter.fillRect(area, QColor::fromRgba(Style::selectedBackground));
+            painter.fillRect(area, QColor::fromRgba(Theme::palette().secondaryContainer));
         if (segment == m_hovered)
-            painter.fillRect(area, Theme::withOpacity(Theme::onSurface, 0.08));
-        const QColor ink = QColor::fromRgba(selected ? Style::selectedText : Style::text);
+            painter.fillRect(area, Theme::withOpacity(Theme::palette().onSurface, 0.08));
+        const QColor ink = QColor::fromRgba(selected ? Theme::palette().onSecondaryContainer
+                                                     : Theme::palette().onSurface);
         const int labelWidth = metrics.horizontalAdvance(m_labels[segment]);
         const int contentWidth = labelWidth + (selected ? Style::checkSize + Style::checkGap : 0);
         int x = area.left() + (area.width() - contentWidth) / 2;
@@ -83,7 +84,7 @@ void SegmentedChoice::paintEvent(QPaintEvent*) {
                          Qt::AlignVCenter | Qt::AlignLeft, m_labels[segment]);
     }
     painter.restore();
-    painter.setPen(QPen(QColor::fromRgba(Style::outline), 1));
+    painter.setPen(QPen(QColor::fromRgba(Theme::palette().outline), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
     for (int segment = 1; segment < count(); ++segment) {
@@ -91,7 +92,7 @@ void SegmentedChoice::paintEvent(QPaintEvent*) {
         painter.drawLine(QPointF(x, outer.top()), QPointF(x, outer.bottom()));
     }
     if (hasFocus()) {
-        painter.setPen(QPen(QColor::fromRgba(Theme::primary), 2));
+        painter.setPen(QPen(QColor::fromRgba(Theme::palette().primary), 2));
         painter.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     }
 }

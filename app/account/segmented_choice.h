@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <QStringList>
 #include <QWidget>
 
@@ -14,11 +16,7 @@ public:
         static constexpr int horizontalPadding = 12;
         static constexpr int checkSize = 18;
         static constexpr int checkGap = 6;
-        static constexpr int fontSize = 14;
-        static constexpr QRgb outline = 0xFF767680;
-        static constexpr QRgb selectedBackground = 0xFFE0E1F9;
-        static constexpr QRgb selectedText = 0xFF434659;
-        static constexpr QRgb text = 0xFF1B1B21;
+        static constexpr int fontSize = TypeScale::body;
     };
     static constexpr int noSegment = -1;
 

@@ -11,6 +11,7 @@
 #include <app/services/app_info.h>
 #include <app/ui/overlay_host.h>
 #include <app/ui/snackbar_helper.h>
+#include <app/ui/style/style_sheet.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/errors.h>
 
@@ -41,7 +42,7 @@ QWidget* divider() {
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(SettingsDialog::Style::dividerColor));
+    palette.setColor(QPalette::Window, QColor::fromRgba(Theme::palette().divider));
     line->setPalette(palette);
     return line;
 }
@@ -62,7 +63,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::withOpacity(Theme::onSurface, 0.05));
+        painter.setBrush(Theme::withOpacity(Theme::palette().onSurface, 0.05));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0, 4, 0, -4), 8, 8);
     }
     void enterEvent(QEnterEvent*) override { update(); }
@@ -83,9 +84,9 @@ QHBoxLayout* rowLayout(QWidget* row, AccountIcons::Icon icon, const QString& tit
     // Inset so that the hover shade of a tappable row has room around the content.
     layout->setContentsMargins(Style::rowInset, 0, Style::rowInset, 0);
     layout->setSpacing(Style::rowIconGap);
-    layout->addWidget(
-        AccountIcons::iconLabel(icon, QColor::fromRgba(Style::rowIconColor), Style::rowIconSize));
-    layout->addWidget(textLabel(title, Style::rowFontSize, Style::rowTextColor), 1);
+    layout->addWidget(AccountIcons::iconLabel(icon, QColor::fromRgba(Theme::palette().textMedium),
+                                              Style::rowIconSize));
+    layout->addWidget(textLabel(title, Style::rowFontSize, Theme::palette().textPrimary), 1);
     return layout;
 }
 
@@ -132,13 +133,13 @@ QWidget* SettingsDialog::buildTitleRow() {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* title =
-        textLabel(QStringLiteral("Settings"), Style::titleFontSize, Theme::onSurface, QFont::Bold);
+    auto* title = textLabel(QStringLiteral("Settings"), Style::titleFontSize,
+                            Theme::palette().onSurface, QFont::Bold);
     layout->addWidget(title, 1);
     m_closeButton = new QPushButton;
     m_closeButton->setObjectName(QStringLiteral("SettingsClose"));
-    m_closeButton->setIcon(
-        AccountIcons::icon(AccountIcons::Icon::Close, QColor::fromRgba(Style::rowIconColor), 20));
+    m_closeButton->setIcon(AccountIcons::icon(AccountIcons::Icon::Close,
+                                              QColor::fromRgba(Theme::palette().textMedium), 20));
     m_closeButton->setIconSize(QSize(20, 20));
     m_closeButton->setFixedSize(36, 36);
     m_closeButton->setCursor(Qt::PointingHandCursor);
@@ -146,7 +147,8 @@ QWidget* SettingsDialog::buildTitleRow() {
     m_closeButton->setAccessibleName(m_closeButton->toolTip());
     m_closeButton->setStyleSheet(
         QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
-                       "QPushButton:hover { background: rgba(27,27,33,0.08); }"));
+                       "QPushButton:hover { background: %1; }")
+            .arg(StyleSheet::color(Theme::palette().onSurface, 0.08)));
     connect(m_closeButton, &QPushButton::clicked, this, &SettingsDialog::closeRoute);
     layout->addWidget(m_closeButton);
     return row;
@@ -169,7 +171,7 @@ QWidget* SettingsDialog::buildAboutRow() {
     auto* row = new TappableRow([this] { showAbout(); });
     row->setObjectName(QStringLiteral("AboutRow"));
     QHBoxLayout* layout = rowLayout(row, AccountIcons::Icon::Info, QStringLiteral("About"));
-    m_versionLabel = textLabel(versionText(), Style::versionFontSize, Style::mutedColor);
+    m_versionLabel = textLabel(versionText(), Style::versionFontSize, Theme::palette().textMuted);
     layout->addWidget(m_versionLabel);
     return row;
 }
@@ -180,9 +182,12 @@ QWidget* SettingsDialog::buildDeleteButton() {
     m_deleteButton->setCursor(Qt::PointingHandCursor);
     m_deleteButton->setFont(Theme::font(Style::deleteFontSize, QFont::Medium));
     m_deleteButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: #9E9E9E; background: transparent; border: none;"
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                        " border-radius: 18px; padding: 0 16px; min-height: 36px; }"
-                       "QPushButton:hover { color: #D32F2F; background: rgba(229,57,53,0.06); }"));
+                       "QPushButton:hover { color: %2; background: %3; }")
+            .arg(StyleSheet::color(Theme::palette().textMuted),
+                 StyleSheet::color(Theme::palette().dangerText),
+                 StyleSheet::color(Theme::palette().danger, 0.06)));
     connect(m_deleteButton, &QPushButton::clicked, this, &SettingsDialog::confirmDeleteAccount);
     return m_deleteButton;
 }
@@ -218,7 +223,7 @@ void SettingsDialog::showAbout() {
     text->setObjectName(QStringLiteral("AboutText"));
     about->body()->addWidget(text);
     QPushButton* ok =
-        about->addAction(QStringLiteral("OK"), QColor::fromRgba(Style::aboutActionColor), true);
+        about->addAction(QStringLiteral("OK"), QColor::fromRgba(Theme::palette().accent), true);
     connect(ok, &QPushButton::clicked, about, &AlertCard::closeRoute);
     host->showModal(about);
 }

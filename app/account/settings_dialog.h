@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/ui/alert_card.h>
 
 #include <QPointer>
@@ -20,20 +22,15 @@ class SettingsDialog : public AlertCard {
 public:
     struct Style {
         static constexpr int maxWidth = 400;
-        static constexpr int titleFontSize = 20;
+        static constexpr int titleFontSize = TypeScale::title;
         static constexpr int rowHeight = 56;
         static constexpr int rowInset = 8;
         static constexpr int rowIconSize = 22;
         static constexpr int rowIconGap = 16;
         static constexpr int rowFontSize = 15;
         static constexpr int versionFontSize = 14;
-        static constexpr int deleteFontSize = 13;
+        static constexpr int deleteFontSize = TypeScale::label;
         static constexpr int aboutWidth = 360;
-        static constexpr QRgb rowIconColor = 0xFF616161;
-        static constexpr QRgb rowTextColor = 0xFF424242;
-        static constexpr QRgb mutedColor = 0xFF9E9E9E;
-        static constexpr QRgb dividerColor = 0xFFEEEEEE;
-        static constexpr QRgb aboutActionColor = 0xFF3949AB;
     };
 
     explicit SettingsDialog(StoreScope& stores, QWidget* parent = nullptr);

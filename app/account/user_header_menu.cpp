@@ -74,8 +74,10 @@ void UserHeaderMenu::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect content = rect().adjusted(0, 0, 0, -1);
     painter.fillRect(content,
-                     QColor::fromRgba(m_isHovered ? Style::hoverBackground : Style::background));
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(Style::border));
+                     QColor::fromRgba(m_isHovered ? Theme::palette().hover
+                                                  : Theme::palette().surfaceContainerLowest));
+    painter.fillRect(QRect(0, height() - 1, width(), 1),
+                     QColor::fromRgba(Theme::palette().divider));
 
     const QRect inner =
         content.adjusted(Style::padding, Style::padding, -Style::padding, -Style::padding);
@@ -86,9 +88,9 @@ void UserHeaderMenu::paintEvent(QPaintEvent*) {
     const QRect chevron(inner.right() - Style::chevronSize + 1,
                         inner.center().y() - Style::chevronSize / 2 + 1, Style::chevronSize,
                         Style::chevronSize);
-    AccountIcons::paint(
-        painter, AccountIcons::Icon::ChevronDown, chevron,
-        QColor::fromRgba(m_isHovered ? Style::chevronHoverColor : Style::chevronColor));
+    AccountIcons::paint(painter, AccountIcons::Icon::ChevronDown, chevron,
+                        QColor::fromRgba(m_isHovered ? Theme::palette().textMedium
+                                                     : Theme::palette().textDisabled));
 
     const int textLeft = avatar.right() + 1 + Style::textGap;
     const int textWidth = chevron.left() - 4 - textLeft;
@@ -99,12 +101,12 @@ void UserHeaderMenu::paintEvent(QPaintEvent*) {
     const int blockHeight = nameMetrics.height() + Style::lineGap + emailMetrics.height();
     const int top = inner.center().y() + 1 - blockHeight / 2;
     painter.setFont(nameFont);
-    painter.setPen(QColor::fromRgba(Style::nameColor));
+    painter.setPen(QColor::fromRgba(Theme::palette().textPrimary));
     painter.drawText(QRect(textLeft, top, textWidth, nameMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      nameMetrics.elidedText(displayName(), Qt::ElideRight, textWidth));
     painter.setFont(emailFont);
-    painter.setPen(QColor::fromRgba(Style::emailColor));
+    painter.setPen(QColor::fromRgba(Theme::palette().textMuted));
     painter.drawText(QRect(textLeft, top + nameMetrics.height() + Style::lineGap, textWidth,
                            emailMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
@@ -114,13 +116,13 @@ void UserHeaderMenu::paintEvent(QPaintEvent*) {
 void UserHeaderMenu::paintAvatar(QPainter& painter, const QRect& box) const {
     QPainterPath circle;
     circle.addEllipse(QRectF(box));
-    painter.fillPath(circle, QColor::fromRgba(Style::avatarBackground));
+    painter.fillPath(circle, QColor::fromRgba(Theme::palette().avatar));
     if (m_photo.isNull()) {
         const QRectF icon(box.center().x() - Style::personIconSize / 2.0 + 0.5,
                           box.center().y() - Style::personIconSize / 2.0 + 0.5,
                           Style::personIconSize, Style::personIconSize);
         AccountIcons::paint(painter, AccountIcons::Icon::Person, icon,
-                            QColor::fromRgba(Style::personColor));
+                            QColor::fromRgba(Theme::palette().accent));
         return;
     }
     // Scaled to cover the circle, centred, clipped to it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/services/auth_service.h>
 
 #include <QImage>
@@ -22,20 +24,11 @@ public:
         static constexpr int personIconSize = 20;
         static constexpr int textGap = 10;
         static constexpr int chevronSize = 18;
-        static constexpr int nameFontSize = 13;
-        static constexpr int emailFontSize = 10;
+        static constexpr int nameFontSize = TypeScale::label;
+        static constexpr int emailFontSize = TypeScale::tiny;
         static constexpr int lineGap = 2;
         static constexpr int menuOffset = 60; // the menu opens this far below the top-left
         static constexpr int menuWindowMargin = 8;
-        static constexpr QRgb background = 0xFFFFFFFF;
-        static constexpr QRgb hoverBackground = 0xFFF5F5F5;
-        static constexpr QRgb border = 0xFFEEEEEE;
-        static constexpr QRgb avatarBackground = 0xFFC5CAE9;
-        static constexpr QRgb personColor = 0xFF3949AB;
-        static constexpr QRgb nameColor = 0xFF424242;
-        static constexpr QRgb emailColor = 0xFF9E9E9E;
-        static constexpr QRgb chevronColor = 0xFFBDBDBD;
-        static constexpr QRgb chevronHoverColor = 0xFF616161;
     };
 
     UserHeaderMenu(std::optional<AuthUser> user, std::function<void()> onSettings,

@@ -29,7 +29,7 @@ UserMenu::UserMenu(QWidget* parent)
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 4);
-    shadow->setColor(Theme::withOpacity(Theme::shadow, 0.22));
+    shadow->setColor(Theme::withOpacity(Theme::palette().shadow, 0.22));
     setGraphicsEffect(shadow);
 
     m_opening->setDuration(Style::openingMs);
@@ -78,7 +78,7 @@ void UserMenu::paintEvent(QPaintEvent* event) {
     const qreal shown = height() * (0.35 + 0.65 * m_progress);
     QPainterPath card;
     card.addRoundedRect(QRectF(0, 0, width(), shown), Style::radius, Style::radius);
-    painter.fillPath(card, QColor::fromRgba(Style::background));
+    painter.fillPath(card, QColor::fromRgba(Theme::palette().surfaceContainerLowest));
     painter.setClipPath(card);
     for (int item = 0; item < itemCount(); ++item)
         if (event->rect().intersects(itemRect(item)))
@@ -88,16 +88,17 @@ void UserMenu::paintEvent(QPaintEvent* event) {
 void UserMenu::paintItem(QPainter& painter, int item) {
     const QRect area = itemRect(item);
     if (item == m_hovered)
-        painter.fillRect(area, Theme::withOpacity(Theme::onSurface, 0.08));
+        painter.fillRect(area, Theme::withOpacity(Theme::palette().onSurface, 0.08));
     const QRectF icon(area.left() + Style::horizontalPadding,
                       area.center().y() - Style::iconSize / 2.0 + 0.5, Style::iconSize,
                       Style::iconSize);
-    AccountIcons::paint(painter, m_items[item].icon, icon, QColor::fromRgba(Style::iconColor));
+    AccountIcons::paint(painter, m_items[item].icon, icon,
+                        QColor::fromRgba(Theme::palette().textSecondary));
     const int textLeft = int(icon.right()) + Style::iconGap;
     const QRect text(textLeft, area.top(), area.right() - textLeft - Style::horizontalPadding,
                      area.height());
     painter.setFont(Theme::font(Style::labelFontSize));
-    painter.setPen(QColor::fromRgba(Style::labelColor));
+    painter.setPen(QColor::fromRgba(Theme::palette().textPrimary));
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, m_items[item].label);
 }
 

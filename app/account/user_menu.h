@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/account/account_icons.h>
 
 #include <QList>
@@ -21,11 +23,8 @@ public:
         static constexpr int itemHeight = 40;
         static constexpr int iconSize = 18;
         static constexpr int iconGap = 12;
-        static constexpr int labelFontSize = 13;
+        static constexpr int labelFontSize = TypeScale::label;
         static constexpr int openingMs = 100;
-        static constexpr QRgb background = 0xFFFFFFFF;
-        static constexpr QRgb iconColor = 0xFF757575;
-        static constexpr QRgb labelColor = 0xFF424242;
     };
     static constexpr int noItem = -1;
 

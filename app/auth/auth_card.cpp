@@ -104,7 +104,7 @@ void AuthCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    p.fillPath(shape, QColor::fromRgba(Theme::surface));
-    p.setPen(QPen(QColor::fromRgba(Theme::outlineVariant), 1));
+    p.fillPath(shape, QColor::fromRgba(Theme::palette().surface));
+    p.setPen(QPen(QColor::fromRgba(Theme::palette().outlineVariant), 1));
     p.drawPath(shape);
 }

@@ -1,8 +1,8 @@
 #include "auth_email_form.h"
 
 #include "auth_icons.h"
-#include "auth_style.h"
 #include "auth_text_field.h"
+#include <app/ui/style/style_sheet.h>
 
 #include <app/ui/busy_spinner.h>
 #include <app/ui/style/theme.h>
@@ -24,14 +24,15 @@ QString iconButtonStyle() {
                "QToolButton { border: none; border-radius: 18px; background: transparent; }"
                "QToolButton:hover { background: %1; }"
                "QToolButton:pressed { background: %2; }")
-        .arg(AuthStyle::css(Theme::onSurface, 0.08), AuthStyle::css(Theme::onSurface, 0.12));
+        .arg(StyleSheet::color(Theme::palette().onSurface, 0.08),
+             StyleSheet::color(Theme::palette().onSurface, 0.12));
 }
 
 QToolButton* iconButton(AuthIcons::Glyph glyph, const QString& name, const QString& tip,
                         QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(AuthIcons::icon(glyph, QColor::fromRgba(Theme::onSurfaceVariant)));
+    button->setIcon(AuthIcons::icon(glyph, QColor::fromRgba(Theme::palette().onSurfaceVariant)));
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(36, 36);
     button->setCursor(Qt::PointingHandCursor);
@@ -70,11 +71,12 @@ QWidget* AuthEmailForm::buildHeader() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     auto* icon = new QLabel(header);
-    icon->setPixmap(AuthIcons::icon(AuthIcons::Glyph::Mail, QColor::fromRgba(Theme::primary))
-                        .pixmap(QSize(20, 20), devicePixelRatioF()));
+    icon->setPixmap(
+        AuthIcons::icon(AuthIcons::Glyph::Mail, QColor::fromRgba(Theme::palette().primary))
+            .pixmap(QSize(20, 20), devicePixelRatioF()));
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("emailFormTitle"));
-    m_title->setFont(Theme::font(16, QFont::Medium));
+    m_title->setFont(Theme::font(TypeScale::subtitle, QFont::Medium));
     auto* close =
         iconButton(AuthIcons::Glyph::Close, QStringLiteral("emailFormClose"), tr("Close"), header);
     connect(close, &QToolButton::clicked, this, &AuthEmailForm::closeRequested);
@@ -108,7 +110,7 @@ void AuthEmailForm::buildActions() {
     m_submit = new QPushButton(this);
     m_submit->setObjectName(QStringLiteral("submitButton"));
     m_submit->setProperty("kind", QStringLiteral("filled"));
-    m_submit->setFont(Theme::font(15, QFont::Medium));
+    m_submit->setFont(Theme::font(TypeScale::bodyLarge, QFont::Medium));
     m_submit->setCursor(Qt::PointingHandCursor);
     m_submit->setFixedHeight(buttonHeight);
     m_submit->setStyleSheet(
@@ -118,7 +120,7 @@ void AuthEmailForm::buildActions() {
     // The spinner sits centred on the button, in place of its label.
     auto* centre = new QHBoxLayout(m_submit);
     centre->setContentsMargins(0, 0, 0, 0);
-    m_spinner = new BusySpinner(QColor::fromRgba(Theme::primary), spinnerSize, m_submit);
+    m_spinner = new BusySpinner(QColor::fromRgba(Theme::palette().primary), spinnerSize, m_submit);
     m_spinner->setObjectName(QStringLiteral("submitSpinner"));
     m_spinner->hide();
     centre->addWidget(m_spinner, 0, Qt::AlignCenter);
@@ -126,7 +128,7 @@ void AuthEmailForm::buildActions() {
     m_switch = new QPushButton(this);
     m_switch->setObjectName(QStringLiteral("modeSwitchLink"));
     m_switch->setProperty("kind", QStringLiteral("text"));
-    m_switch->setFont(Theme::font(14, QFont::Medium));
+    m_switch->setFont(Theme::font(TypeScale::body, QFont::Medium));
     m_switch->setCursor(Qt::PointingHandCursor);
     connect(m_switch, &QPushButton::clicked, this, &AuthEmailForm::modeSwitchRequested);
 }
@@ -152,7 +154,7 @@ void AuthEmailForm::setObscurePassword(bool obscure) {
     passwordEdit()->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye offers to show the hidden text; a struck eye offers to hide it again.
     m_eye->setIcon(AuthIcons::icon(obscure ? AuthIcons::Glyph::Eye : AuthIcons::Glyph::EyeOff,
-                                   QColor::fromRgba(Theme::onSurfaceVariant)));
+                                   QColor::fromRgba(Theme::palette().onSurfaceVariant)));
     m_eye->setToolTip(obscure ? tr("Show password") : tr("Hide password"));
 }
 

@@ -1,7 +1,7 @@
 #include "auth_error_banner.h"
 
 #include "auth_icons.h"
-#include "auth_style.h"
+#include <app/ui/style/style_sheet.h>
 
 #include <app/ui/style/theme.h>
 
@@ -28,25 +28,26 @@ AuthErrorBanner::AuthErrorBanner(QWidget* parent)
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("errorBannerIcon"));
-    icon->setPixmap(AuthIcons::icon(AuthIcons::Glyph::Error, QColor::fromRgba(Theme::error))
-                        .pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+    icon->setPixmap(
+        AuthIcons::icon(AuthIcons::Glyph::Error, QColor::fromRgba(Theme::palette().error))
+            .pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
     icon->setFixedSize(iconSize, iconSize);
     row->addWidget(icon, 0, Qt::AlignTop);
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("errorBannerMessage"));
     m_message->setWordWrap(true);
-    m_message->setFont(Theme::font(14));
+    m_message->setFont(Theme::font(TypeScale::body));
     m_message->setTextFormat(Qt::PlainText);
     QPalette text = m_message->palette();
-    text.setColor(QPalette::WindowText, QColor::fromRgba(Theme::onErrorContainer));
+    text.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().onErrorContainer));
     m_message->setPalette(text);
     row->addWidget(m_message, 1, Qt::AlignVCenter);
 
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("errorBannerClose"));
-    m_close->setIcon(
-        AuthIcons::icon(AuthIcons::Glyph::Close, QColor::fromRgba(Theme::onErrorContainer)));
+    m_close->setIcon(AuthIcons::icon(AuthIcons::Glyph::Close,
+                                     QColor::fromRgba(Theme::palette().onErrorContainer)));
     m_close->setIconSize(QSize(18, 18));
     m_close->setFixedSize(closeSize, closeSize);
     m_close->setCursor(Qt::PointingHandCursor);
@@ -56,8 +57,8 @@ AuthErrorBanner::AuthErrorBanner(QWidget* parent)
         QStringLiteral("QToolButton { border: none; border-radius: 14px; background: transparent; }"
                        "QToolButton:hover { background: %1; }"
                        "QToolButton:pressed { background: %2; }")
-            .arg(AuthStyle::css(Theme::onErrorContainer, 0.08),
-                 AuthStyle::css(Theme::onErrorContainer, 0.12)));
+            .arg(StyleSheet::color(Theme::palette().onErrorContainer, 0.08),
+                 StyleSheet::color(Theme::palette().onErrorContainer, 0.12)));
     connect(m_close, &QToolButton::clicked, this, &AuthErrorBanner::closeRequested);
     row->addWidget(m_close, 0, Qt::AlignTop);
 }
@@ -75,7 +76,7 @@ void AuthErrorBanner::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    p.fillPath(shape, QColor::fromRgba(Theme::errorContainer));
-    p.setPen(QPen(Theme::withOpacity(Theme::error, borderOpacity), 1));
+    p.fillPath(shape, QColor::fromRgba(Theme::palette().errorContainer));
+    p.setPen(QPen(Theme::withOpacity(Theme::palette().error, borderOpacity), 1));
     p.drawPath(shape);
 }

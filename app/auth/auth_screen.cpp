@@ -4,9 +4,9 @@
 #include "auth_email_form.h"
 #include "auth_error_banner.h"
 #include "auth_icons.h"
-#include "auth_style.h"
 #include "google_logo.h"
 #include "social_button.h"
+#include <app/ui/style/style_sheet.h>
 
 #include <app/providers/auth_provider.h>
 #include <app/ui/style/theme.h>
@@ -102,7 +102,8 @@ QString scrollBarStyle() {
                "QScrollBar::handle:vertical:hover { background: %2; }"
                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-        .arg(AuthStyle::css(Theme::onSurface, 0.22), AuthStyle::css(Theme::onSurface, 0.38));
+        .arg(StyleSheet::color(Theme::palette().onSurface, 0.22),
+             StyleSheet::color(Theme::palette().onSurface, 0.38));
 }
 
 QLabel* label(const QString& text, const QString& name, const QFont& font, QRgb color,
@@ -125,7 +126,7 @@ AuthScreen::AuthScreen(AuthProvider& auth, QWidget* parent)
     setObjectName(QStringLiteral("AuthScreen"));
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor::fromRgba(Theme::surface));
+    background.setColor(QPalette::Window, QColor::fromRgba(Theme::palette().surface));
     setPalette(background);
 
     auto* scroll = new QScrollArea(this);
@@ -192,11 +193,12 @@ QWidget* AuthScreen::buildBrand() {
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(20);
     column->addWidget(label(QStringLiteral("Lumera"), QStringLiteral("titleLabel"),
-                            Theme::font(32, QFont::Bold), Theme::onSurface, brand));
+                            Theme::font(TypeScale::display, QFont::Bold),
+                            Theme::palette().onSurface, brand));
     column->addSpacing(6);
     column->addWidget(label(QStringLiteral("See your entire year at a glance"),
-                            QStringLiteral("taglineLabel"), Theme::font(15),
-                            Theme::onSurfaceVariant, brand));
+                            QStringLiteral("taglineLabel"), Theme::font(TypeScale::bodyLarge),
+                            Theme::palette().onSurfaceVariant, brand));
     return brand;
 }
 
@@ -206,7 +208,7 @@ AuthCard* AuthScreen::buildCard() {
     content->setSpacing(0);
 
     m_googleButton = new SocialButton(
-        AuthIcons::icon(AuthIcons::Glyph::LetterG, QColor::fromRgba(Theme::onSurface)),
+        AuthIcons::icon(AuthIcons::Glyph::LetterG, QColor::fromRgba(Theme::palette().onSurface)),
         QSize(24, 24), QStringLiteral("Continue with Google"), card);
     m_googleButton->setObjectName(QStringLiteral("googleButton"));
     connect(m_googleButton, &SocialButton::clicked, this, [this] { (void)signInWithGoogle(); });
@@ -214,8 +216,8 @@ AuthCard* AuthScreen::buildCard() {
     content->addSpacing(cardGap);
 
     m_emailButton = new SocialButton(
-        AuthIcons::icon(AuthIcons::Glyph::Mail, QColor::fromRgba(Theme::onSurface)), QSize(20, 20),
-        QStringLiteral("Continue with Email"), card);
+        AuthIcons::icon(AuthIcons::Glyph::Mail, QColor::fromRgba(Theme::palette().onSurface)),
+        QSize(20, 20), QStringLiteral("Continue with Email"), card);
     m_emailButton->setObjectName(QStringLiteral("emailButton"));
     connect(m_emailButton, &SocialButton::clicked, this, [this] { setShowEmailForm(true); });
     content->addWidget(m_emailButton);

@@ -1,6 +1,6 @@
 #include "auth_text_field.h"
 
-#include "auth_style.h"
+#include <app/ui/style/style_sheet.h>
 
 #include <app/ui/style/theme.h>
 
@@ -24,9 +24,11 @@ QString fieldStyle() {
                "QLineEdit:focus { border: 2px solid %4; padding: 0 12px; }"
                "QLineEdit[error=\"true\"] { border-color: %5; }"
                "QLineEdit[error=\"true\"]:focus { border: 2px solid %5; padding: 0 12px; }")
-        .arg(AuthStyle::css(Theme::surfaceContainerLowest), AuthStyle::css(Theme::outline),
-             AuthStyle::css(Theme::onSurface), AuthStyle::css(Theme::primary),
-             AuthStyle::css(Theme::error));
+        .arg(StyleSheet::color(Theme::palette().surfaceContainerLowest),
+             StyleSheet::color(Theme::palette().outline),
+             StyleSheet::color(Theme::palette().onSurface),
+             StyleSheet::color(Theme::palette().primary),
+             StyleSheet::color(Theme::palette().error));
 }
 
 } // namespace
@@ -39,28 +41,28 @@ AuthTextField::AuthTextField(const QString& name, const QString& label, QWidget*
 
     m_label = new QLabel(label, this);
     m_label->setObjectName(name + QStringLiteral("Label"));
-    m_label->setFont(Theme::font(13, QFont::Medium));
+    m_label->setFont(Theme::font(TypeScale::label, QFont::Medium));
     QPalette muted = m_label->palette();
-    muted.setColor(QPalette::WindowText, QColor::fromRgba(Theme::onSurfaceVariant));
+    muted.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().onSurfaceVariant));
     m_label->setPalette(muted);
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(name + QStringLiteral("Field"));
-    m_edit->setFont(Theme::font(15));
+    m_edit->setFont(Theme::font(TypeScale::bodyLarge));
     m_edit->setFixedHeight(fieldHeight);
     m_edit->setStyleSheet(fieldStyle());
     QPalette hint = m_edit->palette();
-    hint.setColor(QPalette::PlaceholderText, QColor::fromRgba(Theme::outline));
+    hint.setColor(QPalette::PlaceholderText, QColor::fromRgba(Theme::palette().outline));
     m_edit->setPalette(hint);
     m_label->setBuddy(m_edit);
 
     m_error = new QLabel(this);
     m_error->setObjectName(name + QStringLiteral("Error"));
-    m_error->setFont(Theme::font(12));
+    m_error->setFont(Theme::font(TypeScale::small));
     m_error->setWordWrap(true);
     m_error->setContentsMargins(14, 0, 0, 0);
     QPalette error = m_error->palette();
-    error.setColor(QPalette::WindowText, QColor::fromRgba(Theme::error));
+    error.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().error));
     m_error->setPalette(error);
     m_error->hide();
 

@@ -20,7 +20,7 @@ SocialButton::SocialButton(const QIcon& icon, QSize iconSize, const QString& lab
     setIcon(icon);
     setIconSize(iconSize);
     setText(label);
-    setFont(Theme::font(15, QFont::Medium));
+    setFont(Theme::font(TypeScale::bodyLarge, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus); // a click does not leave a focus ring behind
     setAttribute(Qt::WA_Hover);
@@ -51,14 +51,14 @@ void SocialButton::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(frame, radius, radius);
 
     if (isEnabled() && (isDown() || underMouse()))
-        p.fillPath(shape,
-                   Theme::withOpacity(Theme::onSurface, isDown() ? pressedOverlay : hoverOverlay));
-    const QColor border = isEnabled() ? QColor::fromRgba(Theme::outlineVariant)
-                                      : Theme::withOpacity(Theme::onSurface, 0.12);
+        p.fillPath(shape, Theme::withOpacity(Theme::palette().onSurface,
+                                             isDown() ? pressedOverlay : hoverOverlay));
+    const QColor border = isEnabled() ? QColor::fromRgba(Theme::palette().outlineVariant)
+                                      : Theme::withOpacity(Theme::palette().onSurface, 0.12);
     p.setPen(QPen(border, 1));
     p.drawPath(shape);
     if (hasFocus()) {
-        p.setPen(QPen(QColor::fromRgba(Theme::primary), 2));
+        p.setPen(QPen(QColor::fromRgba(Theme::palette().primary), 2));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
 
@@ -70,7 +70,7 @@ void SocialButton::paintEvent(QPaintEvent*) {
                          iconSize().height());
     icon().paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     const QRect textRect(iconRect.right() + 1 + iconGap, 0, textWidth + 1, height());
-    p.setPen(isEnabled() ? QColor::fromRgba(Theme::onSurface)
-                         : Theme::withOpacity(Theme::onSurface, disabledOpacity));
+    p.setPen(isEnabled() ? QColor::fromRgba(Theme::palette().onSurface)
+                         : Theme::withOpacity(Theme::palette().onSurface, disabledOpacity));
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text());
 }

@@ -40,10 +40,10 @@ QString nameFieldStyle(bool error) {
     const QString box =
         QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;"
                        " padding: 0 12px; color: %3;")
-            .arg(QColor::fromRgba(Style::fieldColor).name(),
-                 QColor::fromRgba(error ? Style::fieldErrorBorderColor : Style::fieldBorderColor)
+            .arg(QColor::fromRgba(Theme::palette().fieldBackground).name(),
+                 QColor::fromRgba(error ? Theme::palette().dangerSoft : Theme::palette().divider)
                      .name(),
-                 QColor::fromRgba(Theme::onSurface).name());
+                 QColor::fromRgba(Theme::palette().onSurface).name());
     // The same box with or without focus; the cursor shows where typing goes.
     return QStringLiteral("QLineEdit { %1 } QLineEdit:focus { %1 }").arg(box);
 }
@@ -111,8 +111,9 @@ QWidget* DesktopCalendarDialog::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(Style::padding, 14, 14, 14);
     row->setSpacing(8);
-    m_title = label(isEditing() ? QStringLiteral("Edit Calendar") : QStringLiteral("New Calendar"),
-                    Theme::font(Style::titleSize, QFont::Medium), Theme::onSurface, header);
+    m_title =
+        label(isEditing() ? QStringLiteral("Edit Calendar") : QStringLiteral("New Calendar"),
+              Theme::font(Style::titleSize, QFont::Medium), Theme::palette().onSurface, header);
     m_close = new IconButton(PanelIcons::paintClose, 32, 18, header);
     m_close->setObjectName(QStringLiteral("close"));
     m_close->setToolTip(QStringLiteral("Close"));
@@ -124,7 +125,7 @@ QWidget* DesktopCalendarDialog::buildHeader() {
 }
 
 QWidget* DesktopCalendarDialog::buildNameRow() {
-    m_nameRow = new EmojiNameRow(Style::emoji, 4, QStringLiteral("Please enter a name"),
+    m_nameRow = new EmojiNameRow(Style::emoji(), 4, QStringLiteral("Please enter a name"),
                                  &m_stores.settings(), this);
     connect(m_nameRow, &EmojiNameRow::emojiPicked, this, [this](const QString& emoji) {
         m_selectedEmoji = emoji;
@@ -139,9 +140,9 @@ QWidget* DesktopCalendarDialog::buildNameRow() {
     m_name->setObjectName(QStringLiteral("calendarName"));
     m_name->setPlaceholderText(QStringLiteral("Calendar name"));
     m_name->setFont(Theme::font(Style::nameSize));
-    m_name->setFixedHeight(Style::emoji.size);
+    m_name->setFixedHeight(Style::emoji().size);
     QPalette namePalette = m_name->palette();
-    namePalette.setColor(QPalette::PlaceholderText, QColor(0xFF9E9E9E));
+    namePalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(Theme::palette().textMuted));
     m_name->setPalette(namePalette);
     connect(m_name, &QLineEdit::textEdited, this, [this] { setShowNameError(false); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { saveCalendar(); });
@@ -154,7 +155,7 @@ QWidget* DesktopCalendarDialog::buildColorSection() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(label(QStringLiteral("Color"), Theme::font(Style::labelSize, QFont::Medium),
-                            Style::labelColor, box));
+                            Theme::palette().textMedium, box));
     m_colors = new CalendarColorChoice(ColorMapper::offeredColors(), box);
     m_colors->setObjectName(QStringLiteral("colors"));
     m_colors->setFixedWidth(Style::width - 2 * Style::padding);
@@ -172,18 +173,18 @@ EditorFooter* DesktopCalendarDialog::buildFooter() {
         m_delete = footer->addButton(QStringLiteral("Delete"));
         m_delete->setObjectName(QStringLiteral("delete"));
         // The link's own padding would push its text off the card's edge.
-        m_delete->setStyleSheet(EditorFooter::tintedLinkStyle(Style::deleteColor) +
+        m_delete->setStyleSheet(EditorFooter::tintedLinkStyle(Theme::palette().danger) +
                                 QStringLiteral("QPushButton { margin-left: -10px; }"));
         connect(m_delete, &QPushButton::clicked, this, [this] { deleteCalendar(); });
     }
     footer->addStretch();
     m_cancel = footer->addButton(QStringLiteral("Cancel"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_cancel->setStyleSheet(EditorFooter::tintedLinkStyle(Style::cancelColor));
+    m_cancel->setStyleSheet(EditorFooter::tintedLinkStyle(Theme::palette().textSecondary));
     connect(m_cancel, &QPushButton::clicked, this, [this] { closeDialog(); });
     m_main = footer->addButton(QString());
     connect(m_main, &QPushButton::clicked, this, [this] { saveCalendar(); });
-    m_spinner = new BusySpinner(QColor::fromRgba(Style::savingTextColor), spinnerSize, m_main);
+    m_spinner = new BusySpinner(QColor::fromRgba(Theme::palette().textMuted), spinnerSize, m_main);
     m_spinner->move(spinnerLeft, (EditorFooter::Style::buttonHeight - spinnerSize) / 2);
     m_spinner->hide();
     return footer;
@@ -293,9 +294,9 @@ void DesktopCalendarDialog::refresh() {
     if (m_isSaving) {
         m_main->setText(QStringLiteral("Saving..."));
         m_main->setCursor(Qt::ArrowCursor);
-        m_main->setStyleSheet(EditorFooter::filledStyle(QColor::fromRgba(Style::savingColor),
-                                                        QColor::fromRgba(Style::savingTextColor),
-                                                        false, spinnerLeft + spinnerSize + 8));
+        m_main->setStyleSheet(EditorFooter::filledStyle(
+            QColor::fromRgba(Theme::palette().border), QColor::fromRgba(Theme::palette().textMuted),
+            false, spinnerLeft + spinnerSize + 8));
         return;
     }
     const QColor accent = QColor::fromRgba(EditorColor::parse(m_selectedColor));
@@ -322,5 +323,5 @@ void DesktopCalendarDialog::paintEvent(QPaintEvent* event) {
     // The thin line under the header.
     if (auto* header = m_title ? m_title->parentWidget() : nullptr)
         painter.fillRect(QRect(0, header->geometry().bottom() + 1, width(), 1),
-                         QColor::fromRgba(Style::dividerColor));
+                         QColor::fromRgba(Theme::palette().divider));
 }

@@ -3,6 +3,7 @@
 #include <app/models/calendar_model.h>
 #include <app/ui/editor_frame.h>
 #include <app/ui/emoji/emoji_name_row.h>
+#include <app/ui/style/theme.h>
 
 #include <QStringList>
 #include <QVariant>
@@ -31,17 +32,7 @@ public:
         static constexpr int titleSize = 18;
         static constexpr int nameSize = 15;
         static constexpr int labelSize = 13;
-        static constexpr EmojiTile::Look emoji = {48, 24, 12, 0xFFF5F5F5};
-        static constexpr QRgb dividerColor = 0xFFEEEEEE;
-        static constexpr QRgb fieldColor = 0xFFF5F5F5;
-        static constexpr QRgb fieldBorderColor = 0xFFEEEEEE;
-        static constexpr QRgb fieldErrorBorderColor = 0xFFE57373;
-        static constexpr QRgb errorColor = 0xFFEF5350;
-        static constexpr QRgb labelColor = 0xFF616161;
-        static constexpr QRgb deleteColor = 0xFFE53935;
-        static constexpr QRgb cancelColor = 0xFF757575;
-        static constexpr QRgb savingColor = 0xFFE0E0E0;
-        static constexpr QRgb savingTextColor = 0xFF9E9E9E;
+        static EmojiTile::Look emoji() { return {48, 24, 12, Theme::palette().fieldBackground}; }
     };
     static inline const QString defaultEmoji = QStringLiteral("📅");
 

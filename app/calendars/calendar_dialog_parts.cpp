@@ -1,6 +1,7 @@
 #include "calendar_dialog_parts.h"
 
 #include <app/ui/chooser_icons.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/color_mapper.h>
 #include <app/utils/editor_color.h>
 
@@ -76,7 +77,7 @@ void CalendarColorChoice::paintEvent(QPaintEvent*) {
         if (m_colors[i] != m_selectedColor)
             continue;
         const qreal half = ringWidth / 2.0;
-        painter.setPen(QPen(QColor::fromRgba(ringColor), ringWidth));
+        painter.setPen(QPen(QColor::fromRgba(Theme::palette().textPrimary), ringWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(half, half, -half, -half));
         QRectF check(0, 0, checkSize, checkSize);

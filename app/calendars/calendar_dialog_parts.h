@@ -14,7 +14,6 @@ public:
     static constexpr int diameter = 28;
     static constexpr int spacing = 8;
     static constexpr int ringWidth = 2;
-    static constexpr QRgb ringColor = 0xFF424242;
     static constexpr int checkSize = 16;
 
     explicit CalendarColorChoice(QStringList colors, QWidget* parent = nullptr);

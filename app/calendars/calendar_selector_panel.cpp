@@ -37,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(QRect(4, height() / 2, width() - 8, 1),
-                         QColor::fromRgba(CalendarSelectorPanel::Style::borderColor));
+                         QColor::fromRgba(Theme::palette().divider));
     }
 };
 
@@ -74,12 +74,13 @@ QWidget* CalendarSelectorPanel::buildHeaderRow() {
     auto* label = new QLabel(title, box);
     label->setFont(Theme::font(Style::titleSize, QFont::DemiBold));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(Style::titleColor));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().textPrimary));
     label->setPalette(palette);
     m_add = new IconButton(PanelIcons::paintPlus, Style::addSize, Style::addIconSize, box);
     m_add->setObjectName(QStringLiteral("NewCalendarButton"));
-    m_add->setFill(QColor::fromRgba(Style::addColor));
-    m_add->setIconColors(Qt::white, Qt::white);
+    m_add->setFill(QColor::fromRgba(Theme::palette().accent));
+    m_add->setIconColors(QColor::fromRgba(Theme::palette().onAccent),
+                         QColor::fromRgba(Theme::palette().onAccent));
     m_add->setToolTip(QStringLiteral("New calendar"));
     m_add->setAccessibleName(m_add->toolTip());
     connect(m_add, &QAbstractButton::clicked, this, [this] { showCalendarForm(std::nullopt); });
@@ -116,7 +117,7 @@ CalendarSelectorPanel::buildCalendarItem(int index, const CalendarModel& calenda
     inputs.emoji = calendar.emoji;
     inputs.name = calendar.name;
     inputs.color = QColor::fromRgba(calendar.color ? ColorMapper::parseColor(*calendar.color)
-                                                   : Style::noCalendarColor);
+                                                   : Theme::palette().uncoloredCalendar);
     inputs.isSelected = selection.contains(calendar.id);
     if (index < calendarKeys)
         inputs.shortcutLabel = QString::number(index + firstCalendarKey);
@@ -138,7 +139,7 @@ void CalendarSelectorPanel::refresh() {
     m_showAllBox->setVisible(calendars.size() > showAllAbove);
     m_showAll->setInputs({showAllEmoji,
                           showAllName,
-                          QColor::fromRgba(Style::showAllColor),
+                          QColor::fromRgba(Theme::palette().textMuted),
                           allSelected,
                           [this] { toggleShowAll(); },
                           {},
@@ -188,6 +189,7 @@ QCoro::Task<> CalendarSelectorPanel::showCalendarForm(std::optional<CalendarMode
 
 void CalendarSelectorPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(Style::background));
-    painter.fillRect(QRect(width() - 1, 0, 1, height()), QColor::fromRgba(Style::borderColor));
+    painter.fillRect(rect(), QColor::fromRgba(Theme::palette().panel));
+    painter.fillRect(QRect(width() - 1, 0, 1, height()),
+                     QColor::fromRgba(Theme::palette().divider));
 }

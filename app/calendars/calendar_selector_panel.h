@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/calendars/hoverable_calendar_item.h>
 #include <app/models/calendar_model.h>
 #include <app/utils/coalesced_refresh.h>
@@ -22,17 +24,11 @@ class CalendarSelectorPanel : public QWidget {
 public:
     struct Style {
         static constexpr int width = 220;
-        static constexpr QRgb background = 0xFFFAFAFA;
-        static constexpr QRgb borderColor = 0xFFEEEEEE;
-        static constexpr int titleSize = 15;
-        static constexpr QRgb titleColor = 0xFF424242;
+        static constexpr int titleSize = TypeScale::bodyLarge;
         static constexpr int addSize = 28;
         static constexpr int addIconSize = 18;
-        static constexpr QRgb addColor = 0xFF3949AB;
         static constexpr int listPadding = 8;
         static constexpr int rowSpacing = 4;
-        static constexpr QRgb showAllColor = 0xFF9E9E9E;
-        static constexpr QRgb noCalendarColor = 0xFF2196F3;
     };
     static inline const QString title = QStringLiteral("Calendars");
     static inline const QString showAllName = QStringLiteral("Show All");

@@ -82,7 +82,7 @@ void HoverableCalendarItem::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(row, Style::radius, Style::radius);
     } else if (m_isHovered) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::withOpacity(Style::hoverColor, Style::hoverOpacity));
+        painter.setBrush(Theme::withOpacity(Theme::palette().textMuted, Style::hoverOpacity));
         painter.drawRoundedRect(row, Style::radius, Style::radius);
     }
 
@@ -99,7 +99,7 @@ void HoverableCalendarItem::paintEvent(QPaintEvent*) {
         Theme::font(Style::nameSize, m_inputs.isSelected ? QFont::DemiBold : QFont::Normal);
     const QRect name = nameRect();
     painter.setFont(font);
-    painter.setPen(QColor::fromRgba(Style::nameColor));
+    painter.setPen(QColor::fromRgba(Theme::palette().textPrimary));
     painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
                      TextElision::elideRight(QFontMetrics(font), m_inputs.name, name.width()));
 
@@ -107,7 +107,7 @@ void HoverableCalendarItem::paintEvent(QPaintEvent*) {
         const QRect slot = pencilRect();
         QRectF icon(0, 0, Style::pencilSize, Style::pencilSize);
         icon.moveCenter(QRectF(slot).center());
-        PanelIcons::paintPencil(painter, icon, QColor::fromRgba(Style::pencilColor));
+        PanelIcons::paintPencil(painter, icon, QColor::fromRgba(Theme::palette().textMuted));
     }
     paintBadge(painter);
     if (hasFocus())
@@ -121,9 +121,10 @@ void HoverableCalendarItem::paintTick(QPainter& painter) {
         painter.setPen(QPen(m_inputs.color, Style::tickBorder));
         painter.setBrush(m_inputs.color);
         painter.drawRoundedRect(box, Style::tickRadius, Style::tickRadius);
-        ChooserIcons::paintCheck(painter, QRectF(tickRect()).adjusted(2, 2, -2, -2), Qt::white, 2);
+        ChooserIcons::paintCheck(painter, QRectF(tickRect()).adjusted(2, 2, -2, -2),
+                                 QColor::fromRgba(Theme::palette().onAccent), 2);
     } else {
-        painter.setPen(QPen(QColor::fromRgba(Style::tickBorderColor), Style::tickBorder));
+        painter.setPen(QPen(QColor::fromRgba(Theme::palette().textDisabled), Style::tickBorder));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box, Style::tickRadius, Style::tickRadius);
     }
@@ -133,11 +134,12 @@ void HoverableCalendarItem::paintBadge(QPainter& painter) {
     if (!m_inputs.shortcutLabel)
         return;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(m_isHovered ? Style::badgeHoverColor : Style::badgeColor));
+    painter.setBrush(
+        QColor::fromRgba(m_isHovered ? Theme::palette().border : Theme::palette().divider));
     painter.drawRoundedRect(QRectF(badgeRect()), Style::badgeRadius, Style::badgeRadius);
     painter.setFont(Theme::font(Style::badgeTextSize, QFont::DemiBold));
-    painter.setPen(
-        QColor::fromRgba(m_isHovered ? Style::badgeHoverTextColor : Style::badgeTextColor));
+    painter.setPen(QColor::fromRgba(m_isHovered ? Theme::palette().textMedium
+                                                : Theme::palette().textDisabled));
     painter.drawText(badgeRect(), Qt::AlignCenter, *m_inputs.shortcutLabel);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <QColor>
 #include <QWidget>
 #include <functional>
@@ -20,25 +22,17 @@ public:
         static constexpr int tickSize = 18;
         static constexpr int tickRadius = 4;
         static constexpr qreal tickBorder = 1.5;
-        static constexpr QRgb tickBorderColor = 0xFFBDBDBD;
         static constexpr int tickGap = 10;
         static constexpr int emojiSize = 18;
         static constexpr int emojiBox = 22;
         static constexpr int emojiGap = 8;
-        static constexpr int nameSize = 13;
-        static constexpr QRgb nameColor = 0xFF424242;
+        static constexpr int nameSize = TypeScale::label;
         static constexpr int pencilSlot = 20;
         static constexpr int pencilSize = 16;
-        static constexpr QRgb pencilColor = 0xFF9E9E9E;
         static constexpr int badgeGap = 4;
         static constexpr int badgeSize = 18;
         static constexpr int badgeRadius = 4;
-        static constexpr int badgeTextSize = 10;
-        static constexpr QRgb badgeColor = 0xFFEEEEEE;
-        static constexpr QRgb badgeTextColor = 0xFFBDBDBD;
-        static constexpr QRgb badgeHoverColor = 0xFFE0E0E0;
-        static constexpr QRgb badgeHoverTextColor = 0xFF616161;
-        static constexpr QRgb hoverColor = 0xFF9E9E9E;
+        static constexpr int badgeTextSize = TypeScale::tiny;
         static constexpr qreal hoverOpacity = 0.10;
         static constexpr qreal selectedOpacity = 0.10;
         static constexpr qreal selectedBorderOpacity = 0.30;

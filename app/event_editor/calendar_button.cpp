@@ -76,7 +76,7 @@ void CalendarButton::paintContent(QPainter& painter, const QRect& area) {
     const auto calendar = selectedCalendar();
     if (!calendar)
         return;
-    painter.setPen(QColor::fromRgba(Theme::onSurface));
+    painter.setPen(QColor::fromRgba(Theme::palette().onSurface));
     painter.setFont(EmojiGlyphCache::font(emojiFontSize));
     painter.drawText(QRect(area.left(), area.top(), emojiWidth, area.height()), Qt::AlignCenter,
                      calendar->emoji);

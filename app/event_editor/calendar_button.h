@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/event_editor/chooser_button.h>
 #include <app/models/calendar_model.h>
 
@@ -19,7 +21,7 @@ class CalendarButton : public ChooserButton {
 public:
     static constexpr int menuGap = 4;
     static constexpr int emojiFontSize = 16;
-    static constexpr int nameFontSize = 14;
+    static constexpr int nameFontSize = TypeScale::body;
     static constexpr int emojiWidth = 22;
 
     explicit CalendarButton(QWidget* parent = nullptr);

@@ -64,11 +64,11 @@ void CalendarMenu::paintEvent(QPaintEvent* event) {
 void CalendarMenu::paintRow(QPainter& painter, int row) {
     const QRect area = rowRect(row);
     if (row == m_hovered)
-        painter.fillRect(area, Theme::withOpacity(Theme::onSurface, 0.08));
+        painter.fillRect(area, Theme::withOpacity(Theme::palette().onSurface, 0.08));
     const CalendarModel& calendar = m_calendars[row];
     QRect content = area.adjusted(Style::horizontalPadding, 0, -Style::horizontalPadding, 0);
     painter.setFont(EmojiGlyphCache::font(Style::emojiFontSize));
-    painter.setPen(QColor::fromRgba(Theme::onSurface));
+    painter.setPen(QColor::fromRgba(Theme::palette().onSurface));
     painter.drawText(QRect(content.left(), content.top(), Style::emojiWidth, content.height()),
                      Qt::AlignCenter, calendar.emoji);
     content.setLeft(content.left() + Style::emojiWidth + Style::gap);
@@ -76,7 +76,7 @@ void CalendarMenu::paintRow(QPainter& painter, int row) {
         const QRect check(content.right() - Style::checkSize + 1,
                           content.center().y() - Style::checkSize / 2 + 1, Style::checkSize,
                           Style::checkSize);
-        ChooserIcons::paintCheck(painter, check, QColor::fromRgba(Style::checkColor), 2.0);
+        ChooserIcons::paintCheck(painter, check, QColor::fromRgba(Theme::palette().accent), 2.0);
     }
     content.setRight(content.right() - Style::checkSize - Style::gap);
     painter.setFont(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/models/calendar_model.h>
 #include <app/ui/popup_card.h>
 
@@ -18,13 +20,12 @@ public:
         static constexpr int verticalPadding = 6;
         static constexpr int horizontalPadding = 14;
         static constexpr int emojiFontSize = 16;
-        static constexpr int nameFontSize = 14;
+        static constexpr int nameFontSize = TypeScale::body;
         static constexpr int emojiWidth = 22;
         static constexpr int gap = 10;
         static constexpr int checkSize = 18;
         static constexpr int minWidth = 112;
         static constexpr int maxWidth = 280;
-        static constexpr QRgb checkColor = 0xFF3949AB;
     };
     static constexpr int noRow = -1;
 

@@ -36,10 +36,10 @@ void ChooserButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QRgb fill = m_pressed   ? Theme::surfaceContainerHighest
-                      : m_hovered ? Theme::surfaceContainerHigh
-                                  : Theme::surfaceContainerLow;
-    painter.setPen(QPen(QColor::fromRgba(Theme::outlineVariant), 1));
+    const QRgb fill = m_pressed   ? Theme::palette().surfaceContainerHighest
+                      : m_hovered ? Theme::palette().surfaceContainerHigh
+                                  : Theme::palette().surfaceContainerLow;
+    painter.setPen(QPen(QColor::fromRgba(Theme::palette().outlineVariant), 1));
     painter.setBrush(QColor::fromRgba(fill));
     painter.drawRoundedRect(box, Style::radius, Style::radius);
     if (hasFocus())
@@ -48,7 +48,8 @@ void ChooserButton::paintEvent(QPaintEvent*) {
     const QRect chevron(width() - Style::padding - Style::chevronSize,
                         (height() - Style::chevronSize) / 2, Style::chevronSize,
                         Style::chevronSize);
-    ChooserIcons::paintUnfold(painter, chevron, QColor::fromRgba(Theme::onSurfaceVariant));
+    ChooserIcons::paintUnfold(painter, chevron,
+                              QColor::fromRgba(Theme::palette().onSurfaceVariant));
 
     const QRect area(Style::padding, 0, chevron.left() - Style::gap - Style::padding, height());
     painter.save();

@@ -69,7 +69,7 @@ void ColorButton::paintContent(QPainter& painter, const QRect& area) {
     QRectF dot(0, 0, dotSize, dotSize);
     dot.moveCenter(QRectF(area).center());
     dot.moveLeft(area.left());
-    painter.setPen(QPen(Theme::withOpacity(Theme::shadow, 0.12), 1));
+    painter.setPen(QPen(Theme::withOpacity(Theme::palette().shadow, 0.12), 1));
     painter.setBrush(QColor::fromRgba(EditorColor::parse(m_selectedColor)));
     painter.drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
 }

@@ -63,18 +63,18 @@ void ColorPalettePopup::paintSwatch(QPainter& painter, int index) {
     painter.setBrush(QColor::fromRgba(EditorColor::parse(m_colors[index])));
     painter.drawEllipse(swatch);
     if (index == m_hovered) {
-        painter.setBrush(Theme::withOpacity(Theme::shadow, 0.12));
+        painter.setBrush(Theme::withOpacity(Theme::palette().shadow, 0.12));
         painter.drawEllipse(swatch);
     }
     if (!isMarked(index))
         return;
     const qreal inset = Style::ringWidth / 2.0;
-    painter.setPen(QPen(QColor::fromRgba(Style::ringColor), Style::ringWidth));
+    painter.setPen(QPen(QColor::fromRgba(Theme::palette().textPrimary), Style::ringWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(swatch.adjusted(inset, inset, -inset, -inset));
     QRectF check(0, 0, Style::checkSize, Style::checkSize);
     check.moveCenter(swatch.center());
-    ChooserIcons::paintCheck(painter, check, Qt::white, 2.2);
+    ChooserIcons::paintCheck(painter, check, QColor::fromRgba(Theme::palette().onAccent), 2.2);
 }
 
 void ColorPalettePopup::mouseMoveEvent(QMouseEvent* event) {

@@ -16,7 +16,6 @@ public:
         static constexpr int spacing = 6;
         static constexpr int perRow = 5;
         static constexpr int padding = 12;
-        static constexpr QRgb ringColor = 0xFF424242;
         static constexpr int ringWidth = 2;
         static constexpr int checkSize = 16;
     };

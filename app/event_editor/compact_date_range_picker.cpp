@@ -9,7 +9,7 @@
 
 CompactDateRangePicker::CompactDateRangePicker(QWidget* parent)
     : ChooserButton(parent)
-    , m_accent(QColor::fromRgba(Theme::primary)) {
+    , m_accent(QColor::fromRgba(Theme::palette().primary)) {
     connect(this, &ChooserButton::clicked, this, &CompactDateRangePicker::togglePicker);
 }
 
@@ -82,10 +82,10 @@ QString CompactDateRangePicker::label() const {
 
 void CompactDateRangePicker::paintContent(QPainter& painter, const QRect& area) {
     const QRect icon(area.left(), area.center().y() - iconSize / 2 + 1, iconSize, iconSize);
-    ChooserIcons::paintCalendar(painter, icon, QColor::fromRgba(Theme::onSurfaceVariant));
+    ChooserIcons::paintCalendar(painter, icon, QColor::fromRgba(Theme::palette().onSurfaceVariant));
     const QRect text = area.adjusted(iconSize + Style::gap, 0, 0, 0);
     painter.setFont(Theme::font(fontSize, QFont::Medium));
-    painter.setPen(QColor::fromRgba(Theme::onSurface));
+    painter.setPen(QColor::fromRgba(Theme::palette().onSurface));
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(label(), Qt::ElideRight, text.width()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/event_editor/chooser_button.h>
 
 #include <QColor>
@@ -18,7 +20,7 @@ class CompactDateRangePicker : public ChooserButton {
 public:
     static constexpr int popupGap = 4;
     static constexpr int iconSize = 18;
-    static constexpr int fontSize = 14;
+    static constexpr int fontSize = TypeScale::body;
 
     explicit CompactDateRangePicker(QWidget* parent = nullptr);
     ~CompactDateRangePicker() override;

@@ -58,23 +58,24 @@ void DateRangeGrid::paintNavigation(QPainter& painter) {
         const QRect area = DatePickerLayout::targetRect(target);
         if (m_hovered == target) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Theme::withOpacity(Theme::onSurface, Style::hoverOpacity));
+            painter.setBrush(Theme::withOpacity(Theme::palette().onSurface, Style::hoverOpacity));
             painter.drawEllipse(area);
         }
         QRect icon(0, 0, Style::chevronSize, Style::chevronSize);
         icon.moveCenter(area.center());
-        ChooserIcons::paintChevron(painter, icon, QColor::fromRgba(Theme::onSurfaceVariant),
+        ChooserIcons::paintChevron(painter, icon,
+                                   QColor::fromRgba(Theme::palette().onSurfaceVariant),
                                    target == DatePickerLayout::nextTarget);
     }
     painter.setFont(Theme::font(Style::titleFontSize, QFont::DemiBold));
-    painter.setPen(QColor::fromRgba(Theme::onSurface));
+    painter.setPen(QColor::fromRgba(Theme::palette().onSurface));
     painter.drawText(DatePickerLayout::titleRect(), Qt::AlignCenter,
                      formatDate(m_layout.month(), QStringLiteral("MMMM yyyy")));
 }
 
 void DateRangeGrid::paintWeekdays(QPainter& painter) {
     painter.setFont(Theme::font(Style::weekdayFontSize, QFont::Medium));
-    painter.setPen(QColor::fromRgba(Theme::onSurfaceVariant));
+    painter.setPen(QColor::fromRgba(Theme::palette().onSurfaceVariant));
     for (int column = 0; column < DatePickerLayout::columns; ++column)
         painter.drawText(DatePickerLayout::weekdayRect(column), Qt::AlignCenter,
                          weekdayNames[column]);
@@ -87,25 +88,25 @@ void DateRangeGrid::paintDay(QPainter& painter, int cell, QDate today) {
     const DayMarks marks = m_selection.marksOf(day, today);
     const QRectF square = QRectF(DatePickerLayout::cellRect(cell)).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor background = Qt::transparent;
-    QColor number = QColor::fromRgba(Theme::onSurface);
+    QColor number = QColor::fromRgba(Theme::palette().onSurface);
     bool bold = marks.today;
     if (marks.start || marks.end) {
         background = m_accent;
-        number = Qt::white;
+        number = QColor::fromRgba(Theme::palette().onAccent);
         bold = true;
     } else if (marks.inRange) {
         background = m_accent;
         background.setAlphaF(Style::rangeOpacity);
         number = m_accent;
     } else if (m_hovered == cell) {
-        background = Theme::withOpacity(Theme::onSurface, Style::hoverOpacity);
+        background = Theme::withOpacity(Theme::palette().onSurface, Style::hoverOpacity);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
     painter.drawRoundedRect(square, Style::cellRadius, Style::cellRadius);
     if (m_hovered == cell && (marks.start || marks.end || marks.inRange)) {
         // Darken the marked cell a little so the hover still shows.
-        painter.setBrush(Theme::withOpacity(Theme::onSurface, Style::hoverOpacity));
+        painter.setBrush(Theme::withOpacity(Theme::palette().onSurface, Style::hoverOpacity));
         painter.drawRoundedRect(square, Style::cellRadius, Style::cellRadius);
     }
     if (marks.today && !marks.start && !marks.end) {

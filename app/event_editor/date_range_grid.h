@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/event_editor/date_picker_layout.h>
 
 #include <QColor>
@@ -16,9 +18,9 @@ class DateRangeGrid : public QWidget {
 public:
     struct Style {
         static constexpr int cellRadius = 8;
-        static constexpr int dayFontSize = 13;
-        static constexpr int titleFontSize = 14;
-        static constexpr int weekdayFontSize = 12;
+        static constexpr int dayFontSize = TypeScale::label;
+        static constexpr int titleFontSize = TypeScale::body;
+        static constexpr int weekdayFontSize = TypeScale::small;
         static constexpr int chevronSize = 20;
         static constexpr qreal rangeOpacity = 0.15;
         static constexpr qreal todayRingOpacity = 0.5;

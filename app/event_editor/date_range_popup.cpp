@@ -1,6 +1,7 @@
 #include "date_range_popup.h"
 
 #include <app/event_editor/date_range_grid.h>
+#include <app/ui/style/style_sheet.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 
@@ -8,18 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString cssColor(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF());
-}
-
-} // namespace
 
 DateRangePopup::DateRangePopup(QDate startDate, QDate endDate, QColor accent, QWidget* parent)
     : PopupCard(parent)
@@ -33,7 +22,7 @@ DateRangePopup::DateRangePopup(QDate startDate, QDate endDate, QColor accent, QW
     m_prompt->setObjectName(QStringLiteral("DateRangePrompt"));
     m_prompt->setFont(Theme::font(Style::promptFontSize, QFont::Medium));
     m_prompt->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgba(Theme::onSurfaceVariant))));
+        QStringLiteral("color: %1;").arg(StyleSheet::color(Theme::palette().onSurfaceVariant)));
     column->addWidget(m_prompt);
 
     m_grid = new DateRangeGrid(m_selection, accent, this);
@@ -80,11 +69,11 @@ QPushButton* DateRangePopup::quickButton(const QString& label, std::function<voi
                        "15px; padding: 0 14px; min-height: %3px; max-height: %3px; }"
                        "QPushButton:hover { background: %4; }"
                        "QPushButton:pressed { background: %5; }")
-            .arg(cssColor(QColor::fromRgba(Theme::surfaceContainer)),
-                 cssColor(QColor::fromRgba(Theme::onSurfaceVariant)))
+            .arg(StyleSheet::color(Theme::palette().surfaceContainer),
+                 StyleSheet::color(Theme::palette().onSurfaceVariant))
             .arg(Style::quickHeight)
-            .arg(cssColor(QColor::fromRgba(Theme::surfaceContainerHigh)),
-                 cssColor(QColor::fromRgba(Theme::surfaceContainerHighest))));
+            .arg(StyleSheet::color(Theme::palette().surfaceContainerHigh),
+                 StyleSheet::color(Theme::palette().surfaceContainerHighest)));
     connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
         action();
         selectionChanged();
@@ -98,13 +87,14 @@ QPushButton* DateRangePopup::buildDoneButton(QColor accent) {
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Theme::font(Style::buttonFontSize + 1, QFont::DemiBold));
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; "
+        QStringLiteral("QPushButton { background: %1; color: %5; border: none; "
                        "border-radius: 10px; min-height: %2px; max-height: %2px; }"
                        "QPushButton:hover { background: %3; }"
                        "QPushButton:pressed { background: %4; }")
-            .arg(cssColor(accent))
+            .arg(StyleSheet::color(accent))
             .arg(Style::doneHeight)
-            .arg(cssColor(accent.darker(108)), cssColor(accent.darker(118))));
+            .arg(StyleSheet::color(accent.darker(108)), StyleSheet::color(accent.darker(118)))
+            .arg(StyleSheet::color(Theme::palette().onAccent)));
     connect(button, &QPushButton::clicked, this, &DateRangePopup::doneClicked);
     return button;
 }

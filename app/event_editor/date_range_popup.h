@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/event_editor/date_range_selection.h>
 #include <app/ui/popup_card.h>
 
@@ -19,10 +21,10 @@ public:
         static constexpr int width = 280;
         static constexpr int padding = 12;
         static constexpr int spacing = 6;
-        static constexpr int promptFontSize = 12;
+        static constexpr int promptFontSize = TypeScale::small;
         static constexpr int quickHeight = 30;
         static constexpr int doneHeight = 38;
-        static constexpr int buttonFontSize = 13;
+        static constexpr int buttonFontSize = TypeScale::label;
     };
 
     DateRangePopup(QDate startDate, QDate endDate, QColor accent, QWidget* parent = nullptr);

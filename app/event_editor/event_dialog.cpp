@@ -85,8 +85,8 @@ QWidget* DesktopEventDialog::buildHeader() {
     m_daysUntil->setObjectName(QStringLiteral("daysUntil"));
     m_duration = new DialogChip(header);
     m_duration->setObjectName(QStringLiteral("duration"));
-    m_duration->setColors(QColor::fromRgba(Theme::onSurfaceVariant),
-                          QColor::fromRgba(Theme::surfaceContainerHigh));
+    m_duration->setColors(QColor::fromRgba(Theme::palette().onSurfaceVariant),
+                          QColor::fromRgba(Theme::palette().surfaceContainerHigh));
     m_close = new DialogCloseButton(header);
     m_close->setObjectName(QStringLiteral("close"));
     connect(m_close, &QAbstractButton::clicked, this, [this] { closeDialog(); });
@@ -98,7 +98,7 @@ QWidget* DesktopEventDialog::buildHeader() {
 }
 
 QWidget* DesktopEventDialog::buildTitleRow() {
-    m_titleRow = new EmojiNameRow(Style::emoji, 2, QStringLiteral("Please enter a title"),
+    m_titleRow = new EmojiNameRow(Style::emoji(), 2, QStringLiteral("Please enter a title"),
                                   &m_stores.settings(), this);
     m_titleRow->errorLabel()->setObjectName(QStringLiteral("titleError"));
     connect(m_titleRow, &EmojiNameRow::emojiPicked, this, [this](const QString& emoji) {
@@ -116,7 +116,7 @@ QWidget* DesktopEventDialog::buildTitleRow() {
     m_title->setFont(Theme::font(Style::titleFontSize, QFont::Medium));
     m_title->setStyleSheet(QStringLiteral("QLineEdit, QLineEdit:focus { border: none;"
                                           " background: transparent; padding: 0; }"));
-    m_title->setMinimumHeight(Style::emoji.size);
+    m_title->setMinimumHeight(Style::emoji().size);
     connect(m_title, &QLineEdit::textEdited, this, [this] { setShowTitleError(false); });
     // The field's own submit action (keys the dialog does not bind, such as keypad Enter).
     connect(m_title, &QLineEdit::returnPressed, this, [this] {
@@ -176,7 +176,7 @@ EditorFooter* DesktopEventDialog::buildFooter() {
     m_delete = footer->addButton(QStringLiteral("Delete"), Style::footerFontSize, Qt::AlignVCenter);
     m_delete->setObjectName(QStringLiteral("delete"));
     m_delete->setStyleSheet(
-        EditorFooter::plainLinkStyle(Style::deleteColor, Style::deleteHoverColor));
+        EditorFooter::plainLinkStyle(Theme::palette().textMuted, Theme::palette().danger));
     connect(m_delete, &QPushButton::clicked, this, [this] { deleteEvent(); });
     m_status = new SaveStatus(footer);
     m_status->setObjectName(QStringLiteral("saveStatus"));
@@ -350,10 +350,10 @@ void DesktopEventDialog::refresh() {
     m_titleRow->setEmoji(m_selectedEmoji);
 
     QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(
-        QPalette::PlaceholderText,
-        QColor::fromRgba(m_showTitleError ? Style::hintErrorColor : Style::hintColor));
-    titlePalette.setColor(QPalette::Text, QColor::fromRgba(Theme::onSurface));
+    titlePalette.setColor(QPalette::PlaceholderText,
+                          QColor::fromRgba(m_showTitleError ? Theme::palette().dangerSoft
+                                                            : Theme::palette().textDisabled));
+    titlePalette.setColor(QPalette::Text, QColor::fromRgba(Theme::palette().onSurface));
     m_title->setPalette(titlePalette);
     m_titleRow->setErrorShown(m_showTitleError);
 

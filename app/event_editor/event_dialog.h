@@ -39,13 +39,10 @@ public:
     struct Style : EditorFrame::Style {
         static constexpr int titleFontSize = 18;
         static constexpr int footerFontSize = 13;
-        static constexpr QRgb hintColor = 0xFFBDBDBD;
-        static constexpr QRgb hintErrorColor = 0xFFE57373;
-        static constexpr QRgb errorColor = 0xFFEF5350;
-        static constexpr QRgb deleteColor = 0xFF9E9E9E;
-        static constexpr QRgb deleteHoverColor = 0xFFE53935;
         static constexpr qreal chipOpacity = 0.12;
-        static constexpr EmojiTile::Look emoji = {52, 32, 14, Theme::surfaceContainerLow};
+        static EmojiTile::Look emoji() {
+            return {52, 32, 14, Theme::palette().surfaceContainerLow};
+        }
     };
     static constexpr int savedMs = 1500;
     static inline const QString defaultEmoji = QStringLiteral("📅");

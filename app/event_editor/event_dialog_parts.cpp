@@ -56,13 +56,13 @@ void DialogCloseButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovered || isDown()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::withOpacity(Theme::onSurface, isDown() ? 0.12 : 0.08));
+        painter.setBrush(Theme::withOpacity(Theme::palette().onSurface, isDown() ? 0.12 : 0.08));
         painter.drawEllipse(QRectF(rect()));
     }
     QRectF cross(0, 0, iconSize, iconSize);
     cross.moveCenter(QRectF(rect()).center());
     cross.adjust(4.5, 4.5, -4.5, -4.5);
-    QPen pen(QColor::fromRgba(Theme::onSurfaceVariant), 2);
+    QPen pen(QColor::fromRgba(Theme::palette().onSurfaceVariant), 2);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.drawLine(cross.topLeft(), cross.bottomRight());
@@ -118,7 +118,8 @@ void SaveStatus::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QRect textArea = rect();
-    const QColor color = QColor::fromRgba(m_state == State::Saved ? savedColor : savingColor);
+    const QColor color = QColor::fromRgba(m_state == State::Saved ? Theme::palette().success
+                                                                  : Theme::palette().textMuted);
     if (m_state == State::Saved) {
         const QRectF check(0, (height() - checkSize) / 2.0, checkSize, checkSize);
         ChooserIcons::paintCheck(painter, check, color, 2.0);

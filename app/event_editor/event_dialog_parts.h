@@ -64,8 +64,6 @@ public:
     static constexpr int fontSize = 13;
     static constexpr int checkSize = 16;
     static constexpr int gap = 4;
-    static constexpr QRgb savingColor = 0xFF9E9E9E;
-    static constexpr QRgb savedColor = 0xFF43A047;
 
     explicit SaveStatus(QWidget* parent = nullptr);
 

@@ -8,6 +8,7 @@
 #include <app/ui/alert_question.h>
 #include <app/ui/overlay_host.h>
 #include <app/ui/snackbar_helper.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 
@@ -19,11 +20,8 @@
 
 namespace {
 
-constexpr QRgb doneBackground = 0xFF323232;
 constexpr int doneDurationMs = 4000;
 constexpr int skippedShown = 8; // lines of "skipped" listed in the alert
-constexpr QRgb actionColor = 0xFF3949AB;
-constexpr QRgb cancelColor = 0xFF757575;
 
 } // namespace
 
@@ -95,7 +93,8 @@ QCoro::Task<> CalendarFileActions::importFile(QString path) {
     if (failed) {
         showErrorSnackBar(m_context, message);
     } else if (skipped.isEmpty()) {
-        showAppSnackBar(m_context, message, QColor::fromRgba(doneBackground), doneDurationMs);
+        showAppSnackBar(m_context, message, QColor::fromRgba(Theme::palette().noticeBackground),
+                        doneDurationMs);
     } else {
         QStringList lines = skipped.mid(0, skippedShown);
         if (skipped.size() > skippedShown)
@@ -103,7 +102,7 @@ QCoro::Task<> CalendarFileActions::importFile(QString path) {
         auto ask = AlertQuestion::ask(m_context, QStringLiteral("Calendar file imported"),
                                       message + QStringLiteral(".\n\nSkipped:\n• ") +
                                           lines.join(QStringLiteral("\n• ")),
-                                      {{QStringLiteral("OK"), actionColor, true}});
+                                      {{QStringLiteral("OK"), Theme::palette().accent, true}});
         co_await ask;
         if (!self)
             co_return;
@@ -135,7 +134,8 @@ QCoro::Task<> CalendarFileActions::exportCalendars(QString path, bool onlyShown)
     if (!self)
         co_return;
     if (failure.isEmpty())
-        showAppSnackBar(m_context, message, QColor::fromRgba(doneBackground), doneDurationMs);
+        showAppSnackBar(m_context, message, QColor::fromRgba(Theme::palette().noticeBackground),
+                        doneDurationMs);
     else
         showErrorSnackBar(m_context, failure);
     emit finished();
@@ -157,7 +157,7 @@ QCoro::Task<> CalendarFileActions::saveYearAsPdf(QString path, int year) {
         showAppSnackBar(
             m_context,
             QStringLiteral("Saved %1 as %2").arg(year).arg(QDir::toNativeSeparators(path)),
-            QColor::fromRgba(doneBackground), doneDurationMs);
+            QColor::fromRgba(Theme::palette().noticeBackground), doneDurationMs);
     else
         showErrorSnackBar(m_context, QStringLiteral("Error saving the PDF: ") + error);
     emit finished();
@@ -178,9 +178,9 @@ QCoro::Task<> CalendarFileActions::chooseAndExport() {
     QPointer self(this);
     auto ask = AlertQuestion::ask(m_context, QStringLiteral("Export calendars"),
                                   QStringLiteral("Which calendars go into the file?"),
-                                  {{QStringLiteral("Cancel"), cancelColor},
-                                   {QStringLiteral("Shown"), actionColor},
-                                   {QStringLiteral("All"), actionColor, true}});
+                                  {{QStringLiteral("Cancel"), Theme::palette().textSecondary},
+                                   {QStringLiteral("Shown"), Theme::palette().accent},
+                                   {QStringLiteral("All"), Theme::palette().accent, true}});
     const int answer = co_await ask;
     if (!self || answer < 1)
         co_return;

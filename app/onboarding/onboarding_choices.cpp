@@ -85,14 +85,15 @@ void WeekOptionTile::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal t = progress();
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(
-        QPen(blend(Theme::withOpacity(Theme::primary, 0), QColor::fromRgba(Theme::primary), t), 2));
-    painter.setBrush(blend(QColor::fromRgba(Theme::surfaceContainerLow),
-                           QColor::fromRgba(Theme::primaryContainer), t));
+    painter.setPen(QPen(blend(Theme::withOpacity(Theme::palette().primary, 0),
+                              QColor::fromRgba(Theme::palette().primary), t),
+                        2));
+    painter.setBrush(blend(QColor::fromRgba(Theme::palette().surfaceContainerLow),
+                           QColor::fromRgba(Theme::palette().primaryContainer), t));
     painter.drawRoundedRect(box, 12, 12);
-    painter.setFont(Theme::font(16, QFont::DemiBold));
-    painter.setPen(
-        blend(QColor::fromRgba(Theme::onSurface), QColor::fromRgba(Theme::onPrimaryContainer), t));
+    painter.setFont(Theme::font(TypeScale::subtitle, QFont::DemiBold));
+    painter.setPen(blend(QColor::fromRgba(Theme::palette().onSurface),
+                         QColor::fromRgba(Theme::palette().onPrimaryContainer), t));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
@@ -109,10 +110,11 @@ QSize TemplateChip::sizeHint() const {
     // smoothly instead of jumping, and an unchosen one keeps no empty space.
     const int lead = ChipStyle::padding * 2 + ChipStyle::emojiSize + 4 + ChipStyle::emojiGap;
     const int unchosen =
-        lead + QFontMetrics(Theme::font(14, QFont::Medium)).horizontalAdvance(text());
-    const int chosen = lead +
-                       QFontMetrics(Theme::font(14, QFont::DemiBold)).horizontalAdvance(text()) +
-                       ChipStyle::tickGap + ChipStyle::tickSize;
+        lead + QFontMetrics(Theme::font(TypeScale::body, QFont::Medium)).horizontalAdvance(text());
+    const int chosen =
+        lead +
+        QFontMetrics(Theme::font(TypeScale::body, QFont::DemiBold)).horizontalAdvance(text()) +
+        ChipStyle::tickGap + ChipStyle::tickSize;
     return {int(std::ceil(unchosen + (chosen - unchosen) * progress())), ChipStyle::height};
 }
 
@@ -125,19 +127,20 @@ void TemplateChip::paintEvent(QPaintEvent*) {
     QColor border = m_color;
     border.setAlphaF(float(t));
     painter.setPen(QPen(border, ChipStyle::border));
-    painter.setBrush(blend(QColor::fromRgba(Theme::surfaceContainerLow), fill, t));
+    painter.setBrush(blend(QColor::fromRgba(Theme::palette().surfaceContainerLow), fill, t));
     const qreal inset = ChipStyle::border / 2.0;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
                             ChipStyle::radius - inset, ChipStyle::radius - inset);
 
     int x = ChipStyle::padding;
-    painter.setPen(QColor::fromRgba(Theme::onSurface));
+    painter.setPen(QColor::fromRgba(Theme::palette().onSurface));
     painter.setFont(EmojiGlyphCache::font(ChipStyle::emojiSize));
     const QRect emojiBox(x, 0, ChipStyle::emojiSize + 4, height());
     painter.drawText(emojiBox, Qt::AlignCenter, m_emoji);
     x = emojiBox.right() + 1 + ChipStyle::emojiGap;
 
-    const QFont nameFont = Theme::font(14, isChosen() ? QFont::DemiBold : QFont::Medium);
+    const QFont nameFont =
+        Theme::font(TypeScale::body, isChosen() ? QFont::DemiBold : QFont::Medium);
     painter.setFont(nameFont);
     const int nameWidth = QFontMetrics(nameFont).horizontalAdvance(text());
     painter.drawText(QRect(x, 0, nameWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,

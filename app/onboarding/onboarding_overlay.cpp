@@ -6,6 +6,7 @@
 #include <app/ui/cross_fade_switcher.h>
 #include <app/ui/modal_focus.h>
 #include <app/ui/snackbar_helper.h>
+#include <app/ui/style/style_sheet.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/errors.h>
 
@@ -32,8 +33,8 @@ protected:
         painter.setPen(Qt::NoPen);
         const qreal barWidth = (width() - Style::barGap * (Style::steps - 1)) / qreal(Style::steps);
         for (int i = 0; i < Style::steps; ++i) {
-            painter.setBrush(
-                QColor::fromRgba(i <= m_step ? Theme::primary : Theme::surfaceContainerHighest));
+            painter.setBrush(QColor::fromRgba(
+                i <= m_step ? Theme::palette().primary : Theme::palette().surfaceContainerHighest));
             painter.drawRoundedRect(
                 QRectF(i * (barWidth + Style::barGap), 0, barWidth, Style::barHeight), 2, 2);
         }
@@ -55,8 +56,8 @@ OnboardingOverlay::OnboardingOverlay(StoreScope& stores, std::function<void()> o
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("OnboardingCard"));
     m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(
-        QStringLiteral("#OnboardingCard { background: #FBF8FF; border-radius: 20px; }"));
+    m_card->setStyleSheet(QStringLiteral("#OnboardingCard { background: %1; border-radius: 20px; }")
+                              .arg(StyleSheet::color(Theme::palette().surface)));
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(Style::cardPadding, Style::cardPadding, Style::cardPadding,
                                Style::cardPadding);
@@ -163,7 +164,7 @@ QCoro::Task<> OnboardingOverlay::completeOnboarding() {
 
 void OnboardingOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(Style::scrim));
+    painter.fillRect(rect(), QColor::fromRgba(Theme::palette().guideScrim));
 }
 
 void OnboardingOverlay::resizeEvent(QResizeEvent*) {

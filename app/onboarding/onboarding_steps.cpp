@@ -39,7 +39,7 @@ QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, QRgb col
 QPushButton* button(const QString& text, bool filled) {
     auto* button = new QPushButton(text);
     button->setProperty("kind", filled ? "filled" : "outlined");
-    button->setFont(Theme::font(15, QFont::DemiBold));
+    button->setFont(Theme::font(TypeScale::bodyLarge, QFont::DemiBold));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(44);
     button->setStyleSheet(
@@ -75,7 +75,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor color = QColor::fromRgba(Theme::primary);
+        const QColor color = QColor::fromRgba(Theme::palette().primary);
         painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         switch (m_icon) {
         case MonthGrid:
@@ -143,9 +143,9 @@ QWidget* featureRow(FeatureIcon icon, const QString& text) {
     layout->setContentsMargins(40, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(new FeatureIconView(icon));
-    layout->addWidget(
-        label(text, 14, QFont::Normal, Theme::onSurfaceVariant, Qt::AlignLeft | Qt::AlignVCenter),
-        1);
+    layout->addWidget(label(text, 14, QFont::Normal, Theme::palette().onSurfaceVariant,
+                            Qt::AlignLeft | Qt::AlignVCenter),
+                      1);
     return row;
 }
 
@@ -224,10 +224,10 @@ WelcomeStep::WelcomeStep(QWidget* parent)
     column->addWidget(appIcon(devicePixelRatioF()), 0, Qt::AlignHCenter);
     column->addSpacing(16);
     column->addWidget(
-        label(QStringLiteral("Welcome to Lumera"), 24, QFont::Bold, Theme::onSurface));
+        label(QStringLiteral("Welcome to Lumera"), 24, QFont::Bold, Theme::palette().onSurface));
     column->addSpacing(4);
-    column->addWidget(
-        label(QStringLiteral("Your year at a glance"), 15, QFont::Normal, Theme::onSurfaceVariant));
+    column->addWidget(label(QStringLiteral("Your year at a glance"), 15, QFont::Normal,
+                            Theme::palette().onSurfaceVariant));
     column->addSpacing(24);
     column->addWidget(featureRow(MonthGrid, QStringLiteral("See all 12 months at once")));
     column->addSpacing(10);
@@ -245,8 +245,8 @@ WeekStartStep::WeekStartStep(bool weekStartsOnMonday, QWidget* parent)
     : QWidget(parent) {
     auto* column = stepColumn(this);
     column->addStretch(1);
-    column->addWidget(
-        label(QStringLiteral("When does your week start?"), 20, QFont::Bold, Theme::onSurface));
+    column->addWidget(label(QStringLiteral("When does your week start?"), 20, QFont::Bold,
+                            Theme::palette().onSurface));
     column->addSpacing(24);
     auto* options = new QHBoxLayout;
     options->setSpacing(12);
@@ -280,11 +280,11 @@ void WeekStartStep::setWeekStartsOnMonday(bool monday) {
 CalendarsStep::CalendarsStep(QWidget* parent)
     : QWidget(parent) {
     auto* column = stepColumn(this);
-    column->addWidget(
-        label(QStringLiteral("Create your calendars"), 20, QFont::Bold, Theme::onSurface));
+    column->addWidget(label(QStringLiteral("Create your calendars"), 20, QFont::Bold,
+                            Theme::palette().onSurface));
     column->addSpacing(6);
     column->addWidget(label(QStringLiteral("Select at least one to get started"), 14, QFont::Normal,
-                            Theme::onSurfaceVariant));
+                            Theme::palette().onSurfaceVariant));
     column->addSpacing(20);
     auto* flow = new ChipFlow;
     for (const StarterCalendar& starter : StarterTemplates::calendars()) {
@@ -298,7 +298,7 @@ CalendarsStep::CalendarsStep(QWidget* parent)
     column->addWidget(flow);
     column->addStretch(1);
     m_selectHint = label(QStringLiteral("Please select at least one calendar"), 13, QFont::Normal,
-                         Theme::error);
+                         Theme::palette().error);
     column->addWidget(m_selectHint);
     column->addSpacing(12);
     auto* back = button(QStringLiteral("Back"), false);
@@ -306,7 +306,8 @@ CalendarsStep::CalendarsStep(QWidget* parent)
     m_createButton = button(createButtonText(), true);
     m_createButton->setObjectName(QStringLiteral("CreateButton"));
     connect(m_createButton, &QPushButton::clicked, this, &CalendarsStep::create);
-    m_createSpinner = new BusySpinner(Qt::white, Style::spinnerSize, m_createButton);
+    m_createSpinner = new BusySpinner(QColor::fromRgba(Theme::palette().onPrimary),
+                                      Style::spinnerSize, m_createButton);
     column->addLayout(buttonRow(back, m_createButton, 2));
     setState({}, false);
 }

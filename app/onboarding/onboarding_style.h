@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QRgb>
-
 // Measures of the first-run guide, shared by its frame and its step screens.
 struct OnboardingStyle {
-    static constexpr QRgb scrim = 0xD9000000; // black at 85%
     static constexpr int cardMaxWidth = 420;
     static constexpr int cardMaxHeight = 420;
     static constexpr int windowMargin = 24;

@@ -44,8 +44,8 @@ QList<CollapsedSidebar::Entry> CollapsedSidebar::entries() const {
 void CollapsedSidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor::fromRgba(Theme::surfaceContainerLow));
-    painter.fillRect(QRect(0, 0, 1, height()), QColor::fromRgba(Theme::outlineVariant));
+    painter.fillRect(rect(), QColor::fromRgba(Theme::palette().surfaceContainerLow));
+    painter.fillRect(QRect(0, 0, 1, height()), QColor::fromRgba(Theme::palette().outlineVariant));
     const qreal centerX = width() / 2.0;
     paintChevron(painter, QPointF(centerX, chevronTop + chevronSize / 2.0));
 
@@ -60,10 +60,11 @@ void CollapsedSidebar::paintEvent(QPaintEvent*) {
     int top = firstEntryTop;
     for (const Entry& entry : shown) {
         painter.setFont(emojiFont);
-        painter.setPen(QColor::fromRgba(Theme::onSurface));
+        painter.setPen(QColor::fromRgba(Theme::palette().onSurface));
         painter.drawText(QRectF(0, top, width(), 22), Qt::AlignCenter, entry.emoji);
         painter.setFont(entry.isToday ? todayFont : dayFont);
-        painter.setPen(QColor::fromRgba(entry.isToday ? todayColor : dayColor));
+        painter.setPen(QColor::fromRgba(entry.isToday ? Theme::palette().accent
+                                                      : Theme::palette().textSecondary));
         painter.drawText(QRectF(0, top + 22, width(), 14), Qt::AlignCenter, entry.day);
         top += entryHeight;
     }
@@ -74,15 +75,15 @@ void CollapsedSidebar::paintChevron(QPainter& painter, const QPointF& center) co
     chevron.moveTo(center + QPointF(3, -5));
     chevron.lineTo(center + QPointF(-2, 0));
     chevron.lineTo(center + QPointF(3, 5));
-    painter.setPen(QPen(QColor::fromRgba(Theme::onSurfaceVariant), 2, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
+    painter.setPen(QPen(QColor::fromRgba(Theme::palette().onSurfaceVariant), 2, Qt::SolidLine,
+                        Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(chevron);
 }
 
 void CollapsedSidebar::paintEmptyIcon(QPainter& painter, const QPointF& center) const {
     // A calendar page with a tick.
-    const QColor color = QColor::fromRgba(emptyIconColor);
+    const QColor color = QColor::fromRgba(Theme::palette().textDisabled);
     const QRectF page(center.x() - 9, center.y() - 8, 18, 17);
     painter.setPen(QPen(color, 1.6));
     painter.setBrush(Qt::NoBrush);

@@ -15,9 +15,6 @@ class CollapsedSidebar : public QWidget {
 public:
     static constexpr int stripWidth = 36;
     static constexpr int maxEvents = 10;
-    static constexpr QRgb todayColor = 0xFF3949AB;
-    static constexpr QRgb dayColor = 0xFF757575;
-    static constexpr QRgb emptyIconColor = 0xFFBDBDBD;
 
     // What one upcoming event shows.
     struct Entry {

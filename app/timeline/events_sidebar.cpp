@@ -29,8 +29,8 @@ EventsSidebar::EventsSidebar(StoreScope& stores, EventTap onEventTap, std::funct
             ChooserIcons::paintChevron(painter, box, color, true);
         },
         Style::closeSize, Style::closeIconSize, this);
-    m_close->setIconColors(QColor::fromRgba(Style::closeColor),
-                           QColor::fromRgba(Style::closeHoverColor));
+    m_close->setIconColors(QColor::fromRgba(Theme::palette().textMuted),
+                           QColor::fromRgba(Theme::palette().textMedium));
     m_close->setObjectName(QStringLiteral("TimelineClose"));
     m_close->setToolTip(QStringLiteral("Hide"));
     m_close->setAccessibleName(QStringLiteral("Hide Timeline"));
@@ -82,22 +82,22 @@ void EventsSidebar::resizeEvent(QResizeEvent* event) {
 
 void EventsSidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(Style::background));
+    painter.fillRect(rect(), QColor::fromRgba(Theme::palette().panel));
     painter.fillRect(QRect(0, 0, width(), Style::headerHeight),
-                     QColor::fromRgba(Style::headerColor));
+                     QColor::fromRgba(Theme::palette().surfaceContainerLowest));
     painter.fillRect(QRect(0, Style::headerHeight, width(), 1),
-                     QColor::fromRgba(Style::borderColor));
-    painter.fillRect(QRect(0, 0, 1, height()), QColor::fromRgba(Style::borderColor));
+                     QColor::fromRgba(Theme::palette().divider));
+    painter.fillRect(QRect(0, 0, 1, height()), QColor::fromRgba(Theme::palette().divider));
 
     const int iconLeft = Style::headerPadding + Style::closeSize + 4;
     PanelIcons::paintTimeline(painter,
                               QRectF(iconLeft, (Style::headerHeight - Style::iconSize) / 2.0,
                                      Style::iconSize, Style::iconSize),
-                              QColor::fromRgba(Style::iconColor));
+                              QColor::fromRgba(Theme::palette().accent));
     const QFont font = Theme::font(Style::titleSize, QFont::DemiBold);
     const QRect box = titleRect();
     painter.setFont(font);
-    painter.setPen(QColor::fromRgba(Style::titleColor));
+    painter.setPen(QColor::fromRgba(Theme::palette().textPrimary));
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(font).elidedText(title, Qt::ElideRight, box.width()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/models/event_model.h>
 #include <app/utils/coalesced_refresh.h>
 
@@ -20,19 +22,12 @@ class EventsSidebar : public QWidget {
 public:
     struct Style {
         static constexpr int width = 240;
-        static constexpr QRgb background = 0xFFFAFAFA;
-        static constexpr QRgb borderColor = 0xFFEEEEEE;
-        static constexpr QRgb headerColor = 0xFFFFFFFF;
         static constexpr int headerHeight = 60; // above its 1-pixel bottom border
         static constexpr int headerPadding = 10;
         static constexpr int closeSize = 30;
         static constexpr int closeIconSize = 20;
-        static constexpr QRgb closeColor = 0xFF9E9E9E;
-        static constexpr QRgb closeHoverColor = 0xFF616161;
         static constexpr int iconSize = 18;
-        static constexpr QRgb iconColor = 0xFF3949AB;
-        static constexpr int titleSize = 13;
-        static constexpr QRgb titleColor = 0xFF424242;
+        static constexpr int titleSize = TypeScale::label;
         static constexpr int gap = 8;
     };
     static inline const QString title = QStringLiteral("Timeline");

@@ -107,16 +107,18 @@ void TimelineCardList::paintCard(QPainter& painter, int index) {
 
     // A soft shadow: two faint layers just below the card.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 6));
+    painter.setBrush(Theme::withAlpha(Theme::palette().shadow, 6));
     painter.drawRoundedRect(card.adjusted(-1, 0, 1, 3), Style::radius + 1, Style::radius + 1);
-    painter.setBrush(QColor(0, 0, 0, 10));
+    painter.setBrush(Theme::withAlpha(Theme::palette().shadow, 10));
     painter.drawRoundedRect(card.adjusted(0, 1, 0, 1), Style::radius, Style::radius);
 
     const qreal borderWidth = entry.beginsToday ? 2 : 1;
-    const QColor border =
-        QColor::fromRgba(entry.beginsToday ? Style::todayBorderColor : Style::borderColor);
+    const QColor border = QColor::fromRgba(entry.beginsToday ? Theme::palette().accentLight
+                                                             : Theme::palette().divider);
     painter.setPen(QPen(border, borderWidth));
-    painter.setBrush(QColor::fromRgba(index == m_hovered ? Style::hoverColor : Style::cardColor));
+    painter.setBrush(QColor::fromRgba(index == m_hovered
+                                          ? Theme::palette().cardHovered
+                                          : Theme::palette().surfaceContainerLowest));
     const qreal inset = borderWidth / 2;
     painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), Style::radius - inset,
                             Style::radius - inset);
@@ -136,12 +138,13 @@ void TimelineCardList::paintCard(QPainter& painter, int index) {
         painter.drawPixmap(x, top + (titleLineHeight - Style::emojiBox) / 2, glyph);
         x += Style::emojiBox + Style::emojiGap;
     }
-    painter.setPen(QColor::fromRgba(Style::titleColor));
+    painter.setPen(QColor::fromRgba(Theme::palette().textPrimary));
     painter.setFont(Theme::font(Style::titleSize, QFont::DemiBold));
     painter.drawText(QRect(x, top, cardBox.right() + 1 - Style::padding - x, titleLineHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, m_elidedTitles.value(index));
 
-    painter.setPen(QColor::fromRgba(entry.beginsToday ? Style::todayDateColor : Style::dateColor));
+    painter.setPen(QColor::fromRgba(entry.beginsToday ? Theme::palette().accent
+                                                      : Theme::palette().textSecondary));
     painter.setFont(
         Theme::font(Style::dateSize, entry.beginsToday ? QFont::DemiBold : QFont::Normal));
     painter.drawText(
@@ -158,8 +161,8 @@ void TimelineCardList::paintEmpty(QPainter& painter) {
     const int top = (height() - blockHeight) / 2;
     QRectF icon(0, top, Style::emptyIconSize, Style::emptyIconSize);
     icon.moveLeft((width() - Style::emptyIconSize) / 2.0);
-    PanelIcons::paintCalendarCheck(painter, icon, QColor::fromRgba(Style::emptyIconColor));
-    painter.setPen(QColor::fromRgba(Style::emptyTextColor));
+    PanelIcons::paintCalendarCheck(painter, icon, QColor::fromRgba(Theme::palette().textDisabled));
+    painter.setPen(QColor::fromRgba(Theme::palette().textMuted));
     painter.setFont(Theme::font(Style::emptyTextSize));
     painter.drawText(QRect(0, top + Style::emptyIconSize + gap, width(), metrics.height()),
                      Qt::AlignHCenter | Qt::AlignVCenter, emptyText);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <app/timeline/timeline_entries.h>
 
 #include <QList>
@@ -24,19 +26,10 @@ public:
         static constexpr int emojiSize = 16;
         static constexpr int emojiBox = 20;
         static constexpr int emojiGap = 6;
-        static constexpr int titleSize = 14;
-        static constexpr int dateSize = 12;
-        static constexpr QRgb cardColor = 0xFFFFFFFF;
-        static constexpr QRgb hoverColor = 0xFFF7F8FC;
-        static constexpr QRgb borderColor = 0xFFEEEEEE;
-        static constexpr QRgb todayBorderColor = 0xFF7986CB;
-        static constexpr QRgb titleColor = 0xFF424242;
-        static constexpr QRgb dateColor = 0xFF757575;
-        static constexpr QRgb todayDateColor = 0xFF3949AB;
+        static constexpr int titleSize = TypeScale::body;
+        static constexpr int dateSize = TypeScale::small;
         static constexpr int emptyIconSize = 56;
-        static constexpr int emptyTextSize = 14;
-        static constexpr QRgb emptyIconColor = 0xFFBDBDBD;
-        static constexpr QRgb emptyTextColor = 0xFF9E9E9E;
+        static constexpr int emptyTextSize = TypeScale::body;
     };
     static constexpr int noCard = -1;
     static inline const QString emptyText = QStringLiteral("No upcoming events");

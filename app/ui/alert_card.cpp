@@ -1,6 +1,7 @@
 #include "alert_card.h"
 
 #include <app/ui/overlay_host.h>
+#include <app/ui/style/style_sheet.h>
 #include <app/ui/style/theme.h>
 
 #include <QEvent>
@@ -17,14 +18,6 @@ namespace {
 // Space kept between a dialog and the window's edges, and the narrowest a dialog gets.
 constexpr int windowInset = 40;
 constexpr int narrowestWidth = 280;
-
-QString rgba(const QColor& color, qreal opacity) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(opacity);
-}
 
 } // namespace
 
@@ -58,13 +51,14 @@ QPushButton* AlertCard::addAction(const QString& text, QColor color, bool bold) 
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Theme::font(Style::actionFontSize, bold ? QFont::Bold : QFont::Medium));
     button->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { color: %1; background: transparent; border: none;"
-            " border-radius: 20px; padding: 0 12px; min-height: 40px; min-width: 48px; }"
-            "QPushButton:hover { background: %2; }"
-            "QPushButton:pressed { background: %3; }"
-            "QPushButton:disabled { color: rgba(27,27,33,0.38); background: transparent; }")
-            .arg(color.name(), rgba(color, 0.08), rgba(color, 0.12)));
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                       " border-radius: 20px; padding: 0 12px; min-height: 40px; min-width: 48px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:pressed { background: %3; }"
+                       "QPushButton:disabled { color: %4; background: transparent; }")
+            .arg(StyleSheet::color(color), StyleSheet::color(color.rgba(), 0.08),
+                 StyleSheet::color(color.rgba(), 0.12),
+                 StyleSheet::color(Theme::palette().onSurface, 0.38)));
     m_actions->addWidget(button);
     m_actions->parentWidget()->show();
     return button;
@@ -90,7 +84,7 @@ QWidget* AlertCard::buildTitle(const QString& text, QWidget* leading) {
     title->setObjectName(QStringLiteral("AlertTitle"));
     title->setFont(Theme::font(Style::titleFontSize, QFont::Medium));
     QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(Style::titleColor));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().onSurface));
     title->setPalette(palette);
     layout->addWidget(title, 1);
     return row;
@@ -145,7 +139,7 @@ void AlertCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()), Style::radius, Style::radius);
-    painter.fillPath(card, QColor::fromRgba(Style::background));
+    painter.fillPath(card, QColor::fromRgba(Theme::palette().surfaceContainerLowest));
 }
 
 void AlertCard::keyPressEvent(QKeyEvent* event) {

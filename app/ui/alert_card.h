@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/theme.h>
+
 #include <QColor>
 #include <QWidget>
 
@@ -20,12 +22,9 @@ public:
         static constexpr int padding = 24;
         static constexpr int actionsTopGap = 20;
         static constexpr int actionsBottomPadding = 16;
-        static constexpr int titleFontSize = 20;
+        static constexpr int titleFontSize = TypeScale::title;
         static constexpr int bodyFontSize = 14;
-        static constexpr int actionFontSize = 14;
-        static constexpr QRgb background = 0xFFFFFFFF;
-        static constexpr QRgb titleColor = 0xFF1B1B21;
-        static constexpr QRgb bodyColor = 0xFF46464F;
+        static constexpr int actionFontSize = TypeScale::body;
     };
 
     // `width` is the card's width when the window leaves room for it.
@@ -43,7 +42,8 @@ public:
     // Standard parts of an alert.
     static QWidget* buildTitle(const QString& text, QWidget* leading = nullptr);
     static QWidget* buildText(const QString& text, int pixelSize = Style::bodyFontSize,
-                              QRgb color = Style::bodyColor, QFont::Weight weight = QFont::Normal);
+                              QRgb color = Theme::palette().onSurfaceVariant,
+                              QFont::Weight weight = QFont::Normal);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -1,6 +1,7 @@
 #include "confirm_dialog.h"
 
 #include <app/ui/overlay_host.h>
+#include <app/ui/style/style_sheet.h>
 #include <app/ui/style/theme.h>
 
 #include <QGraphicsDropShadowEffect>
@@ -13,21 +14,14 @@
 
 namespace {
 
-QString css(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alphaF());
-}
-
 // A rounded button whose focus shows as a ring, so the user sees what Enter will press.
 QString buttonStyle(const QColor& text, const QColor& fill, const QColor& hover) {
     return QStringLiteral("QPushButton { color: %1; background: %2; border: 2px solid transparent;"
                           " border-radius: 18px; padding: 0 16px; min-height: 32px; }"
                           "QPushButton:hover { background: %3; }"
                           "QPushButton:focus { border-color: %4; }")
-        .arg(css(text), css(fill), css(hover), css(Theme::withOpacity(Theme::onSurface, 0.3)));
+        .arg(StyleSheet::color(text), StyleSheet::color(fill), StyleSheet::color(hover),
+             StyleSheet::color(Theme::palette().onSurface, 0.3));
 }
 
 QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, QRgb color,
@@ -50,24 +44,27 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(32);
     shadow->setOffset(0, 8);
-    shadow->setColor(Theme::withOpacity(Theme::shadow, 0.25));
+    shadow->setColor(Theme::withOpacity(Theme::palette().shadow, 0.25));
     setGraphicsEffect(shadow);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Style::padding, Style::padding, Style::padding, 16);
     column->setSpacing(0);
-    column->addWidget(label(title, Style::titleFontSize, QFont::Medium, Theme::onSurface, this));
+    column->addWidget(
+        label(title, Style::titleFontSize, QFont::Medium, Theme::palette().onSurface, this));
     column->addSpacing(10);
     column->addWidget(
-        label(text, Style::textFontSize, QFont::Normal, Theme::onSurfaceVariant, this));
+        label(text, Style::textFontSize, QFont::Normal, Theme::palette().onSurfaceVariant, this));
     column->addSpacing(20);
 
     m_cancel = new QPushButton(cancelLabel, this);
-    m_cancel->setStyleSheet(buttonStyle(QColor::fromRgba(Style::cancelColor), Qt::transparent,
-                                        Theme::withOpacity(Theme::onSurface, 0.08)));
+    m_cancel->setStyleSheet(buttonStyle(QColor::fromRgba(Theme::palette().textSecondary),
+                                        Qt::transparent,
+                                        Theme::withOpacity(Theme::palette().onSurface, 0.08)));
     m_confirm = new QPushButton(confirmLabel, this);
-    const QColor red = QColor::fromRgba(Style::confirmColor);
-    m_confirm->setStyleSheet(buttonStyle(QColor::fromRgba(Theme::onError), red, red.darker(112)));
+    const QColor red = QColor::fromRgba(Theme::palette().danger);
+    m_confirm->setStyleSheet(
+        buttonStyle(QColor::fromRgba(Theme::palette().onError), red, red.darker(112)));
     for (QPushButton* button : {m_cancel, m_confirm}) {
         button->setFont(Theme::font(Style::buttonFontSize, QFont::Medium));
         button->setCursor(Qt::PointingHandCursor);
@@ -96,7 +93,7 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget* context, QString title, QString te
     if (!host)
         co_return false;
     auto* card = new ConfirmDialog(title, text, cancelLabel, confirmLabel);
-    OverlayRoute* route = host->showModal(card, true, QColor(0, 0, 0, 60));
+    OverlayRoute* route = host->showModal(card, true, Theme::withAlpha(Theme::palette().scrim, 60));
     connect(card, &ConfirmDialog::answered, route,
             [route](bool confirmed) { route->close(confirmed); });
     const QVariant answer = co_await route->result();
@@ -107,7 +104,7 @@ void ConfirmDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Theme::surfaceContainerLowest));
+    painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
     painter.drawRoundedRect(QRectF(rect()), Style::radius, Style::radius);
 }
 

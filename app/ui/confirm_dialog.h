@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -15,11 +17,9 @@ public:
         static constexpr int width = 300;
         static constexpr int padding = 24;
         static constexpr int radius = 20;
-        static constexpr int titleFontSize = 18;
+        static constexpr int titleFontSize = TypeScale::titleSmall;
         static constexpr int textFontSize = 14;
-        static constexpr int buttonFontSize = 14;
-        static constexpr QRgb cancelColor = 0xFF757575;
-        static constexpr QRgb confirmColor = 0xFFE53935;
+        static constexpr int buttonFontSize = TypeScale::body;
     };
 
     ConfirmDialog(const QString& title, const QString& text, const QString& cancelLabel,

@@ -15,7 +15,7 @@ EditorCard::EditorCard(int width, int radius, QWidget* parent)
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(40);
     shadow->setOffset(0, 12);
-    shadow->setColor(Theme::withOpacity(Theme::shadow, 0.28));
+    shadow->setColor(Theme::withOpacity(Theme::palette().shadow, 0.28));
     setGraphicsEffect(shadow);
 }
 
@@ -46,7 +46,7 @@ void EditorCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Theme::surfaceContainerLowest));
+    painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
     painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
 }
 

@@ -1,22 +1,11 @@
 #include "editor_footer.h"
 
+#include <app/ui/style/style_sheet.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/color_mapper.h>
 
 #include <QHBoxLayout>
 #include <QPushButton>
-
-namespace {
-
-QString css(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF());
-}
-
-} // namespace
 
 EditorFooter::EditorFooter(QWidget* parent)
     : QWidget(parent)
@@ -48,14 +37,14 @@ QString EditorFooter::filledStyle(const QColor& background, const QColor& text, 
     QString style = QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                                    " border-radius: %3px; padding: 0 %4px 0 %5px;"
                                    " min-height: %6px; }")
-                        .arg(css(text), css(background))
+                        .arg(StyleSheet::color(text), StyleSheet::color(background))
                         .arg(Style::buttonHeight / 2)
                         .arg(Style::sidePadding)
                         .arg(leftPadding)
                         .arg(Style::buttonHeight);
     if (hoverable)
         style += QStringLiteral("QPushButton:hover { background: %1; }")
-                     .arg(css(background.darker(108)));
+                     .arg(StyleSheet::color(background.darker(108)));
     return style;
 }
 
@@ -68,7 +57,8 @@ QString EditorFooter::plainLinkStyle(QRgb color, QRgb hoverColor) {
     return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                           " padding: 4px 0; }"
                           "QPushButton:hover { color: %2; }")
-        .arg(css(QColor::fromRgba(color)), css(QColor::fromRgba(hoverColor)));
+        .arg(StyleSheet::color(QColor::fromRgba(color)),
+             StyleSheet::color(QColor::fromRgba(hoverColor)));
 }
 
 QString EditorFooter::tintedLinkStyle(QRgb color) {
@@ -76,7 +66,8 @@ QString EditorFooter::tintedLinkStyle(QRgb color) {
     return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                           " border-radius: %3px; padding: 0 10px; min-height: %4px; }"
                           "QPushButton:hover { background: %2; }")
-        .arg(css(c), css(QColor(c.red(), c.green(), c.blue(), 20)))
+        .arg(StyleSheet::color(c),
+             StyleSheet::color(Theme::withAlpha(color, Style::tintedHoverAlpha)))
         .arg(Style::buttonHeight / 2)
         .arg(Style::buttonHeight);
 }

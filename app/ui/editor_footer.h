@@ -14,7 +14,8 @@ public:
     struct Style {
         static constexpr int buttonHeight = 36;
         static constexpr int buttonFontSize = 14;
-        static constexpr int sidePadding = 22; // a filled button's text from its edges
+        static constexpr int sidePadding = 22;      // a filled button's text from its edges
+        static constexpr int tintedHoverAlpha = 20; // a tinted link under the pointer
     };
 
     explicit EditorFooter(QWidget* parent = nullptr);

@@ -4,10 +4,9 @@
 
 class QPainter;
 
-// The ring a painted control draws while it has the keyboard focus: the indigo of the year
+// The ring a painted control draws while it has the keyboard focus: the accent of the year
 // view's focused day, 2 pixels wide, just inside `box`.
 namespace FocusRing {
-inline constexpr unsigned int color = 0xFF3949AB;
 inline constexpr qreal width = 2;
 
 void paint(QPainter& painter, const QRectF& box, qreal radius);

@@ -1,6 +1,7 @@
 #include "icon_button.h"
 
 #include <app/ui/focus_ring.h>
+#include <app/ui/style/theme.h>
 
 #include <QPainter>
 
@@ -9,8 +10,8 @@ IconButton::IconButton(IconPainter icon, int size, int iconSize, QWidget* parent
     , m_icon(std::move(icon))
     , m_size(size)
     , m_iconSize(iconSize)
-    , m_iconColor(0xFF757575)
-    , m_hoveredIconColor(0xFF424242) {
+    , m_iconColor(QColor::fromRgba(Theme::palette().textSecondary))
+    , m_hoveredIconColor(QColor::fromRgba(Theme::palette().textPrimary)) {
     setFixedSize(size, size);
     setCursor(Qt::PointingHandCursor);
     // Reached with Tab and pressed with Space; a click leaves the focus where it was.
@@ -32,7 +33,7 @@ void IconButton::paintEvent(QPaintEvent*) {
         painter.setBrush(m_hovered ? m_fill.lighter(115) : m_fill);
         painter.drawEllipse(circle);
     } else if (m_hovered) {
-        painter.setBrush(QColor(0, 0, 0, 14));
+        painter.setBrush(Theme::withAlpha(Theme::palette().shadow, 14));
         painter.drawEllipse(circle);
     }
     QRectF box(0, 0, m_iconSize, m_iconSize);

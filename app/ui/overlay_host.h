@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/theme.h>
+
 #include <QColor>
 #include <QPointer>
 #include <QVariant>
@@ -72,9 +74,9 @@ public:
     // The overlay host of the window that `widget` is in (nullptr outside the app).
     static OverlayHost* of(const QWidget* widget);
 
-    // A centred card over a dimmed barrier (black at 54% unless told otherwise).
+    // A centred card over a dimmed barrier (the scrim at 54% unless told otherwise).
     OverlayRoute* showModal(QWidget* card, bool dismissible = true,
-                            QColor barrier = QColor(0, 0, 0, 138));
+                            QColor barrier = Theme::withAlpha(Theme::palette().scrim, 138));
     // A popup at a position in the host's coordinates over a clear barrier; a click
     // outside closes it.
     OverlayRoute* showPopup(QWidget* popup, QPoint topLeft, bool dismissible = true);

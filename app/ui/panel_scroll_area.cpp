@@ -1,16 +1,23 @@
 #include "panel_scroll_area.h"
 
+#include <app/ui/style/style_sheet.h>
+#include <app/ui/style/theme.h>
+
 #include <QScrollBar>
 
 namespace {
 
-const char* scrollBarStyle = R"(
+QString scrollBarStyle() {
+    const QRgb handle = Theme::palette().shadow;
+    return QStringLiteral(R"(
 QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 1px 2px 0; }
-QScrollBar::handle:vertical { background: rgba(0,0,0,0.18); border-radius: 2px; min-height: 32px; }
-QScrollBar::handle:vertical:hover { background: rgba(0,0,0,0.32); }
+QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }
+QScrollBar::handle:vertical:hover { background: %2; }
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
-)";
+)")
+        .arg(StyleSheet::color(handle, 0.18), StyleSheet::color(handle, 0.32));
+}
 
 } // namespace
 
@@ -23,5 +30,5 @@ PanelScrollArea::PanelScrollArea(QWidget* content, QWidget* parent)
     // Both would fill with the window colour; the panel paints its own background.
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    verticalScrollBar()->setStyleSheet(QString::fromLatin1(scrollBarStyle));
+    verticalScrollBar()->setStyleSheet(scrollBarStyle());
 }

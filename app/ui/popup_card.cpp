@@ -11,15 +11,15 @@ PopupCard::PopupCard(QWidget* parent)
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
-    shadow->setColor(Theme::withOpacity(Theme::shadow, 0.18));
+    shadow->setColor(Theme::withOpacity(Theme::palette().shadow, 0.18));
     setGraphicsEffect(shadow);
 }
 
 void PopupCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Theme::withOpacity(Theme::outlineVariant, 0.6), 1));
-    painter.setBrush(QColor::fromRgba(Theme::surfaceContainerLowest));
+    painter.setPen(QPen(Theme::withOpacity(Theme::palette().outlineVariant, 0.6), 1));
+    painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 

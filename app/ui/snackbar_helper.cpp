@@ -1,5 +1,6 @@
 #include "snackbar_helper.h"
 
+#include <app/ui/style/style_sheet.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/color_mapper.h>
 #include <app/utils/errors.h>
@@ -32,7 +33,7 @@ public:
         }
         m_label = new QLabel(message, this);
         m_label->setWordWrap(true);
-        m_label->setFont(Theme::font(14));
+        m_label->setFont(Theme::font(TypeScale::body));
         QPalette p = m_label->palette();
         p.setColor(QPalette::WindowText,
                    QColor::fromRgba(ColorMapper::contrastingTextColor(background.rgba())));
@@ -41,11 +42,12 @@ public:
         if (!action.text.isEmpty()) {
             m_action = new QPushButton(action.text, this);
             m_action->setObjectName(QStringLiteral("NoticeAction"));
-            m_action->setFont(Theme::font(14, QFont::Bold));
+            m_action->setFont(Theme::font(TypeScale::body, QFont::Bold));
             m_action->setCursor(Qt::PointingHandCursor);
             m_action->setFlat(true);
             m_action->setStyleSheet(
-                QStringLiteral("QPushButton { color: #90caf9; border: none; padding: 2px 4px; }"));
+                QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }")
+                    .arg(StyleSheet::color(Theme::palette().noticeAction)));
             row->addWidget(m_action, 0, Qt::AlignVCenter);
         }
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -77,7 +79,7 @@ void showAppSnackBar(QWidget* context, const QString& message, const QColor& bac
 }
 
 void showErrorSnackBar(QWidget* context, const QString& message) {
-    showAppSnackBar(context, message, QColor::fromRgba(NoticeQueue::errorBackground),
+    showAppSnackBar(context, message, QColor::fromRgba(Theme::palette().danger),
                     NoticeQueue::errorDurationMs);
 }
 
@@ -102,7 +104,7 @@ void showUndoSnackBar(QWidget* context, const QString& message,
         return;
     QPointer<QWidget> window(context->window());
     auto run = [window, undo = std::move(undo)] { runUndo(window, undo); };
-    queue->enqueue(message, QColor::fromRgba(NoticeQueue::undoBackground),
+    queue->enqueue(message, QColor::fromRgba(Theme::palette().noticeBackground),
                    NoticeQueue::undoDurationMs, nullptr, {QStringLiteral("Undo"), std::move(run)});
 }
 

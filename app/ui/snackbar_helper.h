@@ -16,7 +16,7 @@ class QWidget;
 // raised while one is showing follow one after the other. Returns at once.
 void showAppSnackBar(QWidget* context, const QString& message, const QColor& background,
                      int durationMs, QWidget* leading = nullptr);
-// A red notice (0xFFE53935) for 3 seconds.
+// A red notice (the danger colour) for 3 seconds.
 void showErrorSnackBar(QWidget* context, const QString& message);
 // A dark notice with an "Undo" button for a few seconds; a click takes the notice away and
 // runs `undo` once. Its failure is shown as an error notice.
@@ -30,9 +30,7 @@ public:
     static constexpr int noticeWidth = 400;
     static constexpr int bottomGap = 16;
     static constexpr int radius = 10;
-    static constexpr QRgb errorBackground = 0xFFE53935;
     static constexpr int errorDurationMs = 3000;
-    static constexpr QRgb undoBackground = 0xFF323232;
     static constexpr int undoDurationMs = 6000;
 
     // A button at the notice's end, and what it does.

@@ -1,6 +1,7 @@
 #include "soft_shadow.h"
 
 #include <app/ui/cached_picture.h>
+#include <app/ui/style/theme.h>
 
 #include <QPainter>
 
@@ -10,7 +11,7 @@ void paintRings(QPainter& painter, const QRectF& box, qreal radius, int spread, 
                 qreal offsetY) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, alpha));
+    painter.setBrush(Theme::withAlpha(Theme::palette().shadow, alpha));
     for (int ring = spread; ring >= 1; --ring)
         painter.drawRoundedRect(box.adjusted(-ring, -ring + offsetY, ring, ring + offsetY),
                                 radius + ring, radius + ring);

@@ -13,16 +13,16 @@ using Cell = YearViewStyle::DayCell;
 
 QColor DesktopDayCell::backgroundColor() const {
     if (isPressed)
-        return QColor::fromRgba(Cell::pressed);
+        return QColor::fromRgba(Theme::palette().dayCellPressed);
     if (isSelectionStart)
-        return QColor::fromRgba(Cell::selectionStart);
+        return QColor::fromRgba(Theme::palette().dayCellSelectionStart);
     if (isSelected)
-        return QColor::fromRgba(Cell::selected);
+        return QColor::fromRgba(Theme::palette().dayCellSelected);
     if (isHovered && !isSelecting)
-        return QColor::fromRgba(Cell::hovered);
+        return QColor::fromRgba(Theme::palette().dayCellHovered);
     if (isWeekend)
-        return QColor::fromRgba(Cell::weekend);
-    return Theme::withOpacity(Cell::plain, Cell::plainOpacity);
+        return QColor::fromRgba(Theme::palette().dayCellWeekend);
+    return Theme::withOpacity(Theme::palette().dayCellPlain, Cell::plainOpacity);
 }
 
 const ShownEvent* DesktopDayCell::firstMultiDayEvent() const {
@@ -53,8 +53,8 @@ QString DesktopDayCell::badgeText() const {
 
 QColor DesktopDayCell::dayNumberColor() const {
     if (isSelectionStart || isSelected || isHovered)
-        return QColor::fromRgba(Cell::numberOnBlue);
-    return QColor::fromRgba(isPast ? Cell::numberPast : Cell::number);
+        return QColor::fromRgba(Theme::palette().onAccent);
+    return QColor::fromRgba(isPast ? Theme::palette().textDisabled : Theme::palette().textPrimary);
 }
 
 QRectF DesktopDayCell::contentRect(const QRectF& cell) const {
@@ -105,7 +105,7 @@ void DesktopDayCell::buildCell(QPainter& painter, const QRectF& content, const E
     if (isFocused) {
         const qreal inset = Cell::focusRingInset + Cell::focusRingWidth / 2;
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(QPen(QColor::fromRgba(Cell::focusRing), Cell::focusRingWidth));
+        painter.setPen(QPen(QColor::fromRgba(Theme::palette().accent), Cell::focusRingWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(content.adjusted(inset, inset, -inset, -inset));
     }
@@ -120,13 +120,13 @@ void DesktopDayCell::buildDayNumber(QPainter& painter, const QRectF& content, qr
         circle.moveCenter(content.center());
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(Cell::todayCircle));
+        painter.setBrush(QColor::fromRgba(Theme::palette().todayCircle));
         painter.drawEllipse(circle);
         const QFont& font =
             cache.font(int(std::lround(Cell::todayTextScale * textSize)), QFont::Bold);
         const QStaticText text = cache.number(day, font);
         painter.setFont(font);
-        painter.setPen(QColor::fromRgba(Cell::numberOnBlue));
+        painter.setPen(QColor::fromRgba(Theme::palette().onAccent));
         painter.drawStaticText(
             content.center() - QPointF(text.size().width() / 2, text.size().height() / 2), text);
         return;

@@ -120,10 +120,10 @@ QPixmap GridPaintCache::badge(const QString& text, int textSize, qreal devicePix
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Cell::badge));
+    painter.setBrush(QColor::fromRgba(Theme::palette().textSecondary));
     painter.drawRoundedRect(QRectF(QPointF(), size), Cell::badgeRadius, Cell::badgeRadius);
     painter.setFont(badgeFont);
-    painter.setPen(QColor::fromRgba(Cell::badgeText));
+    painter.setPen(QColor::fromRgba(Theme::palette().onAccent));
     painter.drawStaticText(QPointF(Cell::badgePaddingX, Cell::badgePaddingY), prepared);
     painter.end();
     return *m_badges.insert(key, pixmap);

@@ -136,7 +136,7 @@ void DesktopMonthGrid::paintFrame(const QRegion& region) {
 }
 
 void DesktopMonthGrid::paintContent(QPainter& painter, const QRect& dirty) const {
-    painter.fillRect(dirty, QColor::fromRgba(Theme::surface));
+    painter.fillRect(dirty, QColor::fromRgba(Theme::palette().surface));
     paintHeader(painter, dirty);
     paintCells(painter, dirty);
     paintLabels(painter, dirty);
@@ -151,8 +151,8 @@ void DesktopMonthGrid::paintHeader(QPainter& painter, const QRect& dirty) const 
         const QStaticText text =
             cache.text(formatDate(m_month.firstDay(), QStringLiteral("MMMM")), font);
         painter.setFont(font);
-        painter.setPen(
-            QColor::fromRgba(isCurrentMonth() ? GridStyle::currentTitle : GridStyle::title));
+        painter.setPen(QColor::fromRgba(isCurrentMonth() ? Theme::palette().accent
+                                                         : Theme::palette().textPrimary));
         painter.drawStaticText(QPointF(title.left(), title.center().y() - text.size().height() / 2),
                                text);
     }
@@ -161,7 +161,7 @@ void DesktopMonthGrid::paintHeader(QPainter& painter, const QRect& dirty) const 
         return;
     const QFont& font = cache.font(GridStyle::weekdayTextSize, QFont::DemiBold);
     painter.setFont(font);
-    painter.setPen(QColor::fromRgba(GridStyle::weekday));
+    painter.setPen(QColor::fromRgba(Theme::palette().textMuted));
     const QStringList letters = MonthGridLayout::weekdayLabels(m_layout.weekStartsOnMonday());
     for (int column = 0; column < MonthGridLayout::columns; ++column) {
         const QStaticText text = cache.text(letters.at(column), font);

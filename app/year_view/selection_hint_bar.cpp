@@ -1,6 +1,7 @@
 #include "selection_hint_bar.h"
 
 #include <app/ui/soft_shadow.h>
+#include <app/ui/style/style_sheet.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/date_format.h>
 #include <app/year_view/year_view_style.h>
@@ -24,14 +25,6 @@ QString dayMonthYear(const QDate& day) {
     return formatDate(day, QStringLiteral("d MMM yyyy"));
 }
 
-QString rgba(QRgb color, qreal opacity) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(qRed(color))
-        .arg(qGreen(color))
-        .arg(qBlue(color))
-        .arg(opacity);
-}
-
 } // namespace
 
 SelectionHintBar::SelectionHintBar(QWidget* parent)
@@ -46,24 +39,27 @@ SelectionHintBar::SelectionHintBar(QWidget* parent)
     m_hint->setObjectName(QStringLiteral("SelectionHintText"));
     m_cancel->setObjectName(QStringLiteral("SelectionHintCancel"));
 
+    const QRgb text = Theme::palette().onAccent;
     m_count->setFont(Theme::font(Style::countTextSize, QFont::Bold));
-    m_count->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 12px;"
-                                          " padding: 4px 10px;")
-                               .arg(rgba(0xFFFFFFFF, Style::chipOpacity)));
+    m_count->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 12px;"
+                       " padding: 4px 10px;")
+            .arg(StyleSheet::color(text), StyleSheet::color(text, Style::chipOpacity)));
     m_range->setFont(Theme::font(Style::rangeTextSize, QFont::DemiBold));
-    m_range->setStyleSheet(QStringLiteral("color: white;"));
+    m_range->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::color(text)));
     m_hint->setFont(Theme::font(Style::hintTextSize));
-    m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(0xFFFFFFFF, Style::hintOpacity)));
+    m_hint->setStyleSheet(
+        QStringLiteral("color: %1;").arg(StyleSheet::color(text, Style::hintOpacity)));
     m_cancel->setFont(Theme::font(Style::cancelTextSize, QFont::Medium));
     m_cancel->setCursor(Qt::PointingHandCursor);
     m_cancel->setFocusPolicy(Qt::NoFocus); // the year view keeps the keyboard
     m_cancel->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2;"
+        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
                        " border-radius: 13px; padding: 4px 12px; }"
-                       " QPushButton:hover { background: %3; }")
-            .arg(rgba(0xFFFFFFFF, Style::cancelFillOpacity),
-                 rgba(0xFFFFFFFF, Style::cancelBorderOpacity),
-                 rgba(0xFFFFFFFF, 2 * Style::cancelFillOpacity)));
+                       " QPushButton:hover { background: %4; }")
+            .arg(StyleSheet::color(text), StyleSheet::color(text, Style::cancelFillOpacity),
+                 StyleSheet::color(text, Style::cancelBorderOpacity),
+                 StyleSheet::color(text, 2 * Style::cancelFillOpacity)));
     connect(m_cancel, &QPushButton::clicked, this, &SelectionHintBar::cancelClicked);
 
     auto* texts = new QVBoxLayout;
@@ -130,6 +126,6 @@ QRect SelectionHintBar::barRect() const {
 void SelectionHintBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintSoftShadow(painter, barRect(), Style::radius, shadowMargin, 6);
-    painter.setBrush(QColor::fromRgba(Style::background));
+    painter.setBrush(QColor::fromRgba(Theme::palette().accent));
     painter.drawRoundedRect(QRectF(barRect()), Style::radius, Style::radius);
 }

@@ -57,14 +57,15 @@ void TodayButton::paintEvent(QPaintEvent*) {
     const QRect box = cardRect();
     paintSoftShadow(painter, box, Style::radius, shadowMargin, 4);
     const QRectF card = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(QColor::fromRgba(Style::border), 1));
-    painter.setBrush(Theme::withOpacity(0xFFFFFFFF, isDown() ? 1.0 : Style::fillOpacity));
+    painter.setPen(QPen(QColor::fromRgba(Theme::palette().border), 1));
+    painter.setBrush(Theme::withOpacity(Theme::palette().surfaceContainerLowest,
+                                        isDown() ? 1.0 : Style::fillOpacity));
     painter.drawRoundedRect(card, Style::radius, Style::radius);
 
     const QRectF square(box.left() + paddingX, box.center().y() + 0.5 - Style::squareSize / 2,
                         Style::squareSize, Style::squareSize);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Style::arrowSquare));
+    painter.setBrush(QColor::fromRgba(Theme::palette().accent));
     painter.drawRoundedRect(square, Style::squareRadius, Style::squareRadius);
 
     // The arrow: a stem with a head, pointing towards the current month.
@@ -77,7 +78,8 @@ void TodayButton::paintEvent(QPaintEvent*) {
     arrow.moveTo(c.x() - half * 0.8, c.y() + dir * half * 0.2);
     arrow.lineTo(c.x(), c.y() + dir * half);
     arrow.lineTo(c.x() + half * 0.8, c.y() + dir * half * 0.2);
-    painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(QColor::fromRgba(Theme::palette().onAccent), 2, Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(arrow);
 
@@ -89,10 +91,10 @@ void TodayButton::paintEvent(QPaintEvent*) {
     const qreal top =
         box.top() + (box.height() - titleMetrics.height() - subtitleMetrics.height()) / 2.0;
     painter.setFont(titleFont);
-    painter.setPen(QColor::fromRgba(Style::title));
+    painter.setPen(QColor::fromRgba(Theme::palette().textStrong));
     painter.drawText(QPointF(left, top + titleMetrics.ascent()), title);
     painter.setFont(subtitleFont);
-    painter.setPen(QColor::fromRgba(Style::subtitle));
+    painter.setPen(QColor::fromRgba(Theme::palette().textSecondary));
     painter.drawText(QPointF(left, top + titleMetrics.height() + subtitleMetrics.ascent()),
                      subtitle);
 }

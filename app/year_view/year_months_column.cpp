@@ -83,9 +83,9 @@ DesktopMonthGrid* YearMonthsColumn::makeGrid(MonthData month) {
 
 void YearMonthsColumn::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(event->rect(), QColor::fromRgba(Theme::surface));
+    painter.fillRect(event->rect(), QColor::fromRgba(Theme::palette().surface));
     GridPaintCache& cache = m_inputs.cache;
-    painter.setPen(QColor::fromRgba(Column::heading));
+    painter.setPen(QColor::fromRgba(Theme::palette().textPrimary));
     for (const auto& heading : std::as_const(m_layout.headings)) {
         const QRectF rect = heading.rect.translated(m_origin);
         if (!event->rect().intersects(rect.toAlignedRect()))

@@ -91,11 +91,12 @@ void YearPagePrinter::paint(QPainter& painter, const QRectF& target, const Page&
                                                  (target.height() - grid.height() * scale) / 2));
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(0, 0, grid.width(), grid.height()), QColor::fromRgba(Theme::surface));
+    painter.fillRect(QRectF(0, 0, grid.width(), grid.height()),
+                     QColor::fromRgba(Theme::palette().surface));
 
     painter.setFont(
         inputs.cache.font(Column::topHeadingTextSize, QFont::Light, Column::headingLetterSpacing));
-    painter.setPen(QColor::fromRgba(Column::heading));
+    painter.setPen(QColor::fromRgba(Theme::palette().textPrimary));
     painter.drawText(QRectF(Style::margin, Style::margin, grid.width(), Style::headingHeight),
                      Qt::AlignLeft | Qt::AlignTop, QString::number(page.year));
 

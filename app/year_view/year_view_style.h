@@ -1,44 +1,23 @@
 #pragma once
 
-#include <QRgb>
+#include <app/ui/style/type_scale.h>
+
 #include <QtGlobal>
 
-// Sizes and colours of the year view, in one place. Ratios are of the day cell's side
-// unless said otherwise; sizes are logical pixels.
+// Sizes of the year view, in one place; its colours are roles of Theme::palette(). Ratios are of
+// the day cell's side unless said otherwise; sizes are logical pixels.
 struct YearViewStyle {
-    // The colours the parts share, so that one accent or one grey reads the same everywhere.
-    struct Colors {
-        static constexpr QRgb accent = 0xFF3949AB; // indigo: today, focus, the action bars
-        static constexpr QRgb text = 0xFF424242;
-        static constexpr QRgb secondaryText = 0xFF757575;
-        static constexpr QRgb mutedText = 0xFF9E9E9E;
-        static constexpr QRgb white = 0xFFFFFFFF;
-    };
-
     struct DayCell {
-        static constexpr QRgb pressed = 0xFF2196F3;
-        static constexpr QRgb selectionStart = 0xFF1E88E5;
-        static constexpr QRgb selected = 0xFF42A5F5;
-        static constexpr QRgb hovered = 0xFF4FC3F7;
-        static constexpr QRgb weekend = 0xFFF0FAFF;
-        static constexpr QRgb plain = 0xFFF5F5F5;
         static constexpr qreal plainOpacity = 0.5;
         static constexpr qreal tintOpacity = 0.15;
 
         static constexpr qreal numberCircleRatio = 0.4;
         static constexpr qreal numberTextRatio = 0.32;
         static constexpr qreal todayTextScale = 0.75;
-        static constexpr QRgb todayCircle = 0xFFEF4444;
-        static constexpr QRgb numberOnBlue = Colors::white;
-        static constexpr QRgb numberPast = 0xFFBDBDBD;
-        static constexpr QRgb number = Colors::text;
 
-        static constexpr QRgb focusRing = Colors::accent;
         static constexpr qreal focusRingWidth = 1.5;
         static constexpr qreal focusRingInset = 2;
 
-        static constexpr QRgb badge = Colors::secondaryText;
-        static constexpr QRgb badgeText = Colors::white;
         static constexpr qreal badgeTextRatio = 0.12;
         static constexpr qreal badgeRadius = 4;
         static constexpr qreal badgePaddingX = 3;
@@ -49,7 +28,6 @@ struct YearViewStyle {
         static constexpr qreal bandWidthRatio = 0.06;
         static constexpr qreal bandFillOpacity = 0.1;
 
-        static constexpr QRgb strike = Colors::mutedText;
         static constexpr qreal strikeOpacity = 0.3;
         static constexpr qreal strikeWidth = 1;
         static constexpr qreal strikeFrom = 0.3; // of the height, at the left edge
@@ -74,7 +52,7 @@ struct YearViewStyle {
         static constexpr qreal tooltipGap = 16;
         static constexpr qreal tooltipOpacity = 0.95;
         static constexpr qreal tooltipRadius = 6;
-        static constexpr int tooltipTextSize = 12;
+        static constexpr int tooltipTextSize = TypeScale::small;
         static constexpr int tooltipPaddingX = 10;
         static constexpr int tooltipPaddingY = 6;
         static constexpr int tooltipShadow = 6;
@@ -83,16 +61,13 @@ struct YearViewStyle {
     struct MonthGrid {
         static constexpr qreal rowGapRatio = 0.25;
         static constexpr qreal titleInset = 8; // left and top
-        static constexpr int titleTextSize = 20;
+        static constexpr int titleTextSize = TypeScale::title;
         static constexpr qreal titleLineHeight = 24;
         static constexpr qreal titleLetterSpacing = -0.5;
         static constexpr qreal titleGapRatio = 0.125;
-        static constexpr QRgb currentTitle = Colors::accent;
-        static constexpr QRgb title = Colors::text;
         static constexpr int weekdayTextSize = 10;
         static constexpr qreal weekdayLineHeight = 12;
         static constexpr qreal weekdayGapRatio = 0.375;
-        static constexpr QRgb weekday = Colors::mutedText;
     };
 
     struct YearColumn {
@@ -109,7 +84,6 @@ struct YearViewStyle {
         static constexpr qreal yearHeadingLineHeight = 58;
         static constexpr qreal yearHeadingSpace = 24; // above and below
         static constexpr qreal headingLetterSpacing = 4;
-        static constexpr QRgb heading = Colors::text;
         static constexpr qreal headingInset = 8;
     };
 
@@ -135,12 +109,11 @@ struct YearViewStyle {
     };
 
     struct HintBar {
-        static constexpr QRgb background = Colors::accent;
         static constexpr qreal radius = 16;
-        static constexpr int countTextSize = 13;
-        static constexpr int rangeTextSize = 14;
-        static constexpr int hintTextSize = 11;
-        static constexpr int cancelTextSize = 12;
+        static constexpr int countTextSize = TypeScale::label;
+        static constexpr int rangeTextSize = TypeScale::body;
+        static constexpr int hintTextSize = TypeScale::caption;
+        static constexpr int cancelTextSize = TypeScale::small;
         static constexpr qreal chipOpacity = 0.2;
         static constexpr qreal hintOpacity = 0.75;
         static constexpr qreal cancelFillOpacity = 0.12;
@@ -150,13 +123,9 @@ struct YearViewStyle {
     struct TodayButton {
         static constexpr qreal radius = 16;
         static constexpr qreal fillOpacity = 0.88;
-        static constexpr QRgb border = 0xFFE0E0E0;
-        static constexpr QRgb arrowSquare = Colors::accent;
         static constexpr qreal squareSize = 30;
         static constexpr qreal squareRadius = 8;
-        static constexpr int titleTextSize = 15;
-        static constexpr int subtitleTextSize = 11;
-        static constexpr QRgb title = 0xFF212121;
-        static constexpr QRgb subtitle = Colors::secondaryText;
+        static constexpr int titleTextSize = TypeScale::bodyLarge;
+        static constexpr int subtitleTextSize = TypeScale::caption;
     };
 };

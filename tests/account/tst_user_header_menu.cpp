@@ -1,6 +1,7 @@
 #include <app/account/user_header_menu.h>
 #include <app/account/user_menu.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/style/theme.h>
 #include <tests/support/static_http_server.h>
 #include <tests/support/test_support.h>
 
@@ -102,7 +103,7 @@ void TestUserHeaderMenu::showsWhoIsSignedIn() {
     QCOMPARE(m_header->email(), email);
     QCOMPARE(m_header->height(), Style::avatarSize + 2 * Style::padding + 1);
     // The bottom border.
-    QCOMPARE(pixel({100, m_header->height() - 1}), QColor::fromRgba(Style::border));
+    QCOMPARE(pixel({100, m_header->height() - 1}), QColor::fromRgba(Theme::palette().divider));
 }
 
 void TestUserHeaderMenu::avatarShowsThePhotoOrThePersonIcon_data() {
@@ -125,26 +126,27 @@ void TestUserHeaderMenu::avatarShowsThePhotoOrThePersonIcon() {
 
     const QPoint center = avatarCenter();
     QCOMPARE(pixel(center + QPoint(0, -2)),
-             photo ? QColor(0, 160, 0) : QColor::fromRgba(Style::personColor));
+             photo ? QColor(0, 160, 0) : QColor::fromRgba(Theme::palette().accent));
     // Inside the circle but off the icon: the photo, or the avatar's own background.
     QCOMPARE(pixel(center + QPoint(-14, 0)),
-             photo ? QColor(0, 160, 0) : QColor::fromRgba(Style::avatarBackground));
+             photo ? QColor(0, 160, 0) : QColor::fromRgba(Theme::palette().avatar));
     // Outside the circle, at the avatar box's corner: the header's background.
-    QCOMPARE(pixel(center - QPoint(17, 17)), QColor::fromRgba(Style::background));
+    QCOMPARE(pixel(center - QPoint(17, 17)),
+             QColor::fromRgba(Theme::palette().surfaceContainerLowest));
 }
 
 void TestUserHeaderMenu::hoverChangesOnlyTheLook() {
     build(user("Ada", "ada@example.com"));
     const QPoint blank(m_header->width() - 40, 4);
-    QCOMPARE(pixel(blank), QColor::fromRgba(Style::background));
+    QCOMPARE(pixel(blank), QColor::fromRgba(Theme::palette().surfaceContainerLowest));
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), m_header->mapToGlobal(QPointF(10, 10)));
     QCoreApplication::sendEvent(m_header, &enter);
     QVERIFY(m_header->isHovered());
-    QCOMPARE(pixel(blank), QColor::fromRgba(Style::hoverBackground));
+    QCOMPARE(pixel(blank), QColor::fromRgba(Theme::palette().hover));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(m_header, &leave);
     QVERIFY(!m_header->isHovered());
-    QCOMPARE(pixel(blank), QColor::fromRgba(Style::background));
+    QCOMPARE(pixel(blank), QColor::fromRgba(Theme::palette().surfaceContainerLowest));
     QVERIFY(!m_host->top()); // hovering opens nothing
 }
 

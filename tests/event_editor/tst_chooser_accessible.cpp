@@ -8,6 +8,7 @@
 #include <app/event_editor/color_button.h>
 #include <app/event_editor/color_palette_popup.h>
 #include <app/ui/focus_ring.h>
+#include <app/ui/style/theme.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,7 +38,7 @@ void press(QAccessibleInterface* item) {
 bool showsFocusRing(QWidget* chooser) {
     const QImage image = chooser->grab().toImage();
     const QColor edge = image.pixelColor(1, image.height() / 2);
-    const QColor ring = QColor::fromRgba(FocusRing::color);
+    const QColor ring = QColor::fromRgba(Theme::palette().accent);
     return qAbs(edge.red() - ring.red()) < 24 && qAbs(edge.green() - ring.green()) < 24 &&
            qAbs(edge.blue() - ring.blue()) < 24;
 }

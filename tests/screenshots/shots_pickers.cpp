@@ -77,7 +77,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(Theme::surfaceContainerLowest));
+        painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
         painter.drawRoundedRect(QRectF(rect()), 16, 16);
     }
 };

@@ -5,6 +5,7 @@
 #include <app/timeline/timeline_card_list.h>
 #include <app/ui/icon_button.h>
 
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 
 #include <QImage>
@@ -126,8 +127,8 @@ void TestEventsSidebar::highlightsCardsOfEventsBeginningToday() {
     for (int i = 0; i < entries.size(); ++i) {
         const QRect card = cardList()->cardRect(i);
         const QRgb border = image.pixel(card.left(), card.center().y());
-        const QRgb expected = entries[i].beginsToday ? TimelineCardList::Style::todayBorderColor
-                                                     : TimelineCardList::Style::borderColor;
+        const QRgb expected =
+            entries[i].beginsToday ? Theme::palette().accentLight : Theme::palette().divider;
         QVERIFY2(distance(border, expected) < 40, qPrintable(QString::number(border, 16)));
         // The colour bar shows the event's own colour.
         const QRgb bar =
@@ -163,7 +164,7 @@ void TestEventsSidebar::followsTheSelectionAndShowsTheEmptyState() {
     int grey = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            grey += distance(image.pixel(x, y), TimelineCardList::Style::emptyIconColor) < 30;
+            grey += distance(image.pixel(x, y), Theme::palette().textDisabled) < 30;
     QVERIFY2(grey > 50, qPrintable(QString::number(grey)));
 }
 

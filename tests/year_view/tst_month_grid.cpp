@@ -83,7 +83,7 @@ bool near(const QColor& actual, const QColor& expected, int tolerance = 3) {
     QVERIFY2(near(actual, expected),                                                               \
              qPrintable(QStringLiteral("%1 != %2").arg((actual).name(), QColor(expected).name())))
 
-const QColor surface = QColor::fromRgba(Theme::surface);
+const QColor surface = QColor::fromRgba(Theme::palette().surface);
 const QColor plain = blend(surface, 0xFFF5F5F5, 128 / 255.0);
 
 QStringList titles(const QList<EventLabelOverlay::Label>& labels, const QDate& day) {

@@ -15,9 +15,6 @@ struct BarStyle {
     static constexpr int indicatorHeight = 2;
     static constexpr int indicatorInset = 5;
     static constexpr int hoverInset = 3;
-    static constexpr QRgb indicator = Theme::primary;
-    static constexpr QRgb hover = Theme::surfaceContainer;
-    static constexpr QRgb divider = Theme::surfaceContainerHigh;
 };
 
 } // namespace
@@ -65,7 +62,8 @@ QSize EmojiCategoryBar::sizeHint() const {
 void EmojiCategoryBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(BarStyle::divider));
+    painter.fillRect(QRect(0, height() - 1, width(), 1),
+                     QColor::fromRgba(Theme::palette().surfaceContainerHigh));
     const qreal dpr = devicePixelRatioF();
     const int box = m_iconSize + iconPadding;
     for (int t = 0; t < m_tabs.size(); ++t) {
@@ -73,7 +71,7 @@ void EmojiCategoryBar::paintEvent(QPaintEvent*) {
         const bool active = t == m_current || t == m_hovered;
         if (t == m_hovered && t != m_current) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor::fromRgba(BarStyle::hover));
+            painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainer));
             const int side = std::min(r.width(), r.height()) - 2 * BarStyle::hoverInset;
             QRect circle(0, 0, side, side);
             circle.moveCenter(r.center());
@@ -88,7 +86,7 @@ void EmojiCategoryBar::paintEvent(QPaintEvent*) {
             painter.fillRect(
                 QRect(r.left() + BarStyle::indicatorInset, height() - BarStyle::indicatorHeight,
                       r.width() - 2 * BarStyle::indicatorInset, BarStyle::indicatorHeight),
-                QColor::fromRgba(BarStyle::indicator));
+                QColor::fromRgba(Theme::palette().primary));
     }
 }
 

@@ -13,14 +13,10 @@
 namespace {
 
 struct GridStyle {
-    static constexpr QRgb title = Theme::onSurfaceVariant;
-    static constexpr QRgb hover = Theme::surfaceContainerHigh;
-    static constexpr QRgb pressed = Theme::surfaceContainerHighest;
-    static constexpr int titleFontSize = 12;
+    static constexpr int titleFontSize = TypeScale::small;
     static constexpr int titleIndent = 6;
     static constexpr qreal cellRadius = 8;
     static constexpr int cellInset = 2;
-    static constexpr QRgb placeholder = Theme::surfaceContainer;
     static constexpr int placeholderSize = 20;
     // How far around the view glyphs are drawn ahead, in view heights.
     static constexpr qreal aheadBelow = 2.0;
@@ -44,7 +40,7 @@ EmojiGridView::EmojiGridView(int cellSize, int glyphSize, QWidget* parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(true);
     QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Base, QColor::fromRgba(Theme::surfaceContainerLowest));
+    palette.setColor(QPalette::Base, QColor::fromRgba(Theme::palette().surfaceContainerLowest));
     viewport()->setPalette(palette);
     verticalScrollBar()->setSingleStep(cellSize);
     m_prerender.setSingleShot(true);
@@ -114,13 +110,13 @@ void EmojiGridView::paintEvent(QPaintEvent* event) {
 void EmojiGridView::paintSection(QPainter& painter, int section, const QRect& visible) {
     const QRect title = m_layout.titleRect(section);
     if (title.intersects(visible)) {
-        painter.setPen(QColor::fromRgba(GridStyle::title));
+        painter.setPen(QColor::fromRgba(Theme::palette().onSurfaceVariant));
         painter.setFont(Theme::font(GridStyle::titleFontSize, QFont::Medium));
         painter.drawText(title.adjusted(GridStyle::titleIndent, 0, 0, 0),
                          Qt::AlignLeft | Qt::AlignVCenter, m_layout.sections()[section].title);
     }
     if (m_layout.sections()[section].items.isEmpty()) {
-        painter.setFont(Theme::font(14));
+        painter.setFont(Theme::font(TypeScale::body));
         painter.drawText(m_layout.bodyRect(section), Qt::AlignCenter, m_emptyText);
         return;
     }
@@ -134,8 +130,9 @@ void EmojiGridView::paintCell(QPainter& painter, EmojiGridLayout::Item item) {
     if (item == m_hovered || item == m_pressed) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(
-            QColor::fromRgba(item == m_pressed ? GridStyle::pressed : GridStyle::hover));
+        painter.setBrush(QColor::fromRgba(item == m_pressed
+                                              ? Theme::palette().surfaceContainerHighest
+                                              : Theme::palette().surfaceContainerHigh));
         const int inset = GridStyle::cellInset;
         painter.drawRoundedRect(cell.adjusted(inset, inset, -inset, -inset), GridStyle::cellRadius,
                                 GridStyle::cellRadius);
@@ -146,7 +143,7 @@ void EmojiGridView::paintCell(QPainter& painter, EmojiGridLayout::Item item) {
         m_frame.elapsed() >= GridStyle::frameBudgetMs) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(GridStyle::placeholder));
+        painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainer));
         QRect dot(0, 0, GridStyle::placeholderSize, GridStyle::placeholderSize);
         dot.moveCenter(cell.center());
         painter.drawEllipse(dot);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/type_scale.h>
+
 #include <QWidget>
 
 class EmojiPickerPopup;
@@ -40,8 +42,7 @@ class EmojiNameRow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int spacing = 12;
-    static constexpr int errorFontSize = 12;
-    static constexpr QRgb errorColor = 0xFFEF5350;
+    static constexpr int errorFontSize = TypeScale::small;
 
     // `fieldSpacing` is the gap between the field and its error line; `settings` keeps
     // the recently used emoji.

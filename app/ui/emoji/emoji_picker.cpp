@@ -5,6 +5,7 @@
 #include <app/ui/emoji/emoji_grid_view.h>
 #include <app/ui/emoji/emoji_recents.h>
 #include <app/ui/emoji/emoji_skin_tone.h>
+#include <app/ui/style/style_sheet.h>
 #include <app/ui/style/theme.h>
 
 #include <QAction>
@@ -42,16 +43,22 @@ void warmSlices(const QPointer<QWidget>& context, const QStringList& texts, int 
     QTimer::singleShot(0, context, [=] { warmSlices(context, texts, glyphSize, box); });
 }
 
-const char* const pickerStyleSheet = R"(
-QLineEdit#EmojiSearch { background: #EFEDF4; border: none; border-radius: 18px;
-  padding: 0 10px 0 4px; min-height: 36px; max-height: 36px; color: #1B1B21; }
-QLineEdit#EmojiSearch:focus { border: none; padding: 0 10px 0 4px; background: #E9E7EF; }
+QString pickerStyleSheet() {
+    const Theme::Palette& c = Theme::palette();
+    using StyleSheet::color;
+    return QStringLiteral(R"(
+QLineEdit#EmojiSearch { background: %1; border: none; border-radius: 18px;
+  padding: 0 10px 0 4px; min-height: 36px; max-height: 36px; color: %2; }
+QLineEdit#EmojiSearch:focus { border: none; padding: 0 10px 0 4px; background: %3; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 2px 2px 0; }
-QScrollBar::handle:vertical { background: #C7C5D0; border-radius: 3px; min-height: 32px; }
-QScrollBar::handle:vertical:hover { background: #767680; }
+QScrollBar::handle:vertical { background: %4; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:vertical:hover { background: %5; }
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
-)";
+)")
+        .arg(color(c.surfaceContainer), color(c.onSurface), color(c.surfaceContainerHigh),
+             color(c.outlineVariant), color(c.outline));
+}
 
 // The tab icon of each category, by its Unicode group name.
 QString iconOfGroup(int group) {
@@ -77,8 +84,8 @@ QIcon searchIcon(qreal dpr) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(
-        QPen(QColor::fromRgba(Theme::onSurfaceVariant), 1.8, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(QColor::fromRgba(Theme::palette().onSurfaceVariant), 1.8, Qt::SolidLine,
+                        Qt::RoundCap));
     painter.drawEllipse(QRectF(3, 3, 9.5, 9.5));
     painter.drawLine(QPointF(11.2, 11.2), QPointF(15.5, 15.5));
     return QIcon(pixmap);
@@ -113,7 +120,7 @@ EmojiPicker::EmojiPicker(EmojiPickerConfig config, EmojiRecents* recents, QWidge
     , m_config(std::move(config))
     , m_recents(recents)
     , m_tone(m_config.initialSkinTone) {
-    setStyleSheet(QString::fromUtf8(pickerStyleSheet));
+    setStyleSheet(pickerStyleSheet());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -159,7 +166,7 @@ void EmojiPicker::buildHeader() {
     m_search->setObjectName(QStringLiteral("EmojiSearch"));
     m_search->setPlaceholderText(m_config.searchHint);
     m_search->setClearButtonEnabled(true);
-    m_search->setFont(Theme::font(14));
+    m_search->setFont(Theme::font(TypeScale::body));
     m_search->addAction(searchIcon(devicePixelRatioF()), QLineEdit::LeadingPosition);
     row->addWidget(m_search, 1);
     m_toneButton = new EmojiSkinToneButton(m_config.glyphSize, this);

@@ -3,6 +3,7 @@
 #include <app/ui/emoji/emoji_picker.h>
 #include <app/ui/emoji/emoji_recents.h>
 #include <app/ui/overlay_host.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/log.h>
 
 #include <QGraphicsEffect>
@@ -17,8 +18,6 @@
 namespace {
 
 struct PopupStyle {
-    static constexpr QRgb background = 0xFFFFFFFF;
-    static constexpr QRgb border = 0xFFE0E0E0;
     static constexpr qreal radius = 12;
     static constexpr int padding = 1;
     // Keeps the grid's square corners inside the rounded ones.
@@ -76,8 +75,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(PopupStyle::border), 1));
-        painter.setBrush(QColor::fromRgba(PopupStyle::background));
+        painter.setPen(QPen(QColor::fromRgba(Theme::palette().border), 1));
+        painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), PopupStyle::radius,
                                 PopupStyle::radius);
     }
@@ -114,7 +113,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, PopupStyle::shadowLayerAlpha));
+        painter.setBrush(Theme::withAlpha(Theme::palette().shadow, PopupStyle::shadowLayerAlpha));
         const int s = PopupStyle::shadowSpread;
         const QRectF box = QRectF(rect()).adjusted(s, s, -s, -s);
         for (int grow = 1; grow <= s; ++grow)

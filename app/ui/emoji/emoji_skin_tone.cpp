@@ -13,15 +13,9 @@ struct ToneStyle {
     static constexpr int shadowLayerAlpha = 5;
     static constexpr int padding = 10;
     static constexpr int titleHeight = 20;
-    static constexpr int titleFontSize = 12;
+    static constexpr int titleFontSize = TypeScale::small;
     static constexpr int spacing = 4;
     static constexpr qreal radius = 8;
-    static constexpr QRgb background = Theme::surfaceContainerLowest;
-    static constexpr QRgb border = Theme::outlineVariant;
-    static constexpr QRgb title = Theme::onSurfaceVariant;
-    static constexpr QRgb hover = Theme::surfaceContainerHigh;
-    static constexpr QRgb chosen = Theme::primaryContainer;
-    static constexpr QRgb chosenRing = Theme::primary;
 };
 
 void paintGlyph(QPainter& painter, const QString& text, int glyphSize, const QRect& cell,
@@ -63,7 +57,8 @@ void EmojiSkinToneButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovered || m_checked) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(m_checked ? ToneStyle::chosen : ToneStyle::hover));
+        painter.setBrush(QColor::fromRgba(m_checked ? Theme::palette().primaryContainer
+                                                    : Theme::palette().surfaceContainerHigh));
         painter.drawRoundedRect(rect(), ToneStyle::radius, ToneStyle::radius);
     }
     paintGlyph(painter, skinToneSample(m_tone), m_glyphSize, rect(), devicePixelRatioF());
@@ -123,15 +118,15 @@ void EmojiSkinTonePanel::paintEvent(QPaintEvent*) {
     const QRectF card = QRectF(rect()).adjusted(ToneStyle::shadow, ToneStyle::shadow,
                                                 -ToneStyle::shadow, -ToneStyle::shadow);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, ToneStyle::shadowLayerAlpha));
+    painter.setBrush(Theme::withAlpha(Theme::palette().shadow, ToneStyle::shadowLayerAlpha));
     for (int grow = 1; grow <= ToneStyle::shadow; ++grow)
         painter.drawRoundedRect(card.adjusted(-grow, -grow + 2, grow, grow + 2),
                                 ToneStyle::radius + grow, ToneStyle::radius + grow);
-    painter.setPen(QColor::fromRgba(ToneStyle::border));
-    painter.setBrush(QColor::fromRgba(ToneStyle::background));
+    painter.setPen(QColor::fromRgba(Theme::palette().outlineVariant));
+    painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), ToneStyle::radius,
                             ToneStyle::radius);
-    painter.setPen(QColor::fromRgba(ToneStyle::title));
+    painter.setPen(QColor::fromRgba(Theme::palette().onSurfaceVariant));
     painter.setFont(Theme::font(ToneStyle::titleFontSize, QFont::Medium));
     const QRect titleRect(int(card.left()) + ToneStyle::padding,
                           int(card.top()) + ToneStyle::padding - 4,
@@ -141,10 +136,11 @@ void EmojiSkinTonePanel::paintEvent(QPaintEvent*) {
         const auto tone = EmojiCatalog::SkinTone(t);
         const QRect cell = optionRect(tone);
         if (tone == m_tone || t == m_hovered) {
-            painter.setPen(tone == m_tone ? QPen(QColor::fromRgba(ToneStyle::chosenRing), 1.5)
+            painter.setPen(tone == m_tone ? QPen(QColor::fromRgba(Theme::palette().primary), 1.5)
                                           : Qt::NoPen);
-            painter.setBrush(
-                QColor::fromRgba(tone == m_tone ? ToneStyle::chosen : ToneStyle::hover));
+            painter.setBrush(QColor::fromRgba(tone == m_tone
+                                                  ? Theme::palette().primaryContainer
+                                                  : Theme::palette().surfaceContainerHigh));
             painter.drawRoundedRect(QRectF(cell).adjusted(1, 1, -1, -1), ToneStyle::radius,
                                     ToneStyle::radius);
         }

@@ -1,14 +1,26 @@
 #include "theme.h"
 
+#include <app/ui/style/style_sheet.h>
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
 
 namespace Theme {
 
+namespace detail {
+const Palette* current = &Palette::light;
+}
+
 QColor withOpacity(QRgb color, qreal opacity) {
     QColor c = QColor::fromRgba(color);
     c.setAlphaF(float(opacity));
+    return c;
+}
+
+QColor withAlpha(QRgb color, int alpha) {
+    QColor c = QColor::fromRgba(color);
+    c.setAlpha(alpha);
     return c;
 }
 
@@ -21,46 +33,54 @@ QFont font(int pixelSize, QFont::Weight weight) {
     return f;
 }
 
-void apply(QApplication& app) {
+void apply(QApplication& app, const Palette& colors) {
+    detail::current = &colors;
+    const Palette& c = colors;
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette p;
-    p.setColor(QPalette::Window, QColor::fromRgba(surface));
-    p.setColor(QPalette::WindowText, QColor::fromRgba(onSurface));
-    p.setColor(QPalette::Base, QColor::fromRgba(surfaceContainerLowest));
-    p.setColor(QPalette::AlternateBase, QColor::fromRgba(surfaceContainerLow));
-    p.setColor(QPalette::Text, QColor::fromRgba(onSurface));
-    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(onSurfaceVariant));
-    p.setColor(QPalette::Button, QColor::fromRgba(surfaceContainerLow));
-    p.setColor(QPalette::ButtonText, QColor::fromRgba(primary));
-    p.setColor(QPalette::Highlight, QColor::fromRgba(primary));
-    p.setColor(QPalette::HighlightedText, QColor::fromRgba(onPrimary));
-    p.setColor(QPalette::ToolTipBase, QColor::fromRgba(inverseSurface));
-    p.setColor(QPalette::ToolTipText, QColor::fromRgba(surfaceContainerLowest));
-    p.setColor(QPalette::Link, QColor::fromRgba(primary));
-    p.setColor(QPalette::Disabled, QPalette::Text, withOpacity(onSurface, 0.38));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(onSurface, 0.38));
+    p.setColor(QPalette::Window, QColor::fromRgba(c.surface));
+    p.setColor(QPalette::WindowText, QColor::fromRgba(c.onSurface));
+    p.setColor(QPalette::Base, QColor::fromRgba(c.surfaceContainerLowest));
+    p.setColor(QPalette::AlternateBase, QColor::fromRgba(c.surfaceContainerLow));
+    p.setColor(QPalette::Text, QColor::fromRgba(c.onSurface));
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(c.onSurfaceVariant));
+    p.setColor(QPalette::Button, QColor::fromRgba(c.surfaceContainerLow));
+    p.setColor(QPalette::ButtonText, QColor::fromRgba(c.primary));
+    p.setColor(QPalette::Highlight, QColor::fromRgba(c.primary));
+    p.setColor(QPalette::HighlightedText, QColor::fromRgba(c.onPrimary));
+    p.setColor(QPalette::ToolTipBase, QColor::fromRgba(c.inverseSurface));
+    p.setColor(QPalette::ToolTipText, QColor::fromRgba(c.surfaceContainerLowest));
+    p.setColor(QPalette::Link, QColor::fromRgba(c.primary));
+    p.setColor(QPalette::Disabled, QPalette::Text, withOpacity(c.onSurface, 0.38));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(c.onSurface, 0.38));
     app.setPalette(p);
-    app.setFont(font(14));
+    app.setFont(font(TypeScale::body));
     app.setStyleSheet(styleSheet());
 }
 
 QString styleSheet() {
+    const Palette& c = palette();
+    using StyleSheet::color;
     return QStringLiteral(R"(
-QToolTip { color: #FFFFFF; background: #303036; border: none; border-radius: 4px; padding: 4px 8px; }
-QLineEdit { background: #FFFFFF; border: 1px solid #767680; border-radius: 4px; padding: 8px 12px; selection-background-color: #515B92; }
-QLineEdit:focus { border: 2px solid #515B92; padding: 7px 11px; }
-QPushButton[kind="filled"] { background: #515B92; color: #FFFFFF; border: none; border-radius: 20px; padding: 0 24px; min-height: 40px; font-weight: 500; }
-QPushButton[kind="filled"]:hover { background: #5F68A0; }
-QPushButton[kind="filled"]:disabled { background: rgba(27,27,33,0.12); color: rgba(27,27,33,0.38); }
-QPushButton[kind="text"] { background: transparent; color: #515B92; border: none; border-radius: 20px; padding: 0 12px; min-height: 40px; font-weight: 500; }
-QPushButton[kind="text"]:hover { background: rgba(81,91,146,0.08); }
-QPushButton[kind="text"]:disabled { color: rgba(27,27,33,0.38); }
-QPushButton[kind="outlined"] { background: transparent; color: #515B92; border: 1px solid #767680; border-radius: 20px; padding: 0 24px; min-height: 40px; font-weight: 500; }
-QPushButton[kind="outlined"]:hover { background: rgba(81,91,146,0.08); }
-QPushButton[kind="danger"] { background: #BA1A1A; color: #FFFFFF; border: none; border-radius: 20px; padding: 0 24px; min-height: 40px; font-weight: 500; }
-QPushButton[kind="danger"]:disabled { background: rgba(27,27,33,0.12); color: rgba(27,27,33,0.38); }
+QToolTip { color: %1; background: %2; border: none; border-radius: 4px; padding: 4px 8px; }
+QLineEdit { background: %1; border: 1px solid %3; border-radius: 4px; padding: 8px 12px; selection-background-color: %4; }
+QLineEdit:focus { border: 2px solid %4; padding: 7px 11px; }
+QPushButton[kind="filled"] { background: %4; color: %5; border: none; border-radius: 20px; padding: 0 24px; min-height: 40px; font-weight: 500; }
+QPushButton[kind="filled"]:hover { background: %6; }
+QPushButton[kind="filled"]:disabled { background: %7; color: %8; }
+QPushButton[kind="text"] { background: transparent; color: %4; border: none; border-radius: 20px; padding: 0 12px; min-height: 40px; font-weight: 500; }
+QPushButton[kind="text"]:hover { background: %9; }
+QPushButton[kind="text"]:disabled { color: %8; }
+QPushButton[kind="outlined"] { background: transparent; color: %4; border: 1px solid %3; border-radius: 20px; padding: 0 24px; min-height: 40px; font-weight: 500; }
+QPushButton[kind="outlined"]:hover { background: %9; }
+QPushButton[kind="danger"] { background: %10; color: %11; border: none; border-radius: 20px; padding: 0 24px; min-height: 40px; font-weight: 500; }
+QPushButton[kind="danger"]:disabled { background: %7; color: %8; }
 QScrollArea { background: transparent; border: none; }
-)");
+)")
+        .arg(color(c.surfaceContainerLowest), color(c.inverseSurface), color(c.outline),
+             color(c.primary), color(c.onPrimary), color(c.primaryHovered),
+             color(c.onSurface, 0.12), color(c.onSurface, 0.38), color(c.primary, 0.08),
+             color(c.error), color(c.onError));
 }
 
 } // namespace Theme
