@@ -44,7 +44,9 @@ ParsedRule parsed(const QString& text) {
 } // namespace
 
 QString RecurrenceRule::problem(const QString& rule) {
-    return parsed(rule).problem;
+    ParsedRule read = parsed(rule);
+    std::free(read.rule.rscale);
+    return read.problem;
 }
 
 RecurrenceRule::RecurrenceRule(const QString& rule, const QDate& first)
@@ -52,6 +54,7 @@ RecurrenceRule::RecurrenceRule(const QString& rule, const QDate& first)
     if (!first.isValid() || first.year() < 1 || first.year() > 9999)
         throw AppError(QStringLiteral("A repeating event must begin in the years 1 to 9999."));
     ParsedRule read = parsed(rule);
+    m_rscale.reset(read.rule.rscale);
     if (!read.problem.isEmpty())
         throw AppError(read.problem);
     m_hasCount = read.rule.count > 0;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdlib>
+#include <memory>
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -45,6 +48,9 @@ public:
 private:
     bool inWeeks(const QDate& day) const;
 
+    // The rule's calendar scale, which libical allocates for the parsed rule and leaves to us;
+    // the iterator reads it until it is freed.
+    std::unique_ptr<char, void (*)(void*)> m_rscale{nullptr, &std::free};
     icalrecur_iterator_impl* m_iterator = nullptr;
     // BYWEEKNO and BYDAY of a rule with weeks from Monday. libical's iterator gives a stray day
     // first for such rules (a Tuesday of a "Monday of week 1" rule), so every day it gives is
