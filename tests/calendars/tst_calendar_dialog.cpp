@@ -37,6 +37,16 @@ template <class T> T* part(const QObject* dialog, const char* name) {
     return dialog->findChild<T*>(QLatin1String(name));
 }
 
+QLabel* titleLabel(const QObject* dialog) {
+    return TestSupport::namedChild<QLabel>(dialog, "dialogTitle");
+}
+QLineEdit* nameField(const QObject* dialog) {
+    return TestSupport::namedChild<QLineEdit>(dialog, "calendarName");
+}
+QPushButton* saveButton(const QObject* dialog) {
+    return TestSupport::namedChild<QPushButton>(dialog, "save");
+}
+
 } // namespace
 
 // The calendar dialog over the real SQLite backend, driven by clicks and keys in a window
@@ -138,34 +148,32 @@ ConfirmDialog* TestDesktopCalendarDialog::confirmation() {
 
 void TestDesktopCalendarDialog::newCalendarStartsBlankWithTheCursorInTheName() {
     DesktopCalendarDialog* dialog = open();
-    QVERIFY(waitUntil(
-        [&] { return TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->hasFocus(); }));
-    QCOMPARE(TestSupport::namedChild<QLabel>(dialog, "dialogTitle")->text(), "New Calendar");
+    QVERIFY(waitUntil([&] { return nameField(dialog)->hasFocus(); }));
+    QCOMPARE(titleLabel(dialog)->text(), "New Calendar");
     QVERIFY(!dialog->isEditing());
     QCOMPARE(dialog->selectedEmoji(), "📅");
     QCOMPARE(dialog->selectedColor(), "#6f97b8");
     QCOMPARE(part<CalendarColorChoice>(dialog, "colors")->selectedColor(), "#6f97b8");
     QCOMPARE(part<CalendarColorChoice>(dialog, "colors")->colors(), ColorMapper::offeredColors());
-    QVERIFY(TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->text().isEmpty());
-    QCOMPARE(TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->placeholderText(),
-             "Calendar name");
+    QVERIFY(nameField(dialog)->text().isEmpty());
+    QCOMPARE(nameField(dialog)->placeholderText(), "Calendar name");
     QVERIFY(part<QPushButton>(dialog, "delete") == nullptr);
-    QCOMPARE(TestSupport::namedChild<QPushButton>(dialog, "save")->text(), "Create");
-    QCOMPARE(backgroundOf(TestSupport::namedChild<QPushButton>(dialog, "save")), QRgb(0xFF6F97B8));
+    QCOMPARE(saveButton(dialog)->text(), "Create");
+    QCOMPARE(backgroundOf(saveButton(dialog)), QRgb(0xFF6F97B8));
     QCOMPARE(dialog->width(), DesktopCalendarDialog::Style::width);
 }
 
 void TestDesktopCalendarDialog::createWritesTheCalendarAndSelectsIt() {
     m_world->events().setSelectedCalendars({"general"});
     DesktopCalendarDialog* dialog = open();
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), "  Work  ");
+    QTest::keyClicks(nameField(dialog), "  Work  ");
 
     CalendarColorChoice* colors = part<CalendarColorChoice>(dialog, "colors");
     m_world->clickAt(colors, colors->circleRect(3).center());
     QCOMPARE(dialog->selectedColor(), "#90a583");
     QCOMPARE(colors->selectedColor(), "#90a583");
     // The main button previews the colour with a readable label.
-    QCOMPARE(backgroundOf(TestSupport::namedChild<QPushButton>(dialog, "save")), QRgb(0xFF90A583));
+    QCOMPARE(backgroundOf(saveButton(dialog)), QRgb(0xFF90A583));
 
     m_world->clickCentre(part<EmojiPickerPopup>(dialog, "emoji"));
     QVERIFY(waitUntil([&] { return part<EmojiPickerPopup>(dialog, "emoji")->isOpen(); }));
@@ -175,7 +183,7 @@ void TestDesktopCalendarDialog::createWritesTheCalendarAndSelectsIt() {
     QCOMPARE(dialog->selectedEmoji(), "✈️");
     QVERIFY(!part<EmojiPickerPopup>(dialog, "emoji")->isOpen());
 
-    m_world->clickCentre(TestSupport::namedChild<QPushButton>(dialog, "save"));
+    m_world->clickCentre(saveButton(dialog));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     const QString id = m_result.toString();
     QVERIFY(!id.isEmpty());
@@ -199,22 +207,22 @@ void TestDesktopCalendarDialog::editKeepsCreationTimeAndOrder() {
     const QString id = m_world->addCalendar("Trips", 5, "#d4a373", "🧳");
     const CalendarModel before = calendarAt(id);
     DesktopCalendarDialog* dialog = open(before);
-    QCOMPARE(TestSupport::namedChild<QLabel>(dialog, "dialogTitle")->text(), "Edit Calendar");
-    QCOMPARE(TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->text(), "Trips");
+    QCOMPARE(titleLabel(dialog)->text(), "Edit Calendar");
+    QCOMPARE(nameField(dialog)->text(), "Trips");
     QCOMPARE(dialog->selectedEmoji(), "🧳");
     QCOMPARE(dialog->selectedColor(), "#d4a373");
-    QCOMPARE(TestSupport::namedChild<QPushButton>(dialog, "save")->text(), "Update");
+    QCOMPARE(saveButton(dialog)->text(), "Update");
     QVERIFY(part<QPushButton>(dialog, "delete") &&
             part<QPushButton>(dialog, "delete")->isVisible());
     // Editing leaves the focus on the dialog, where its keys apply.
-    QVERIFY(!TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->hasFocus());
+    QVERIFY(!nameField(dialog)->hasFocus());
     QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()) || dialog->hasFocus());
 
-    TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->selectAll();
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), "Travel");
+    nameField(dialog)->selectAll();
+    QTest::keyClicks(nameField(dialog), "Travel");
     m_world->clickAt(part<CalendarColorChoice>(dialog, "colors"),
                      part<CalendarColorChoice>(dialog, "colors")->circleRect(1).center());
-    m_world->clickCentre(TestSupport::namedChild<QPushButton>(dialog, "save"));
+    m_world->clickCentre(saveButton(dialog));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QVERIFY(!m_result.isValid());
 
@@ -233,7 +241,7 @@ void TestDesktopCalendarDialog::editWithoutColourChoosesTheFirst() {
     DesktopCalendarDialog* dialog = open(calendarAt(id));
     QCOMPARE(dialog->selectedColor(), "#6f97b8");
     QCOMPARE(part<CalendarColorChoice>(dialog, "colors")->selectedColor(), "#6f97b8");
-    m_world->clickCentre(TestSupport::namedChild<QPushButton>(dialog, "save"));
+    m_world->clickCentre(saveButton(dialog));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QCOMPARE(CalendarModel::fromMap(storedCalendar(id)->data, id).color,
              std::optional<QString>("#6f97b8"));
@@ -248,57 +256,53 @@ void TestDesktopCalendarDialog::blankNameIsRefused_data() {
 void TestDesktopCalendarDialog::blankNameIsRefused() {
     QFETCH(QString, name);
     DesktopCalendarDialog* dialog = open();
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), name);
+    QTest::keyClicks(nameField(dialog), name);
     dialog->setFocus();
-    m_world->clickCentre(TestSupport::namedChild<QPushButton>(dialog, "save"));
+    m_world->clickCentre(saveButton(dialog));
 
     QVERIFY(dialog->showNameError());
     QVERIFY(part<QLabel>(dialog, "nameError")->isVisible());
     QCOMPARE(part<QLabel>(dialog, "nameError")->text(), "Please enter a name");
-    QVERIFY(TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->hasFocus());
+    QVERIFY(nameField(dialog)->hasFocus());
     const QRgb border =
-        TestSupport::namedChild<QLineEdit>(dialog, "calendarName")
-            ->grab()
-            .toImage()
-            .pixel(0, TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->height() / 2);
+        nameField(dialog)->grab().toImage().pixel(0, nameField(dialog)->height() / 2);
     QVERIFY2(qRed(border) > 200 && qGreen(border) < 150, qPrintable(QString::number(border, 16)));
     QVERIFY(TestSupport::settle(*m_database));
     QVERIFY(dialog->isOpen());
     QCOMPARE(m_database->writes(), 0);
-    QCOMPARE(TestSupport::namedChild<QPushButton>(dialog, "save")->text(), "Create");
+    QCOMPARE(saveButton(dialog)->text(), "Create");
 
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), "x");
+    QTest::keyClicks(nameField(dialog), "x");
     QVERIFY(!dialog->showNameError());
     QVERIFY(!part<QLabel>(dialog, "nameError")->isVisible());
 }
 
 void TestDesktopCalendarDialog::refusedWithoutSignedInUser() {
     DesktopCalendarDialog* dialog = open();
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), "Work");
+    QTest::keyClicks(nameField(dialog), "Work");
     m_world->backend().signOut();
     QVERIFY(waitUntil([&] { return !m_world->stores().auth().user(); }));
 
-    m_world->clickCentre(TestSupport::namedChild<QPushButton>(dialog, "save"));
+    m_world->clickCentre(saveButton(dialog));
     QCOMPARE(m_world->notice(), "Please sign in to manage calendars");
     QVERIFY(!dialog->isSaving());
-    QCOMPARE(TestSupport::namedChild<QPushButton>(dialog, "save")->text(), "Create");
+    QCOMPARE(saveButton(dialog)->text(), "Create");
     QVERIFY(dialog->isOpen());
     QCOMPARE(m_database->writes(), 0);
 }
 
 void TestDesktopCalendarDialog::saveWhileSavingIsDropped() {
     DesktopCalendarDialog* dialog = open();
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), "Work");
+    QTest::keyClicks(nameField(dialog), "Work");
     m_database->holdWrites(true);
-    m_world->clickCentre(TestSupport::namedChild<QPushButton>(dialog, "save"));
+    m_world->clickCentre(saveButton(dialog));
     QVERIFY(waitUntil([&] { return m_database->waiting() == 1; }));
-    QCOMPARE(TestSupport::namedChild<QPushButton>(dialog, "save")->text(), "Saving...");
-    QCOMPARE(backgroundOf(TestSupport::namedChild<QPushButton>(dialog, "save")), QRgb(0xFFE0E0E0));
+    QCOMPARE(saveButton(dialog)->text(), "Saving...");
+    QCOMPARE(backgroundOf(saveButton(dialog)), QRgb(0xFFE0E0E0));
 
-    m_world->clickCentre(TestSupport::namedChild<QPushButton>(dialog, "save"));
-    QTest::keyClick(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), Qt::Key_Return,
-                    Qt::ControlModifier);
-    QTest::keyClick(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), Qt::Key_Return);
+    m_world->clickCentre(saveButton(dialog));
+    QTest::keyClick(nameField(dialog), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(nameField(dialog), Qt::Key_Return);
     QVERIFY(TestSupport::settle(*m_database));
     QCOMPARE(m_database->writes(), 1);
 
@@ -320,22 +324,21 @@ void TestDesktopCalendarDialog::saveFailureKeepsTheEntries() {
     if (editing)
         calendar = calendarAt(m_world->addCalendar("Work", 0, "#6f97b8"));
     DesktopCalendarDialog* dialog = open(calendar);
-    TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->setText(QString());
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), "Renamed");
+    nameField(dialog)->setText(QString());
+    QTest::keyClicks(nameField(dialog), "Renamed");
     m_database->failWrites(true);
-    m_world->clickCentre(TestSupport::namedChild<QPushButton>(dialog, "save"));
+    m_world->clickCentre(saveButton(dialog));
 
     QVERIFY(waitUntil([&] { return !m_world->notice().isEmpty(); }));
     QCOMPARE(m_world->notice(), "Error saving calendar: " + failure);
     QVERIFY(dialog->isOpen());
     QVERIFY(!dialog->isSaving());
-    QCOMPARE(TestSupport::namedChild<QPushButton>(dialog, "save")->text(),
-             editing ? "Update" : "Create");
-    QCOMPARE(TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->text(), "Renamed");
+    QCOMPARE(saveButton(dialog)->text(), editing ? "Update" : "Create");
+    QCOMPARE(nameField(dialog)->text(), "Renamed");
 
     // The button works again.
     m_database->failWrites(false);
-    m_world->clickCentre(TestSupport::namedChild<QPushButton>(dialog, "save"));
+    m_world->clickCentre(saveButton(dialog));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QCOMPARE(m_world->stored(CalendarModel::collection).size(), 1);
     QCOMPARE(m_world->stored(CalendarModel::collection).first().data.value("name").toString(),
@@ -577,18 +580,17 @@ void TestDesktopCalendarDialog::keys() {
         calendar = calendarAt(m_world->addCalendar("Work", 0));
     DesktopCalendarDialog* dialog = open(calendar);
     if (!editing)
-        QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), "Home");
+        QTest::keyClicks(nameField(dialog), "Home");
     if (inNameField)
-        TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->setFocus();
+        nameField(dialog)->setFocus();
     else
         dialog->setFocus();
     QVERIFY(waitUntil([&] {
-        return QApplication::focusWidget() ==
-               (inNameField ? static_cast<QWidget*>(
-                                  TestSupport::namedChild<QLineEdit>(dialog, "calendarName"))
-                            : static_cast<QWidget*>(dialog));
+        return QApplication::focusWidget() == (inNameField
+                                                   ? static_cast<QWidget*>(nameField(dialog))
+                                                   : static_cast<QWidget*>(dialog));
     }));
-    const QString nameBefore = TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->text();
+    const QString nameBefore = nameField(dialog)->text();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(TestSupport::settle(*m_database));
@@ -606,7 +608,7 @@ void TestDesktopCalendarDialog::keys() {
         QVERIFY(dialog->isOpen());
         QVERIFY(confirmation() == nullptr);
         QCOMPARE(m_database->writes(), 0);
-        QCOMPARE(TestSupport::namedChild<QLineEdit>(dialog, "calendarName")->text(),
+        QCOMPARE(nameField(dialog)->text(),
                  outcome == "edited" ? nameBefore.chopped(1) : nameBefore);
     }
 }
@@ -621,7 +623,7 @@ void TestDesktopCalendarDialog::closingDoesNotSave_data() {
 void TestDesktopCalendarDialog::closingDoesNotSave() {
     QFETCH(QString, how);
     DesktopCalendarDialog* dialog = open();
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), "Unsaved");
+    QTest::keyClicks(nameField(dialog), "Unsaved");
     if (how == "close")
         m_world->clickCentre(part<IconButton>(dialog, "close"));
     else if (how == "cancel")

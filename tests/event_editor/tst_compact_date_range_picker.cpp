@@ -73,26 +73,23 @@ private:
         m_window->place(m_picker, QRect(280, 120, 300, 40));
         QVERIFY(m_window->exposed());
     }
+    DateRangePopup* popup() const { return TestSupport::topOverlay<DateRangePopup>(m_picker); }
+    DateRangeGrid* grid() const {
+        return TestSupport::namedChild<DateRangeGrid>(popup(), "DateRangeGrid");
+    }
+    QPushButton* doneButton() const {
+        return TestSupport::namedChild<QPushButton>(popup(), "DateRangeDone");
+    }
     DateRangePopup* open() {
         m_window->clickCentre(m_picker);
-        return TestSupport::topOverlay<DateRangePopup>(m_picker);
+        return popup();
     }
-    void clickDay(QDate day) {
-        m_window->clickAt(TestSupport::namedChild<DateRangeGrid>(
-                              TestSupport::topOverlay<DateRangePopup>(m_picker), "DateRangeGrid"),
-                          pointOfDay(day));
-    }
+    void clickDay(QDate day) { m_window->clickAt(grid(), pointOfDay(day)); }
     void clickTarget(int target) {
-        m_window->clickAt(TestSupport::namedChild<DateRangeGrid>(
-                              TestSupport::topOverlay<DateRangePopup>(m_picker), "DateRangeGrid"),
-                          DatePickerLayout::targetRect(target).center());
+        m_window->clickAt(grid(), DatePickerLayout::targetRect(target).center());
     }
     QString shownMonth() {
-        return formatDate(TestSupport::namedChild<DateRangeGrid>(
-                              TestSupport::topOverlay<DateRangePopup>(m_picker), "DateRangeGrid")
-                              ->layout()
-                              .month(),
-                          QStringLiteral("MMMM yyyy"));
+        return formatDate(grid()->layout().month(), QStringLiteral("MMMM yyyy"));
     }
 
 private slots:
@@ -182,17 +179,15 @@ private slots:
         QVERIFY(open());
         for (QDate day : clicks)
             clickDay(day);
-        QCOMPARE(promptLabel(TestSupport::topOverlay<DateRangePopup>(m_picker))->text(), prompt);
+        QCOMPARE(promptLabel(popup())->text(), prompt);
         QCOMPARE(changed.count(), 0); // nothing reaches the host before "Done"
         QCOMPARE(m_picker->startDate(), QDate(2025, 3, 10));
 
-        QTest::mouseClick(TestSupport::namedChild<QPushButton>(
-                              TestSupport::topOverlay<DateRangePopup>(m_picker), "DateRangeDone"),
-                          Qt::LeftButton);
+        QTest::mouseClick(doneButton(), Qt::LeftButton);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toDate(), first);
         QCOMPARE(changed[0][1].toDate(), last);
-        QVERIFY(!TestSupport::topOverlay<DateRangePopup>(m_picker));
+        QVERIFY(!popup());
         QVERIFY(m_window->host().routes().isEmpty());
     }
 
@@ -204,9 +199,7 @@ private slots:
         clickTarget(DatePickerLayout::nextTarget);
         QCOMPARE(shownMonth(), QStringLiteral("April 2025"));
         clickDay(QDate(2025, 4, 3));
-        QTest::mouseClick(TestSupport::namedChild<QPushButton>(
-                              TestSupport::topOverlay<DateRangePopup>(m_picker), "DateRangeDone"),
-                          Qt::LeftButton);
+        QTest::mouseClick(doneButton(), Qt::LeftButton);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toDate(), QDate(2025, 3, 28));
         QCOMPARE(changed[0][1].toDate(), QDate(2025, 4, 3));
@@ -217,17 +210,11 @@ private slots:
         makePicker(QDate(2025, 3, 10), QDate(2025, 3, 14));
         QSignalSpy changed(m_picker, &CompactDateRangePicker::changed);
         QVERIFY(open());
-        m_window->clickAt(TestSupport::namedChild<DateRangeGrid>(
-                              TestSupport::topOverlay<DateRangePopup>(m_picker), "DateRangeGrid"),
-                          DatePickerLayout::targetRect(0).center());
-        m_window->clickAt(TestSupport::namedChild<DateRangeGrid>(
-                              TestSupport::topOverlay<DateRangePopup>(m_picker), "DateRangeGrid"),
-                          DatePickerLayout::targetRect(41).center());
-        QVERIFY(TestSupport::topOverlay<DateRangePopup>(m_picker));
-        QCOMPARE(promptLabel(TestSupport::topOverlay<DateRangePopup>(m_picker))->text(),
-                 QStringLiteral("Select start date"));
-        QCOMPARE(TestSupport::topOverlay<DateRangePopup>(m_picker)->selection().selectedStartDate(),
-                 QDate(2025, 3, 10));
+        m_window->clickAt(grid(), DatePickerLayout::targetRect(0).center());
+        m_window->clickAt(grid(), DatePickerLayout::targetRect(41).center());
+        QVERIFY(popup());
+        QCOMPARE(promptLabel(popup())->text(), QStringLiteral("Select start date"));
+        QCOMPARE(popup()->selection().selectedStartDate(), QDate(2025, 3, 10));
     }
 
     void quickRanges_data() {
@@ -301,9 +288,7 @@ private slots:
                                   : DatePickerLayout::nextTarget);
         QCOMPARE(shownMonth(), month);
         // Navigation leaves the working copy alone.
-        QTest::mouseClick(TestSupport::namedChild<QPushButton>(
-                              TestSupport::topOverlay<DateRangePopup>(m_picker), "DateRangeDone"),
-                          Qt::LeftButton);
+        QTest::mouseClick(doneButton(), Qt::LeftButton);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toDate(), start);
         QCOMPARE(changed[0][1].toDate(), start.addDays(2));
@@ -323,10 +308,10 @@ private slots:
         clickTarget(DatePickerLayout::nextTarget);
         clickTarget(DatePickerLayout::nextTarget);
         // A click on the card's own padding is not outside.
-        m_window->clickAt(TestSupport::topOverlay<DateRangePopup>(m_picker), QPoint(4, 4));
-        QVERIFY(TestSupport::topOverlay<DateRangePopup>(m_picker));
+        m_window->clickAt(popup(), QPoint(4, 4));
+        QVERIFY(popup());
         m_window->clickAt(&m_window->root(), where);
-        QVERIFY(!TestSupport::topOverlay<DateRangePopup>(m_picker));
+        QVERIFY(!popup());
         QVERIFY(m_window->host().routes().isEmpty());
         QCOMPARE(changed.count(), 0);
         QCOMPARE(m_picker->startDate(), QDate(2025, 3, 10));
@@ -356,14 +341,11 @@ private slots:
         QVERIFY(open());
         clickDay(QDate(2025, 3, 20));
         clickDay(QDate(2025, 3, 21));
-        QTest::mouseClick(TestSupport::namedChild<QPushButton>(
-                              TestSupport::topOverlay<DateRangePopup>(m_picker), "DateRangeDone"),
-                          Qt::LeftButton);
+        QTest::mouseClick(doneButton(), Qt::LeftButton);
         QCOMPARE(m_picker->startDate(), QDate(2025, 3, 20));
         // The reopened popup starts from the new range.
         QVERIFY(open());
-        QCOMPARE(TestSupport::topOverlay<DateRangePopup>(m_picker)->selection().selectedStartDate(),
-                 QDate(2025, 3, 20));
+        QCOMPARE(popup()->selection().selectedStartDate(), QDate(2025, 3, 20));
     }
 
     // What a cell shows, read from the painted page: chosen ends filled with the accent,
@@ -384,7 +366,7 @@ private slots:
         QFETCH(bool, ringed);
         makePicker(QDate(2025, 3, 10), QDate(2025, 3, 17));
         QVERIFY(open());
-        DateRangePopup* popup = TestSupport::topOverlay<DateRangePopup>(m_picker);
+        DateRangePopup* popup = this->popup();
         DateRangeGrid* grid = TestSupport::namedChild<DateRangeGrid>(popup, "DateRangeGrid");
         const QImage page = popup->grab().toImage();
         const qreal scale = page.devicePixelRatio();

@@ -49,6 +49,10 @@ template <class T> T* part(const QObject* dialog, const char* name) {
     return dialog->findChild<T*>(QLatin1String(name));
 }
 
+QLineEdit* titleField(const QObject* dialog) {
+    return TestSupport::namedChild<QLineEdit>(dialog, "eventTitle");
+}
+
 } // namespace
 
 // The event dialog over the real SQLite backend, driven by clicks and keys in a window
@@ -140,10 +144,8 @@ void TestDesktopEventDialog::open(QDate start, QDate end, std::optional<EventMod
     m_route = m_window->host().showModal(m_dialog);
     // After the first frame a new event picks its calendar and the title takes the focus;
     // an existing event leaves the focus on the dialog.
-    QVERIFY(waitUntil([this, isNew] {
-        return isNew ? TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->hasFocus()
-                     : m_dialog->hasFocus();
-    }));
+    QVERIFY(waitUntil(
+        [this, isNew] { return isNew ? titleField(m_dialog)->hasFocus() : m_dialog->hasFocus(); }));
 }
 
 void TestDesktopEventDialog::startListening(bool calendars) {
@@ -285,7 +287,7 @@ void TestDesktopEventDialog::headerFollowsTheRange() {
     // A new event is written only on "Create".
     QCOMPARE(m_database->adds() + m_database->updates(), 0);
     // Focus went into the title field after the first frame.
-    QVERIFY(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->hasFocus());
+    QVERIFY(titleField(m_dialog)->hasFocus());
 }
 
 void TestDesktopEventDialog::headerFollowsMidnight() {
@@ -337,8 +339,7 @@ void TestDesktopEventDialog::createWritesTheEventAndSelectsItsCalendar() {
     QVERIFY(waitUntil([this] { return m_stores->calendars().calendars().size() == 2; }));
     open(QDate(2025, 3, 20), QDate(2025, 3, 22));
     chooseCalendar(work);
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"),
-                     QStringLiteral("  Ski trip "));
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral("  Ski trip "));
     m_window->clickCentre(part<QPushButton>(m_dialog, "create"));
     const QVariant result = TestSupport::await(m_route->result());
 
@@ -372,9 +373,8 @@ void TestDesktopEventDialog::calendarsArrivingLaterAreUsedAtSave() {
     QVERIFY(TestSupport::namedChild<CalendarButton>(m_dialog, "calendar")
                 ->isVisible()); // rebuilt when the store notified
     QCOMPARE(m_dialog->selectedCalendarId(), std::nullopt);
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"),
-                     QStringLiteral("Dentist"));
-    QTest::keyClick(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"), Qt::Key_Return);
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral("Dentist"));
+    QTest::keyClick(titleField(m_dialog), Qt::Key_Return);
     QVERIFY(waitUntil([this] { return !m_route; }));
     const QList<DocumentSnapshot> documents = storedEvents();
     QCOMPARE(documents.size(), 1);
@@ -396,23 +396,21 @@ void TestDesktopEventDialog::emptyTitleIsRefused() {
     if (existing) {
         const EventModel event = addEvent(QStringLiteral("Birthday"));
         open(event.startDay(), event.endDay(), event);
-        TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->clear();
-        TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->setFocus();
+        titleField(m_dialog)->clear();
+        titleField(m_dialog)->setFocus();
     } else {
         open(QDate(2025, 3, 20), QDate(2025, 3, 20));
     }
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"), typed);
+    QTest::keyClicks(titleField(m_dialog), typed);
     m_dialog->setFocus();
     QTest::keyClick(m_dialog, Qt::Key_Return);
 
     QVERIFY(m_dialog->showTitleError());
     QVERIFY(part<QLabel>(m_dialog, "titleError")->isVisible());
     QCOMPARE(part<QLabel>(m_dialog, "titleError")->text(), QStringLiteral("Please enter a title"));
-    QCOMPARE(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")
-                 ->palette()
-                 .color(QPalette::PlaceholderText),
+    QCOMPARE(titleField(m_dialog)->palette().color(QPalette::PlaceholderText),
              QColor(0xE5, 0x73, 0x73));
-    QVERIFY(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->hasFocus());
+    QVERIFY(titleField(m_dialog)->hasFocus());
     // A change of colour does not save an event without a title either.
     if (existing)
         chooseColor(QStringLiteral("#83b7b8"));
@@ -420,12 +418,10 @@ void TestDesktopEventDialog::emptyTitleIsRefused() {
     QCOMPARE(m_database->adds() + m_database->updates(), 0);
     QVERIFY(m_route && m_route->isOpen());
 
-    QTest::keyClick(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"), Qt::Key_A);
+    QTest::keyClick(titleField(m_dialog), Qt::Key_A);
     QVERIFY(!m_dialog->showTitleError());
     QVERIFY(!part<QLabel>(m_dialog, "titleError")->isVisible());
-    QCOMPARE(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")
-                 ->palette()
-                 .color(QPalette::PlaceholderText),
+    QCOMPARE(titleField(m_dialog)->palette().color(QPalette::PlaceholderText),
              QColor(0xBD, 0xBD, 0xBD));
 }
 
@@ -445,8 +441,7 @@ void TestDesktopEventDialog::refusedWithoutUserOrCalendar() {
         QVERIFY(waitUntil([this] { return !m_stores->auth().user(); }));
     }
     open(QDate(2025, 3, 20), QDate(2025, 3, 20));
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"),
-                     QStringLiteral("Dentist"));
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral("Dentist"));
     m_window->clickCentre(part<QPushButton>(m_dialog, "create"));
     QCOMPARE(notice(), message);
     QVERIFY(!m_dialog->isSaving());
@@ -467,10 +462,9 @@ void TestDesktopEventDialog::editSavesEachChooserChangeOnce() {
     QCOMPARE(m_dialog->selectedCalendarId(), std::optional<QString>("general"));
 
     // Typing alone saves nothing.
-    TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->setFocus();
-    TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->end(false);
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"),
-                     QStringLiteral(" party"));
+    titleField(m_dialog)->setFocus();
+    titleField(m_dialog)->end(false);
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral(" party"));
     QTest::qWait(0);
     QCOMPARE(m_database->updates(), 0);
 
@@ -601,8 +595,7 @@ void TestDesktopEventDialog::saveFailureShowsTheError() {
     if (existing) {
         chooseColor(QStringLiteral("#90a583"));
     } else {
-        QTest::keyClicks(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"),
-                         QStringLiteral("Dentist"));
+        QTest::keyClicks(titleField(m_dialog), QStringLiteral("Dentist"));
         m_window->clickCentre(part<QPushButton>(m_dialog, "create"));
     }
     QVERIFY(waitUntil([this] { return !notice().isEmpty(); }));
@@ -610,8 +603,7 @@ void TestDesktopEventDialog::saveFailureShowsTheError() {
     QVERIFY(!m_dialog->isSaving());
     QVERIFY(!m_dialog->showSaved());
     QVERIFY(m_route && m_route->isOpen());
-    QCOMPARE(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->text(),
-             existing ? event.title : QStringLiteral("Dentist"));
+    QCOMPARE(titleField(m_dialog)->text(), existing ? event.title : QStringLiteral("Dentist"));
     QCOMPARE(storedEvents().size(), 1);
     QCOMPARE(EventModel::fromDocument(*storedEvent(event.id)), event);
 }
@@ -732,12 +724,11 @@ void TestDesktopEventDialog::closingLosesTypedText() {
         open(event.startDay(), event.endDay(), event);
     else
         open(QDate(2025, 3, 20), QDate(2025, 3, 20));
-    TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->setFocus();
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"),
-                     QStringLiteral(" typed"));
+    titleField(m_dialog)->setFocus();
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral(" typed"));
     QSignalSpy closed(m_route.get(), &OverlayRoute::closed);
     if (how == "escape")
-        QTest::keyClick(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"), Qt::Key_Escape);
+        QTest::keyClick(titleField(m_dialog), Qt::Key_Escape);
     else if (how == "outside")
         m_window->clickAt(&m_window->root(), QPoint(20, 20));
     else
@@ -754,12 +745,10 @@ void TestDesktopEventDialog::enterSavesAndCloses() {
     startListening();
     const EventModel event = addEvent(QStringLiteral("Birthday"));
     open(event.startDay(), event.endDay(), event);
-    TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->setFocus();
-    TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->selectAll();
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"),
-                     QStringLiteral("Wedding"));
-    QTest::keyClick(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"), Qt::Key_Return,
-                    Qt::ControlModifier);
+    titleField(m_dialog)->setFocus();
+    titleField(m_dialog)->selectAll();
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral("Wedding"));
+    QTest::keyClick(titleField(m_dialog), Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(waitUntil([this] { return !m_route; }));
     QCOMPARE(m_database->updates(), 1);
     QCOMPARE(EventModel::fromDocument(*storedEvent(event.id)).title, QStringLiteral("Wedding"));
@@ -769,14 +758,12 @@ void TestDesktopEventDialog::keypadEnterSavesWithoutClosing() {
     startListening();
     const EventModel event = addEvent(QStringLiteral("Birthday"));
     open(event.startDay(), event.endDay(), event);
-    TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->setFocus();
-    TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle")->selectAll();
-    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"),
-                     QStringLiteral("Wedding"));
+    titleField(m_dialog)->setFocus();
+    titleField(m_dialog)->selectAll();
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral("Wedding"));
     // The field's completion saves; its submission then meets the save in flight and is
     // dropped, so the dialog stays open.
-    QTest::keyClick(TestSupport::namedChild<QLineEdit>(m_dialog, "eventTitle"), Qt::Key_Enter,
-                    Qt::KeypadModifier);
+    QTest::keyClick(titleField(m_dialog), Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(saved(1));
     QVERIFY(m_route && m_route->isOpen());
     QVERIFY(m_dialog->showSaved());
@@ -807,7 +794,7 @@ void TestDesktopEventDialog::calendarScreenOpensTheDialog() {
     screen->onEventTap(event);
     QVERIFY(openDialog());
     QVERIFY(!openDialog()->isNew());
-    QCOMPARE(TestSupport::namedChild<QLineEdit>(openDialog(), "eventTitle")->text(), event.title);
+    QCOMPARE(titleField(openDialog())->text(), event.title);
     QCOMPARE(openDialog()->selectedStartDate(), QDate(2025, 3, 20));
     QCOMPARE(openDialog()->selectedEndDate(), QDate(2025, 3, 22));
 }

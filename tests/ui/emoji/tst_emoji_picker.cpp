@@ -34,7 +34,7 @@ struct PickerWindow {
     }
 
     EmojiGridView* grid() const {
-        return TestSupport::namedChild<EmojiGridView>(picker, "EmojiGrid");
+        return TestSupport::namedChild<EmojiGridView>(picker.get(), "EmojiGrid");
     }
     EmojiCategoryBar* categoryBar() const {
         return TestSupport::namedChild<EmojiCategoryBar>(picker.get(), "EmojiCategoryBar");
