@@ -106,7 +106,11 @@ struct Window {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    EmojiGridView* grid() const { return popup->picker()->grid(); }
+    // The grid of the open popup, found the way a user reaches it: on the window's top layer.
+    EmojiGridView* grid() const {
+        return OverlayHost::of(popup)->top()->content()->findChild<EmojiGridView*>(
+            QStringLiteral("EmojiGrid"));
+    }
 
     // Lets idle time draw the glyphs still missing in the view.
     Cost completeView() const {

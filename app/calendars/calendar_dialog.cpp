@@ -114,6 +114,7 @@ QWidget* DesktopCalendarDialog::buildHeader() {
     m_title =
         label(isEditing() ? QStringLiteral("Edit Calendar") : QStringLiteral("New Calendar"),
               Theme::font(Style::titleSize, QFont::Medium), Theme::palette().onSurface, header);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_close = new IconButton(PanelIcons::paintClose, 32, 18, header);
     m_close->setObjectName(QStringLiteral("close"));
     m_close->setToolTip(QStringLiteral("Close"));
@@ -183,6 +184,7 @@ EditorFooter* DesktopCalendarDialog::buildFooter() {
     m_cancel->setStyleSheet(EditorFooter::tintedLinkStyle(Theme::palette().textSecondary));
     connect(m_cancel, &QPushButton::clicked, this, [this] { closeDialog(); });
     m_main = footer->addButton(QString());
+    m_main->setObjectName(QStringLiteral("save"));
     connect(m_main, &QPushButton::clicked, this, [this] { saveCalendar(); });
     m_spinner = new BusySpinner(QColor::fromRgba(Theme::palette().textMuted), spinnerSize, m_main);
     m_spinner->move(spinnerLeft, (EditorFooter::Style::buttonHeight - spinnerSize) / 2);

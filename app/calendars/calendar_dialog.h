@@ -56,11 +56,6 @@ public:
     QString selectedEmoji() const { return m_selectedEmoji; }
     QString selectedColor() const { return m_selectedColor; }
 
-    // Parts the calendar panel's tests reach; the others carry object names.
-    QLabel* titleLabel() const { return m_title; }
-    QLineEdit* nameField() const { return m_name; }
-    QPushButton* mainButton() const { return m_main; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

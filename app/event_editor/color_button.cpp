@@ -33,10 +33,6 @@ bool ColorButton::isPickerOpen() const {
     return m_route && m_route->isOpen();
 }
 
-ColorPalettePopup* ColorButton::popup() const {
-    return isPickerOpen() ? m_popup.get() : nullptr;
-}
-
 void ColorButton::togglePicker() {
     if (isPickerOpen()) {
         closePicker();

@@ -27,8 +27,6 @@ public:
 
     void togglePicker();
     bool isPickerOpen() const;
-    // The open palette; nullptr while closed.
-    ColorPalettePopup* popup() const;
 
 signals:
     void changed(const QString& color);

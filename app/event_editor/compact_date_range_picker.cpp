@@ -40,10 +40,6 @@ bool CompactDateRangePicker::isPickerOpen() const {
     return m_route && m_route->isOpen();
 }
 
-DateRangePopup* CompactDateRangePicker::popup() const {
-    return isPickerOpen() ? m_popup.get() : nullptr;
-}
-
 void CompactDateRangePicker::togglePicker() {
     if (isPickerOpen())
         closePicker();

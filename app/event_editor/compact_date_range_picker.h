@@ -40,8 +40,6 @@ public:
     // Removes the popup, if any, reporting nothing.
     void closePicker();
     bool isPickerOpen() const;
-    // The open popup; nullptr while closed.
-    DateRangePopup* popup() const;
 
 signals:
     // A range confirmed with "Done".

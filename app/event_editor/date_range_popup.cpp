@@ -26,6 +26,7 @@ DateRangePopup::DateRangePopup(QDate startDate, QDate endDate, QColor accent, QW
     column->addWidget(m_prompt);
 
     m_grid = new DateRangeGrid(m_selection, accent, this);
+    m_grid->setObjectName(QStringLiteral("DateRangeGrid"));
     column->addWidget(m_grid, 0, Qt::AlignHCenter);
     connect(m_grid, &DateRangeGrid::dayClicked, this, [this](QDate day) {
         m_selection.onDayTap(day);
@@ -55,6 +56,7 @@ DateRangePopup::DateRangePopup(QDate startDate, QDate endDate, QColor accent, QW
     column->addLayout(quick);
 
     m_done = buildDoneButton(accent);
+    m_done->setObjectName(QStringLiteral("DateRangeDone"));
     column->addWidget(m_done);
     selectionChanged();
 }

@@ -30,8 +30,6 @@ public:
     DateRangePopup(QDate startDate, QDate endDate, QColor accent, QWidget* parent = nullptr);
 
     const DateRangeSelection& selection() const { return m_selection; }
-    DateRangeGrid* grid() const { return m_grid; }
-    QPushButton* doneButton() const { return m_done; }
 
 signals:
     void doneClicked();

@@ -101,6 +101,7 @@ QWidget* DesktopEventDialog::buildTitleRow() {
     m_titleRow = new EmojiNameRow(Style::emoji(), 2, QStringLiteral("Please enter a title"),
                                   &m_stores.settings(), this);
     m_titleRow->errorLabel()->setObjectName(QStringLiteral("titleError"));
+    m_titleRow->emojiPopup()->setObjectName(QStringLiteral("emoji"));
     connect(m_titleRow, &EmojiNameRow::emojiPicked, this, [this](const QString& emoji) {
         m_selectedEmoji = emoji;
         refresh();
@@ -146,6 +147,7 @@ QWidget* DesktopEventDialog::buildChooserRow() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_calendarButton = new CalendarButton(box);
+    m_calendarButton->setObjectName(QStringLiteral("calendar"));
     connect(m_calendarButton, &CalendarButton::changed, this, [this](const QString& id) {
         m_selectedCalendarId = id;
         refresh();

@@ -73,11 +73,6 @@ public:
     QString selectedColor() const { return m_selectedColor; }
     std::optional<QString> selectedCalendarId() const { return m_selectedCalendarId; }
 
-    // Parts the window's layer tests reach; the others carry object names.
-    QLineEdit* titleField() const { return m_title; }
-    EmojiPickerPopup* emojiPopup() const { return m_titleRow->emojiPopup(); }
-    CalendarButton* calendarButton() const { return m_calendarButton; }
-
 protected:
     void onFirstFrame() override;
     void onClosed() override;

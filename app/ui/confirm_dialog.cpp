@@ -58,10 +58,12 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     column->addSpacing(20);
 
     m_cancel = new QPushButton(cancelLabel, this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setStyleSheet(buttonStyle(QColor::fromRgba(Theme::palette().textSecondary),
                                         Qt::transparent,
                                         Theme::withOpacity(Theme::palette().onSurface, 0.08)));
     m_confirm = new QPushButton(confirmLabel, this);
+    m_confirm->setObjectName(QStringLiteral("confirm"));
     const QColor red = QColor::fromRgba(Theme::palette().danger);
     m_confirm->setStyleSheet(
         buttonStyle(QColor::fromRgba(Theme::palette().onError), red, red.darker(112)));

@@ -30,9 +30,6 @@ public:
     static QCoro::Task<bool> ask(QWidget* context, QString title, QString text, QString cancelLabel,
                                  QString confirmLabel);
 
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* confirmButton() const { return m_confirm; }
-
 signals:
     void answered(bool confirmed);
 

@@ -1,4 +1,6 @@
+#include <tests/support/named_child.h>
 #include <tests/support/panels_world.h>
+#include <tests/support/top_overlay.h>
 
 #include <app/calendars/calendar_dialog.h>
 #include <app/calendars/calendar_dialog_parts.h>
@@ -33,6 +35,16 @@ QRgb backgroundOf(QWidget* widget) {
 // A part of the dialog, found by its object name.
 template <class T> T* part(const QObject* dialog, const char* name) {
     return dialog->findChild<T*>(QLatin1String(name));
+}
+
+QLabel* titleLabel(const QObject* dialog) {
+    return TestSupport::namedChild<QLabel>(dialog, "dialogTitle");
+}
+QLineEdit* nameField(const QObject* dialog) {
+    return TestSupport::namedChild<QLineEdit>(dialog, "calendarName");
+}
+QPushButton* saveButton(const QObject* dialog) {
+    return TestSupport::namedChild<QPushButton>(dialog, "save");
 }
 
 } // namespace
@@ -136,40 +148,42 @@ ConfirmDialog* TestDesktopCalendarDialog::confirmation() {
 
 void TestDesktopCalendarDialog::newCalendarStartsBlankWithTheCursorInTheName() {
     DesktopCalendarDialog* dialog = open();
-    QVERIFY(waitUntil([&] { return dialog->nameField()->hasFocus(); }));
-    QCOMPARE(dialog->titleLabel()->text(), "New Calendar");
+    QVERIFY(waitUntil([&] { return nameField(dialog)->hasFocus(); }));
+    QCOMPARE(titleLabel(dialog)->text(), "New Calendar");
     QVERIFY(!dialog->isEditing());
     QCOMPARE(dialog->selectedEmoji(), "📅");
     QCOMPARE(dialog->selectedColor(), "#6f97b8");
     QCOMPARE(part<CalendarColorChoice>(dialog, "colors")->selectedColor(), "#6f97b8");
     QCOMPARE(part<CalendarColorChoice>(dialog, "colors")->colors(), ColorMapper::offeredColors());
-    QVERIFY(dialog->nameField()->text().isEmpty());
-    QCOMPARE(dialog->nameField()->placeholderText(), "Calendar name");
+    QVERIFY(nameField(dialog)->text().isEmpty());
+    QCOMPARE(nameField(dialog)->placeholderText(), "Calendar name");
     QVERIFY(part<QPushButton>(dialog, "delete") == nullptr);
-    QCOMPARE(dialog->mainButton()->text(), "Create");
-    QCOMPARE(backgroundOf(dialog->mainButton()), QRgb(0xFF6F97B8));
+    QCOMPARE(saveButton(dialog)->text(), "Create");
+    QCOMPARE(backgroundOf(saveButton(dialog)), QRgb(0xFF6F97B8));
     QCOMPARE(dialog->width(), DesktopCalendarDialog::Style::width);
 }
 
 void TestDesktopCalendarDialog::createWritesTheCalendarAndSelectsIt() {
     m_world->events().setSelectedCalendars({"general"});
     DesktopCalendarDialog* dialog = open();
-    QTest::keyClicks(dialog->nameField(), "  Work  ");
+    QTest::keyClicks(nameField(dialog), "  Work  ");
 
     CalendarColorChoice* colors = part<CalendarColorChoice>(dialog, "colors");
     m_world->clickAt(colors, colors->circleRect(3).center());
     QCOMPARE(dialog->selectedColor(), "#90a583");
     QCOMPARE(colors->selectedColor(), "#90a583");
     // The main button previews the colour with a readable label.
-    QCOMPARE(backgroundOf(dialog->mainButton()), QRgb(0xFF90A583));
+    QCOMPARE(backgroundOf(saveButton(dialog)), QRgb(0xFF90A583));
 
     m_world->clickCentre(part<EmojiPickerPopup>(dialog, "emoji"));
     QVERIFY(waitUntil([&] { return part<EmojiPickerPopup>(dialog, "emoji")->isOpen(); }));
-    emit part<EmojiPickerPopup>(dialog, "emoji")->picker()->emojiPicked("✈️");
+    emit TestSupport::namedChild<EmojiPicker>(
+        TestSupport::topOverlay<QWidget>(part<EmojiPickerPopup>(dialog, "emoji")), "EmojiPicker")
+        ->emojiPicked("✈️");
     QCOMPARE(dialog->selectedEmoji(), "✈️");
     QVERIFY(!part<EmojiPickerPopup>(dialog, "emoji")->isOpen());
 
-    m_world->clickCentre(dialog->mainButton());
+    m_world->clickCentre(saveButton(dialog));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     const QString id = m_result.toString();
     QVERIFY(!id.isEmpty());
@@ -193,22 +207,22 @@ void TestDesktopCalendarDialog::editKeepsCreationTimeAndOrder() {
     const QString id = m_world->addCalendar("Trips", 5, "#d4a373", "🧳");
     const CalendarModel before = calendarAt(id);
     DesktopCalendarDialog* dialog = open(before);
-    QCOMPARE(dialog->titleLabel()->text(), "Edit Calendar");
-    QCOMPARE(dialog->nameField()->text(), "Trips");
+    QCOMPARE(titleLabel(dialog)->text(), "Edit Calendar");
+    QCOMPARE(nameField(dialog)->text(), "Trips");
     QCOMPARE(dialog->selectedEmoji(), "🧳");
     QCOMPARE(dialog->selectedColor(), "#d4a373");
-    QCOMPARE(dialog->mainButton()->text(), "Update");
+    QCOMPARE(saveButton(dialog)->text(), "Update");
     QVERIFY(part<QPushButton>(dialog, "delete") &&
             part<QPushButton>(dialog, "delete")->isVisible());
     // Editing leaves the focus on the dialog, where its keys apply.
-    QVERIFY(!dialog->nameField()->hasFocus());
+    QVERIFY(!nameField(dialog)->hasFocus());
     QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()) || dialog->hasFocus());
 
-    dialog->nameField()->selectAll();
-    QTest::keyClicks(dialog->nameField(), "Travel");
+    nameField(dialog)->selectAll();
+    QTest::keyClicks(nameField(dialog), "Travel");
     m_world->clickAt(part<CalendarColorChoice>(dialog, "colors"),
                      part<CalendarColorChoice>(dialog, "colors")->circleRect(1).center());
-    m_world->clickCentre(dialog->mainButton());
+    m_world->clickCentre(saveButton(dialog));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QVERIFY(!m_result.isValid());
 
@@ -227,7 +241,7 @@ void TestDesktopCalendarDialog::editWithoutColourChoosesTheFirst() {
     DesktopCalendarDialog* dialog = open(calendarAt(id));
     QCOMPARE(dialog->selectedColor(), "#6f97b8");
     QCOMPARE(part<CalendarColorChoice>(dialog, "colors")->selectedColor(), "#6f97b8");
-    m_world->clickCentre(dialog->mainButton());
+    m_world->clickCentre(saveButton(dialog));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QCOMPARE(CalendarModel::fromMap(storedCalendar(id)->data, id).color,
              std::optional<QString>("#6f97b8"));
@@ -242,53 +256,53 @@ void TestDesktopCalendarDialog::blankNameIsRefused_data() {
 void TestDesktopCalendarDialog::blankNameIsRefused() {
     QFETCH(QString, name);
     DesktopCalendarDialog* dialog = open();
-    QTest::keyClicks(dialog->nameField(), name);
+    QTest::keyClicks(nameField(dialog), name);
     dialog->setFocus();
-    m_world->clickCentre(dialog->mainButton());
+    m_world->clickCentre(saveButton(dialog));
 
     QVERIFY(dialog->showNameError());
     QVERIFY(part<QLabel>(dialog, "nameError")->isVisible());
     QCOMPARE(part<QLabel>(dialog, "nameError")->text(), "Please enter a name");
-    QVERIFY(dialog->nameField()->hasFocus());
+    QVERIFY(nameField(dialog)->hasFocus());
     const QRgb border =
-        dialog->nameField()->grab().toImage().pixel(0, dialog->nameField()->height() / 2);
+        nameField(dialog)->grab().toImage().pixel(0, nameField(dialog)->height() / 2);
     QVERIFY2(qRed(border) > 200 && qGreen(border) < 150, qPrintable(QString::number(border, 16)));
     QVERIFY(TestSupport::settle(*m_database));
     QVERIFY(dialog->isOpen());
     QCOMPARE(m_database->writes(), 0);
-    QCOMPARE(dialog->mainButton()->text(), "Create");
+    QCOMPARE(saveButton(dialog)->text(), "Create");
 
-    QTest::keyClicks(dialog->nameField(), "x");
+    QTest::keyClicks(nameField(dialog), "x");
     QVERIFY(!dialog->showNameError());
     QVERIFY(!part<QLabel>(dialog, "nameError")->isVisible());
 }
 
 void TestDesktopCalendarDialog::refusedWithoutSignedInUser() {
     DesktopCalendarDialog* dialog = open();
-    QTest::keyClicks(dialog->nameField(), "Work");
+    QTest::keyClicks(nameField(dialog), "Work");
     m_world->backend().signOut();
     QVERIFY(waitUntil([&] { return !m_world->stores().auth().user(); }));
 
-    m_world->clickCentre(dialog->mainButton());
+    m_world->clickCentre(saveButton(dialog));
     QCOMPARE(m_world->notice(), "Please sign in to manage calendars");
     QVERIFY(!dialog->isSaving());
-    QCOMPARE(dialog->mainButton()->text(), "Create");
+    QCOMPARE(saveButton(dialog)->text(), "Create");
     QVERIFY(dialog->isOpen());
     QCOMPARE(m_database->writes(), 0);
 }
 
 void TestDesktopCalendarDialog::saveWhileSavingIsDropped() {
     DesktopCalendarDialog* dialog = open();
-    QTest::keyClicks(dialog->nameField(), "Work");
+    QTest::keyClicks(nameField(dialog), "Work");
     m_database->holdWrites(true);
-    m_world->clickCentre(dialog->mainButton());
+    m_world->clickCentre(saveButton(dialog));
     QVERIFY(waitUntil([&] { return m_database->waiting() == 1; }));
-    QCOMPARE(dialog->mainButton()->text(), "Saving...");
-    QCOMPARE(backgroundOf(dialog->mainButton()), QRgb(0xFFE0E0E0));
+    QCOMPARE(saveButton(dialog)->text(), "Saving...");
+    QCOMPARE(backgroundOf(saveButton(dialog)), QRgb(0xFFE0E0E0));
 
-    m_world->clickCentre(dialog->mainButton());
-    QTest::keyClick(dialog->nameField(), Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+    m_world->clickCentre(saveButton(dialog));
+    QTest::keyClick(nameField(dialog), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(nameField(dialog), Qt::Key_Return);
     QVERIFY(TestSupport::settle(*m_database));
     QCOMPARE(m_database->writes(), 1);
 
@@ -310,21 +324,21 @@ void TestDesktopCalendarDialog::saveFailureKeepsTheEntries() {
     if (editing)
         calendar = calendarAt(m_world->addCalendar("Work", 0, "#6f97b8"));
     DesktopCalendarDialog* dialog = open(calendar);
-    dialog->nameField()->setText(QString());
-    QTest::keyClicks(dialog->nameField(), "Renamed");
+    nameField(dialog)->setText(QString());
+    QTest::keyClicks(nameField(dialog), "Renamed");
     m_database->failWrites(true);
-    m_world->clickCentre(dialog->mainButton());
+    m_world->clickCentre(saveButton(dialog));
 
     QVERIFY(waitUntil([&] { return !m_world->notice().isEmpty(); }));
     QCOMPARE(m_world->notice(), "Error saving calendar: " + failure);
     QVERIFY(dialog->isOpen());
     QVERIFY(!dialog->isSaving());
-    QCOMPARE(dialog->mainButton()->text(), editing ? "Update" : "Create");
-    QCOMPARE(dialog->nameField()->text(), "Renamed");
+    QCOMPARE(saveButton(dialog)->text(), editing ? "Update" : "Create");
+    QCOMPARE(nameField(dialog)->text(), "Renamed");
 
     // The button works again.
     m_database->failWrites(false);
-    m_world->clickCentre(dialog->mainButton());
+    m_world->clickCentre(saveButton(dialog));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QCOMPARE(m_world->stored(CalendarModel::collection).size(), 1);
     QCOMPARE(m_world->stored(CalendarModel::collection).first().data.value("name").toString(),
@@ -352,13 +366,13 @@ void TestDesktopCalendarDialog::deleteRemovesEventsAndSelection() {
     m_world->clickCentre(part<QPushButton>(dialog, "delete"));
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
     ConfirmDialog* ask = confirmation();
-    QCOMPARE(ask->cancelButton()->text(), "Cancel");
-    QCOMPARE(ask->confirmButton()->text(), "Delete");
+    QCOMPARE(TestSupport::namedChild<QPushButton>(ask, "cancel")->text(), "Cancel");
+    QCOMPARE(TestSupport::namedChild<QPushButton>(ask, "confirm")->text(), "Delete");
     QVERIFY(ask->findChildren<QLabel*>().size() == 2);
     QCOMPARE(ask->findChildren<QLabel*>()[0]->text(), "Delete Calendar");
     QCOMPARE(ask->findChildren<QLabel*>()[1]->text(),
              "This will also delete all events in this calendar.");
-    m_world->clickCentre(ask->confirmButton());
+    m_world->clickCentre(TestSupport::namedChild<QPushButton>(ask, "confirm"));
 
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QVERIFY(!storedCalendar(work));
@@ -394,7 +408,7 @@ void TestDesktopCalendarDialog::deleteOffersUndoOfTheCalendarAndItsEvents() {
     DesktopCalendarDialog* dialog = open(calendarAt(work));
     m_world->clickCentre(part<QPushButton>(dialog, "delete"));
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
-    m_world->clickCentre(confirmation()->confirmButton());
+    m_world->clickCentre(TestSupport::namedChild<QPushButton>(confirmation(), "confirm"));
     QVERIFY(waitUntil([&] { return m_resultArrived; }));
     QCOMPARE(everything().size(), before.size() - 3);
 
@@ -431,9 +445,9 @@ void TestDesktopCalendarDialog::deleteAsksFirst() {
     m_world->clickCentre(part<QPushButton>(dialog, "delete"));
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
     ConfirmDialog* ask = confirmation();
-    QVERIFY(ask->confirmButton()->hasFocus());
+    QVERIFY(TestSupport::namedChild<QPushButton>(ask, "confirm")->hasFocus());
     if (answer == "cancel")
-        m_world->clickCentre(ask->cancelButton());
+        m_world->clickCentre(TestSupport::namedChild<QPushButton>(ask, "cancel"));
     else if (answer == "escape")
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     else if (answer == "outside")
@@ -460,7 +474,7 @@ void TestDesktopCalendarDialog::deleteFailureKeepsTheSelection() {
     m_database->failWrites(true);
     m_world->clickCentre(part<QPushButton>(dialog, "delete"));
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
-    m_world->clickCentre(confirmation()->confirmButton());
+    m_world->clickCentre(TestSupport::namedChild<QPushButton>(confirmation(), "confirm"));
 
     QVERIFY(waitUntil([&] { return !m_world->notice().isEmpty(); }));
     QCOMPARE(m_world->notice(), "Error deleting calendar: " + failure);
@@ -496,7 +510,7 @@ void TestDesktopCalendarDialog::deleteHidesTheCalendarBeforeItsCommit() {
     m_database->holdWrites(true);
     m_world->clickCentre(part<QPushButton>(dialog, "delete"));
     QVERIFY(waitUntil([&] { return confirmation() != nullptr; }));
-    m_world->clickCentre(confirmation()->confirmButton());
+    m_world->clickCentre(TestSupport::namedChild<QPushButton>(confirmation(), "confirm"));
 
     // Hidden while the deletion is still held: the calendar and its event are stored and
     // held by the events store, but no longer shown.
@@ -566,17 +580,17 @@ void TestDesktopCalendarDialog::keys() {
         calendar = calendarAt(m_world->addCalendar("Work", 0));
     DesktopCalendarDialog* dialog = open(calendar);
     if (!editing)
-        QTest::keyClicks(dialog->nameField(), "Home");
+        QTest::keyClicks(nameField(dialog), "Home");
     if (inNameField)
-        dialog->nameField()->setFocus();
+        nameField(dialog)->setFocus();
     else
         dialog->setFocus();
     QVERIFY(waitUntil([&] {
         return QApplication::focusWidget() == (inNameField
-                                                   ? static_cast<QWidget*>(dialog->nameField())
+                                                   ? static_cast<QWidget*>(nameField(dialog))
                                                    : static_cast<QWidget*>(dialog));
     }));
-    const QString nameBefore = dialog->nameField()->text();
+    const QString nameBefore = nameField(dialog)->text();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(TestSupport::settle(*m_database));
@@ -594,7 +608,7 @@ void TestDesktopCalendarDialog::keys() {
         QVERIFY(dialog->isOpen());
         QVERIFY(confirmation() == nullptr);
         QCOMPARE(m_database->writes(), 0);
-        QCOMPARE(dialog->nameField()->text(),
+        QCOMPARE(nameField(dialog)->text(),
                  outcome == "edited" ? nameBefore.chopped(1) : nameBefore);
     }
 }
@@ -609,7 +623,7 @@ void TestDesktopCalendarDialog::closingDoesNotSave_data() {
 void TestDesktopCalendarDialog::closingDoesNotSave() {
     QFETCH(QString, how);
     DesktopCalendarDialog* dialog = open();
-    QTest::keyClicks(dialog->nameField(), "Unsaved");
+    QTest::keyClicks(nameField(dialog), "Unsaved");
     if (how == "close")
         m_world->clickCentre(part<IconButton>(dialog, "close"));
     else if (how == "cancel")

@@ -229,8 +229,8 @@ void TestCalendarSelectorPanel::tapTogglesAndPencilEdits() {
     hover(item);
     m_world->clickAt(item, item->pencilRect().center());
     QVERIFY(waitUntil([&] { return dialog() != nullptr; }));
-    QCOMPARE(dialog()->titleLabel()->text(), "Edit Calendar");
-    QCOMPARE(dialog()->nameField()->text(), "Work");
+    QCOMPARE(TestSupport::namedChild<QLabel>(dialog(), "dialogTitle")->text(), "Edit Calendar");
+    QCOMPARE(TestSupport::namedChild<QLineEdit>(dialog(), "calendarName")->text(), "Work");
     QCOMPARE(dialog()->selectedColor(), "#90a583");
     QCOMPARE(m_world->events().selectedCalendarIds(), QStringList({"general"}));
     dialog()->closeDialog();
@@ -248,10 +248,11 @@ void TestCalendarSelectorPanel::createdCalendarJoinsThePanelAndTheSelection() {
     QVERIFY(waitUntil([&] { return !m_world->events().selectedCalendarIds().isEmpty(); }));
     m_world->clickCentre(TestSupport::namedChild<IconButton>(m_panel, "NewCalendarButton"));
     QVERIFY(waitUntil([&] { return dialog() != nullptr; }));
-    QCOMPARE(dialog()->titleLabel()->text(), "New Calendar");
-    QVERIFY(waitUntil([&] { return dialog()->nameField()->hasFocus(); }));
-    QTest::keyClicks(dialog()->nameField(), "Garden");
-    m_world->clickCentre(dialog()->mainButton());
+    QCOMPARE(TestSupport::namedChild<QLabel>(dialog(), "dialogTitle")->text(), "New Calendar");
+    QVERIFY(waitUntil(
+        [&] { return TestSupport::namedChild<QLineEdit>(dialog(), "calendarName")->hasFocus(); }));
+    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog(), "calendarName"), "Garden");
+    m_world->clickCentre(TestSupport::namedChild<QPushButton>(dialog(), "save"));
 
     QVERIFY(waitUntil([&] { return row("Garden") != nullptr; }));
     QVERIFY(waitUntil([&] { return row("Garden")->inputs().isSelected; }));

@@ -1,6 +1,7 @@
 // The event editor's choosers as assistive tools and keyboard users reach them: what each
 // says, whether its popup is open, the popup's items, and Tab, Space and the focus ring.
 #include <tests/support/chooser_window.h>
+#include <tests/support/top_overlay.h>
 
 #include <app/event_editor/calendar_button.h>
 #include <app/event_editor/calendar_menu.h>
@@ -108,7 +109,8 @@ private slots:
         QVERIFY(button->isPickerOpen());
         QVERIFY(chooser->state().expanded);
 
-        QAccessibleInterface* palette = accessible(button->popup());
+        QAccessibleInterface* palette =
+            accessible(TestSupport::topOverlay<ColorPalettePopup>(button));
         QCOMPARE(palette->role(), QAccessible::List);
         QCOMPARE(palette->childCount(), 2);
         QCOMPARE(palette->child(0)->text(QAccessible::Name), QStringLiteral("#6f97b8"));
@@ -150,7 +152,7 @@ private slots:
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, Qt::Key_Down);
         QVERIFY(button->isPickerOpen());
-        QVERIFY(button->popup()->hasFocus());
+        QVERIFY(TestSupport::topOverlay<ColorPalettePopup>(button)->hasFocus());
 
         QSignalSpy changed(button, &ColorButton::changed);
         for (int key : keys)

@@ -1,4 +1,5 @@
 #include <tests/support/chooser_window.h>
+#include <tests/support/top_overlay.h>
 
 #include <app/event_editor/color_button.h>
 #include <app/event_editor/color_palette_popup.h>
@@ -42,7 +43,7 @@ private:
     }
     ColorPalettePopup* open() {
         m_window->clickCentre(m_button);
-        return m_button->popup();
+        return TestSupport::topOverlay<ColorPalettePopup>(m_button);
     }
 
 private slots:
@@ -177,7 +178,7 @@ private slots:
         m_window->clickAt(popup, ColorPalettePopup::swatchRect(index).center());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toString(), colorOptions[index]);
-        QVERIFY(!m_button->popup());
+        QVERIFY(!TestSupport::topOverlay<ColorPalettePopup>(m_button));
         QVERIFY(m_window->host().routes().isEmpty());
         // The dot follows the host's colour, not the click.
         QCOMPARE(m_button->selectedColor(), QStringLiteral("#6f97b8"));
@@ -199,7 +200,7 @@ private slots:
             // Inside the card but on no swatch: the palette stays.
             const QRect a = ColorPalettePopup::swatchRect(0);
             m_window->clickAt(popup, QPoint(a.right() + 4, a.center().y()));
-            QVERIFY(m_button->popup());
+            QVERIFY(TestSupport::topOverlay<ColorPalettePopup>(m_button));
             QCOMPARE(changed.count(), 0);
             return;
         }
@@ -207,7 +208,7 @@ private slots:
             m_window->clickAt(&m_window->root(), QPoint(850, 40));
         else
             m_window->clickCentre(m_button);
-        QVERIFY(!m_button->popup());
+        QVERIFY(!TestSupport::topOverlay<ColorPalettePopup>(m_button));
         QVERIFY(m_window->host().routes().isEmpty());
         QCOMPARE(changed.count(), 0);
         // The next click opens it again.

@@ -1,4 +1,5 @@
 #include <tests/support/chooser_window.h>
+#include <tests/support/top_overlay.h>
 
 #include <app/event_editor/compact_date_range_picker.h>
 #include <app/event_editor/date_picker_layout.h>
@@ -72,16 +73,23 @@ private:
         m_window->place(m_picker, QRect(280, 120, 300, 40));
         QVERIFY(m_window->exposed());
     }
+    DateRangePopup* popup() const { return TestSupport::topOverlay<DateRangePopup>(m_picker); }
+    DateRangeGrid* grid() const {
+        return TestSupport::namedChild<DateRangeGrid>(popup(), "DateRangeGrid");
+    }
+    QPushButton* doneButton() const {
+        return TestSupport::namedChild<QPushButton>(popup(), "DateRangeDone");
+    }
     DateRangePopup* open() {
         m_window->clickCentre(m_picker);
-        return m_picker->popup();
+        return popup();
     }
-    void clickDay(QDate day) { m_window->clickAt(m_picker->popup()->grid(), pointOfDay(day)); }
+    void clickDay(QDate day) { m_window->clickAt(grid(), pointOfDay(day)); }
     void clickTarget(int target) {
-        m_window->clickAt(m_picker->popup()->grid(), DatePickerLayout::targetRect(target).center());
+        m_window->clickAt(grid(), DatePickerLayout::targetRect(target).center());
     }
     QString shownMonth() {
-        return formatDate(m_picker->popup()->grid()->layout().month(), QStringLiteral("MMMM yyyy"));
+        return formatDate(grid()->layout().month(), QStringLiteral("MMMM yyyy"));
     }
 
 private slots:
@@ -137,7 +145,8 @@ private slots:
         QCOMPARE(shownMonth(), QStringLiteral("March 2025"));
         // The popup leaves the keyboard focus where it was.
         QCOMPARE(popup->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(popup->doneButton()->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(TestSupport::namedChild<QPushButton>(popup, "DateRangeDone")->focusPolicy(),
+                 Qt::NoFocus);
     }
 
     void dayClicks_data() {
@@ -170,15 +179,15 @@ private slots:
         QVERIFY(open());
         for (QDate day : clicks)
             clickDay(day);
-        QCOMPARE(promptLabel(m_picker->popup())->text(), prompt);
+        QCOMPARE(promptLabel(popup())->text(), prompt);
         QCOMPARE(changed.count(), 0); // nothing reaches the host before "Done"
         QCOMPARE(m_picker->startDate(), QDate(2025, 3, 10));
 
-        QTest::mouseClick(m_picker->popup()->doneButton(), Qt::LeftButton);
+        QTest::mouseClick(doneButton(), Qt::LeftButton);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toDate(), first);
         QCOMPARE(changed[0][1].toDate(), last);
-        QVERIFY(!m_picker->popup());
+        QVERIFY(!popup());
         QVERIFY(m_window->host().routes().isEmpty());
     }
 
@@ -190,7 +199,7 @@ private slots:
         clickTarget(DatePickerLayout::nextTarget);
         QCOMPARE(shownMonth(), QStringLiteral("April 2025"));
         clickDay(QDate(2025, 4, 3));
-        QTest::mouseClick(m_picker->popup()->doneButton(), Qt::LeftButton);
+        QTest::mouseClick(doneButton(), Qt::LeftButton);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toDate(), QDate(2025, 3, 28));
         QCOMPARE(changed[0][1].toDate(), QDate(2025, 4, 3));
@@ -201,11 +210,11 @@ private slots:
         makePicker(QDate(2025, 3, 10), QDate(2025, 3, 14));
         QSignalSpy changed(m_picker, &CompactDateRangePicker::changed);
         QVERIFY(open());
-        m_window->clickAt(m_picker->popup()->grid(), DatePickerLayout::targetRect(0).center());
-        m_window->clickAt(m_picker->popup()->grid(), DatePickerLayout::targetRect(41).center());
-        QVERIFY(m_picker->popup());
-        QCOMPARE(promptLabel(m_picker->popup())->text(), QStringLiteral("Select start date"));
-        QCOMPARE(m_picker->popup()->selection().selectedStartDate(), QDate(2025, 3, 10));
+        m_window->clickAt(grid(), DatePickerLayout::targetRect(0).center());
+        m_window->clickAt(grid(), DatePickerLayout::targetRect(41).center());
+        QVERIFY(popup());
+        QCOMPARE(promptLabel(popup())->text(), QStringLiteral("Select start date"));
+        QCOMPARE(popup()->selection().selectedStartDate(), QDate(2025, 3, 10));
     }
 
     void quickRanges_data() {
@@ -247,7 +256,8 @@ private slots:
         QCOMPARE(promptLabel(popup)->text(), QStringLiteral("Select start date"));
         QCOMPARE(shownMonth(), month);
         QCOMPARE(changed.count(), 0);
-        QTest::mouseClick(popup->doneButton(), Qt::LeftButton);
+        QTest::mouseClick(TestSupport::namedChild<QPushButton>(popup, "DateRangeDone"),
+                          Qt::LeftButton);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toDate(), first);
         QCOMPARE(changed[0][1].toDate(), last);
@@ -278,7 +288,7 @@ private slots:
                                   : DatePickerLayout::nextTarget);
         QCOMPARE(shownMonth(), month);
         // Navigation leaves the working copy alone.
-        QTest::mouseClick(m_picker->popup()->doneButton(), Qt::LeftButton);
+        QTest::mouseClick(doneButton(), Qt::LeftButton);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toDate(), start);
         QCOMPARE(changed[0][1].toDate(), start.addDays(2));
@@ -298,10 +308,10 @@ private slots:
         clickTarget(DatePickerLayout::nextTarget);
         clickTarget(DatePickerLayout::nextTarget);
         // A click on the card's own padding is not outside.
-        m_window->clickAt(m_picker->popup(), QPoint(4, 4));
-        QVERIFY(m_picker->popup());
+        m_window->clickAt(popup(), QPoint(4, 4));
+        QVERIFY(popup());
         m_window->clickAt(&m_window->root(), where);
-        QVERIFY(!m_picker->popup());
+        QVERIFY(!popup());
         QVERIFY(m_window->host().routes().isEmpty());
         QCOMPARE(changed.count(), 0);
         QCOMPARE(m_picker->startDate(), QDate(2025, 3, 10));
@@ -331,11 +341,11 @@ private slots:
         QVERIFY(open());
         clickDay(QDate(2025, 3, 20));
         clickDay(QDate(2025, 3, 21));
-        QTest::mouseClick(m_picker->popup()->doneButton(), Qt::LeftButton);
+        QTest::mouseClick(doneButton(), Qt::LeftButton);
         QCOMPARE(m_picker->startDate(), QDate(2025, 3, 20));
         // The reopened popup starts from the new range.
         QVERIFY(open());
-        QCOMPARE(m_picker->popup()->selection().selectedStartDate(), QDate(2025, 3, 20));
+        QCOMPARE(popup()->selection().selectedStartDate(), QDate(2025, 3, 20));
     }
 
     // What a cell shows, read from the painted page: chosen ends filled with the accent,
@@ -356,8 +366,8 @@ private slots:
         QFETCH(bool, ringed);
         makePicker(QDate(2025, 3, 10), QDate(2025, 3, 17));
         QVERIFY(open());
-        DateRangePopup* popup = m_picker->popup();
-        DateRangeGrid* grid = popup->grid();
+        DateRangePopup* popup = this->popup();
+        DateRangeGrid* grid = TestSupport::namedChild<DateRangeGrid>(popup, "DateRangeGrid");
         const QImage page = popup->grab().toImage();
         const qreal scale = page.devicePixelRatio();
         const QRect cell = DatePickerLayout::cellRect(grid->layout().cellOf(day));

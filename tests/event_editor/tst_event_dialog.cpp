@@ -1,4 +1,6 @@
 #include <tests/support/chooser_window.h>
+#include <tests/support/named_child.h>
+#include <tests/support/top_overlay.h>
 
 #include <app/event_editor/calendar_button.h>
 #include <app/event_editor/calendar_menu.h>
@@ -45,6 +47,10 @@ const QString failureText = QStringLiteral("[database/unavailable] disk is full"
 // A part of the dialog, found by its object name.
 template <class T> T* part(const QObject* dialog, const char* name) {
     return dialog->findChild<T*>(QLatin1String(name));
+}
+
+QLineEdit* titleField(const QObject* dialog) {
+    return TestSupport::namedChild<QLineEdit>(dialog, "eventTitle");
 }
 
 } // namespace
@@ -138,9 +144,8 @@ void TestDesktopEventDialog::open(QDate start, QDate end, std::optional<EventMod
     m_route = m_window->host().showModal(m_dialog);
     // After the first frame a new event picks its calendar and the title takes the focus;
     // an existing event leaves the focus on the dialog.
-    QVERIFY(waitUntil([this, isNew] {
-        return isNew ? m_dialog->titleField()->hasFocus() : m_dialog->hasFocus();
-    }));
+    QVERIFY(waitUntil(
+        [this, isNew] { return isNew ? titleField(m_dialog)->hasFocus() : m_dialog->hasFocus(); }));
 }
 
 void TestDesktopEventDialog::startListening(bool calendars) {
@@ -200,7 +205,7 @@ QString TestDesktopEventDialog::notice() {
 void TestDesktopEventDialog::chooseColor(const QString& color) {
     ColorButton* button = part<ColorButton>(m_dialog, "color");
     m_window->clickCentre(button);
-    ColorPalettePopup* palette = button->popup();
+    ColorPalettePopup* palette = TestSupport::topOverlay<ColorPalettePopup>(button);
     QVERIFY(palette);
     const int index = int(palette->colors().indexOf(color));
     QVERIFY(index >= 0);
@@ -209,7 +214,7 @@ void TestDesktopEventDialog::chooseColor(const QString& color) {
 }
 
 void TestDesktopEventDialog::chooseCalendar(const QString& calendarId) {
-    CalendarButton* button = m_dialog->calendarButton();
+    CalendarButton* button = TestSupport::namedChild<CalendarButton>(m_dialog, "calendar");
     m_window->clickCentre(button);
     CalendarMenu* menu = button->menu();
     QVERIFY(menu);
@@ -226,22 +231,26 @@ void TestDesktopEventDialog::chooseCalendar(const QString& calendarId) {
 void TestDesktopEventDialog::chooseRange(QDate first, QDate last) {
     CompactDateRangePicker* picker = part<CompactDateRangePicker>(m_dialog, "dateRange");
     m_window->clickCentre(picker);
-    DateRangePopup* popup = picker->popup();
+    DateRangePopup* popup = TestSupport::topOverlay<DateRangePopup>(picker);
     QVERIFY(popup);
     for (QDate day : {first, last}) {
-        const int cell = popup->grid()->layout().cellOf(day);
+        const int cell =
+            TestSupport::namedChild<DateRangeGrid>(popup, "DateRangeGrid")->layout().cellOf(day);
         QVERIFY(cell != DatePickerLayout::noTarget);
-        m_window->clickAt(popup->grid(), DatePickerLayout::cellRect(cell).center());
+        m_window->clickAt(TestSupport::namedChild<DateRangeGrid>(popup, "DateRangeGrid"),
+                          DatePickerLayout::cellRect(cell).center());
     }
-    m_window->clickCentre(popup->doneButton());
+    m_window->clickCentre(TestSupport::namedChild<QPushButton>(popup, "DateRangeDone"));
     QVERIFY(!picker->isPickerOpen());
 }
 
 void TestDesktopEventDialog::chooseFirstEmoji() {
-    EmojiPickerPopup* popup = m_dialog->emojiPopup();
+    EmojiPickerPopup* popup = TestSupport::namedChild<EmojiPickerPopup>(m_dialog, "emoji");
     m_window->clickCentre(popup);
     QVERIFY(popup->isOpen());
-    EmojiGridView* grid = popup->picker()->grid();
+    auto* picker = TestSupport::namedChild<EmojiPicker>(TestSupport::topOverlay<QWidget>(popup),
+                                                        "EmojiPicker");
+    auto* grid = TestSupport::namedChild<EmojiGridView>(picker, "EmojiGrid");
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect({0, 0}).center());
     QVERIFY(!popup->isOpen());
 }
@@ -278,7 +287,7 @@ void TestDesktopEventDialog::headerFollowsTheRange() {
     // A new event is written only on "Create".
     QCOMPARE(m_database->adds() + m_database->updates(), 0);
     // Focus went into the title field after the first frame.
-    QVERIFY(m_dialog->titleField()->hasFocus());
+    QVERIFY(titleField(m_dialog)->hasFocus());
 }
 
 void TestDesktopEventDialog::headerFollowsMidnight() {
@@ -320,7 +329,8 @@ void TestDesktopEventDialog::defaultCalendar() {
     open(QDate(2025, 3, 20), QDate(2025, 3, 20));
     QCOMPARE(m_dialog->selectedCalendarId(),
              std::optional<QString>(expected == "X" ? stored : expected));
-    QCOMPARE(m_dialog->calendarButton()->selectedCalendar()->id, *m_dialog->selectedCalendarId());
+    QCOMPARE(TestSupport::namedChild<CalendarButton>(m_dialog, "calendar")->selectedCalendar()->id,
+             *m_dialog->selectedCalendarId());
 }
 
 void TestDesktopEventDialog::createWritesTheEventAndSelectsItsCalendar() {
@@ -329,7 +339,7 @@ void TestDesktopEventDialog::createWritesTheEventAndSelectsItsCalendar() {
     QVERIFY(waitUntil([this] { return m_stores->calendars().calendars().size() == 2; }));
     open(QDate(2025, 3, 20), QDate(2025, 3, 22));
     chooseCalendar(work);
-    QTest::keyClicks(m_dialog->titleField(), QStringLiteral("  Ski trip "));
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral("  Ski trip "));
     m_window->clickCentre(part<QPushButton>(m_dialog, "create"));
     const QVariant result = TestSupport::await(m_route->result());
 
@@ -358,12 +368,13 @@ void TestDesktopEventDialog::createWritesTheEventAndSelectsItsCalendar() {
 void TestDesktopEventDialog::calendarsArrivingLaterAreUsedAtSave() {
     open(QDate(2025, 3, 20), QDate(2025, 3, 20));
     QCOMPARE(m_dialog->selectedCalendarId(), std::nullopt);
-    QVERIFY(m_dialog->calendarButton()->isHidden());
+    QVERIFY(TestSupport::namedChild<CalendarButton>(m_dialog, "calendar")->isHidden());
     startListening();
-    QVERIFY(m_dialog->calendarButton()->isVisible()); // rebuilt when the store notified
+    QVERIFY(TestSupport::namedChild<CalendarButton>(m_dialog, "calendar")
+                ->isVisible()); // rebuilt when the store notified
     QCOMPARE(m_dialog->selectedCalendarId(), std::nullopt);
-    QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Dentist"));
-    QTest::keyClick(m_dialog->titleField(), Qt::Key_Return);
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral("Dentist"));
+    QTest::keyClick(titleField(m_dialog), Qt::Key_Return);
     QVERIFY(waitUntil([this] { return !m_route; }));
     const QList<DocumentSnapshot> documents = storedEvents();
     QCOMPARE(documents.size(), 1);
@@ -385,21 +396,21 @@ void TestDesktopEventDialog::emptyTitleIsRefused() {
     if (existing) {
         const EventModel event = addEvent(QStringLiteral("Birthday"));
         open(event.startDay(), event.endDay(), event);
-        m_dialog->titleField()->clear();
-        m_dialog->titleField()->setFocus();
+        titleField(m_dialog)->clear();
+        titleField(m_dialog)->setFocus();
     } else {
         open(QDate(2025, 3, 20), QDate(2025, 3, 20));
     }
-    QTest::keyClicks(m_dialog->titleField(), typed);
+    QTest::keyClicks(titleField(m_dialog), typed);
     m_dialog->setFocus();
     QTest::keyClick(m_dialog, Qt::Key_Return);
 
     QVERIFY(m_dialog->showTitleError());
     QVERIFY(part<QLabel>(m_dialog, "titleError")->isVisible());
     QCOMPARE(part<QLabel>(m_dialog, "titleError")->text(), QStringLiteral("Please enter a title"));
-    QCOMPARE(m_dialog->titleField()->palette().color(QPalette::PlaceholderText),
+    QCOMPARE(titleField(m_dialog)->palette().color(QPalette::PlaceholderText),
              QColor(0xE5, 0x73, 0x73));
-    QVERIFY(m_dialog->titleField()->hasFocus());
+    QVERIFY(titleField(m_dialog)->hasFocus());
     // A change of colour does not save an event without a title either.
     if (existing)
         chooseColor(QStringLiteral("#83b7b8"));
@@ -407,10 +418,10 @@ void TestDesktopEventDialog::emptyTitleIsRefused() {
     QCOMPARE(m_database->adds() + m_database->updates(), 0);
     QVERIFY(m_route && m_route->isOpen());
 
-    QTest::keyClick(m_dialog->titleField(), Qt::Key_A);
+    QTest::keyClick(titleField(m_dialog), Qt::Key_A);
     QVERIFY(!m_dialog->showTitleError());
     QVERIFY(!part<QLabel>(m_dialog, "titleError")->isVisible());
-    QCOMPARE(m_dialog->titleField()->palette().color(QPalette::PlaceholderText),
+    QCOMPARE(titleField(m_dialog)->palette().color(QPalette::PlaceholderText),
              QColor(0xBD, 0xBD, 0xBD));
 }
 
@@ -430,7 +441,7 @@ void TestDesktopEventDialog::refusedWithoutUserOrCalendar() {
         QVERIFY(waitUntil([this] { return !m_stores->auth().user(); }));
     }
     open(QDate(2025, 3, 20), QDate(2025, 3, 20));
-    QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Dentist"));
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral("Dentist"));
     m_window->clickCentre(part<QPushButton>(m_dialog, "create"));
     QCOMPARE(notice(), message);
     QVERIFY(!m_dialog->isSaving());
@@ -451,9 +462,9 @@ void TestDesktopEventDialog::editSavesEachChooserChangeOnce() {
     QCOMPARE(m_dialog->selectedCalendarId(), std::optional<QString>("general"));
 
     // Typing alone saves nothing.
-    m_dialog->titleField()->setFocus();
-    m_dialog->titleField()->end(false);
-    QTest::keyClicks(m_dialog->titleField(), QStringLiteral(" party"));
+    titleField(m_dialog)->setFocus();
+    titleField(m_dialog)->end(false);
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral(" party"));
     QTest::qWait(0);
     QCOMPARE(m_database->updates(), 0);
 
@@ -584,7 +595,7 @@ void TestDesktopEventDialog::saveFailureShowsTheError() {
     if (existing) {
         chooseColor(QStringLiteral("#90a583"));
     } else {
-        QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Dentist"));
+        QTest::keyClicks(titleField(m_dialog), QStringLiteral("Dentist"));
         m_window->clickCentre(part<QPushButton>(m_dialog, "create"));
     }
     QVERIFY(waitUntil([this] { return !notice().isEmpty(); }));
@@ -592,7 +603,7 @@ void TestDesktopEventDialog::saveFailureShowsTheError() {
     QVERIFY(!m_dialog->isSaving());
     QVERIFY(!m_dialog->showSaved());
     QVERIFY(m_route && m_route->isOpen());
-    QCOMPARE(m_dialog->titleField()->text(), existing ? event.title : QStringLiteral("Dentist"));
+    QCOMPARE(titleField(m_dialog)->text(), existing ? event.title : QStringLiteral("Dentist"));
     QCOMPARE(storedEvents().size(), 1);
     QCOMPARE(EventModel::fromDocument(*storedEvent(event.id)), event);
 }
@@ -621,9 +632,10 @@ void TestDesktopEventDialog::deleteAsksFirst() {
     m_window->clickCentre(part<QPushButton>(m_dialog, "delete"));
     auto* confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
     QVERIFY(confirm);
-    QVERIFY(confirm->confirmButton()->hasFocus());
-    QCOMPARE(confirm->confirmButton()->text(), QStringLiteral("Delete"));
-    m_window->clickCentre(confirm->cancelButton());
+    QVERIFY(TestSupport::namedChild<QPushButton>(confirm, "confirm")->hasFocus());
+    QCOMPARE(TestSupport::namedChild<QPushButton>(confirm, "confirm")->text(),
+             QStringLiteral("Delete"));
+    m_window->clickCentre(TestSupport::namedChild<QPushButton>(confirm, "cancel"));
     QVERIFY(waitUntil([this] { return m_window->host().top() == m_route; }));
     QVERIFY(storedEvent(event.id));
 
@@ -631,7 +643,7 @@ void TestDesktopEventDialog::deleteAsksFirst() {
     QTest::keyClick(m_dialog, Qt::Key_Backspace);
     confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
     QVERIFY(confirm);
-    QTest::keyClick(confirm->confirmButton(), Qt::Key_Escape);
+    QTest::keyClick(TestSupport::namedChild<QPushButton>(confirm, "confirm"), Qt::Key_Escape);
     QVERIFY(waitUntil([this] { return m_window->host().top() == m_route; }));
     QVERIFY(m_dialog->hasFocus());
     QCOMPARE(m_database->removes(), 0);
@@ -640,7 +652,7 @@ void TestDesktopEventDialog::deleteAsksFirst() {
     QTest::keyClick(m_dialog, Qt::Key_Delete);
     confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
     QVERIFY(confirm);
-    QTest::keyClick(confirm->confirmButton(), Qt::Key_Return);
+    QTest::keyClick(TestSupport::namedChild<QPushButton>(confirm, "confirm"), Qt::Key_Return);
     QVERIFY(waitUntil([this] { return !m_route; }));
     QVERIFY(!storedEvent(event.id));
     QVERIFY(m_window->host().routes().isEmpty());
@@ -654,7 +666,7 @@ void TestDesktopEventDialog::deleteOffersUndo() {
     QTest::keyClick(m_dialog, Qt::Key_Delete);
     auto* confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
     QVERIFY(confirm);
-    m_window->clickCentre(confirm->confirmButton());
+    m_window->clickCentre(TestSupport::namedChild<QPushButton>(confirm, "confirm"));
     QVERIFY(waitUntil([this] { return !m_route; }));
     QVERIFY(!storedEvent(event.id));
 
@@ -684,7 +696,7 @@ void TestDesktopEventDialog::deleteFailureShowsTheError() {
     QTest::keyClick(m_dialog, Qt::Key_Backspace, Qt::ControlModifier);
     auto* confirm = qobject_cast<ConfirmDialog*>(m_window->host().top()->content());
     QVERIFY(confirm);
-    m_window->clickCentre(confirm->confirmButton());
+    m_window->clickCentre(TestSupport::namedChild<QPushButton>(confirm, "confirm"));
     QVERIFY(waitUntil([this] { return !notice().isEmpty(); }));
     QCOMPARE(notice(), QStringLiteral("Error deleting event: ") + failureText);
     QVERIFY(m_route && m_route->isOpen());
@@ -712,11 +724,11 @@ void TestDesktopEventDialog::closingLosesTypedText() {
         open(event.startDay(), event.endDay(), event);
     else
         open(QDate(2025, 3, 20), QDate(2025, 3, 20));
-    m_dialog->titleField()->setFocus();
-    QTest::keyClicks(m_dialog->titleField(), QStringLiteral(" typed"));
+    titleField(m_dialog)->setFocus();
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral(" typed"));
     QSignalSpy closed(m_route.get(), &OverlayRoute::closed);
     if (how == "escape")
-        QTest::keyClick(m_dialog->titleField(), Qt::Key_Escape);
+        QTest::keyClick(titleField(m_dialog), Qt::Key_Escape);
     else if (how == "outside")
         m_window->clickAt(&m_window->root(), QPoint(20, 20));
     else
@@ -733,10 +745,10 @@ void TestDesktopEventDialog::enterSavesAndCloses() {
     startListening();
     const EventModel event = addEvent(QStringLiteral("Birthday"));
     open(event.startDay(), event.endDay(), event);
-    m_dialog->titleField()->setFocus();
-    m_dialog->titleField()->selectAll();
-    QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Wedding"));
-    QTest::keyClick(m_dialog->titleField(), Qt::Key_Return, Qt::ControlModifier);
+    titleField(m_dialog)->setFocus();
+    titleField(m_dialog)->selectAll();
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral("Wedding"));
+    QTest::keyClick(titleField(m_dialog), Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(waitUntil([this] { return !m_route; }));
     QCOMPARE(m_database->updates(), 1);
     QCOMPARE(EventModel::fromDocument(*storedEvent(event.id)).title, QStringLiteral("Wedding"));
@@ -746,12 +758,12 @@ void TestDesktopEventDialog::keypadEnterSavesWithoutClosing() {
     startListening();
     const EventModel event = addEvent(QStringLiteral("Birthday"));
     open(event.startDay(), event.endDay(), event);
-    m_dialog->titleField()->setFocus();
-    m_dialog->titleField()->selectAll();
-    QTest::keyClicks(m_dialog->titleField(), QStringLiteral("Wedding"));
+    titleField(m_dialog)->setFocus();
+    titleField(m_dialog)->selectAll();
+    QTest::keyClicks(titleField(m_dialog), QStringLiteral("Wedding"));
     // The field's completion saves; its submission then meets the save in flight and is
     // dropped, so the dialog stays open.
-    QTest::keyClick(m_dialog->titleField(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(titleField(m_dialog), Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(saved(1));
     QVERIFY(m_route && m_route->isOpen());
     QVERIFY(m_dialog->showSaved());
@@ -782,7 +794,7 @@ void TestDesktopEventDialog::calendarScreenOpensTheDialog() {
     screen->onEventTap(event);
     QVERIFY(openDialog());
     QVERIFY(!openDialog()->isNew());
-    QCOMPARE(openDialog()->titleField()->text(), event.title);
+    QCOMPARE(titleField(openDialog())->text(), event.title);
     QCOMPARE(openDialog()->selectedStartDate(), QDate(2025, 3, 20));
     QCOMPARE(openDialog()->selectedEndDate(), QDate(2025, 3, 22));
 }

@@ -2,6 +2,7 @@
 // inside the top layer, the screen's keys do nothing beneath it, and signing out takes every
 // layer of the screen away. The whole app over the real backend, driven with keys.
 #include <tests/support/backend_fixture.h>
+#include <tests/support/named_child.h>
 #include <tests/support/test_support.h>
 
 #include <app/account/settings_dialog.h>
@@ -107,7 +108,9 @@ struct App {
         screen()->openDesktopEventDialog(QDate(2025, 3, 20), QDate(2025, 3, 21));
         OverlayRoute* dialogRoute = host().top();
         auto* dialog = qobject_cast<DesktopEventDialog*>(dialogRoute->content());
-        waitUntil([dialog] { return dialog->titleField()->hasFocus(); });
+        waitUntil([dialog] {
+            return TestSupport::namedChild<QLineEdit>(dialog, "eventTitle")->hasFocus();
+        });
         switch (layer) {
         case Layer::Alert: {
             auto ask = ConfirmDialog::ask(dialog, QStringLiteral("Delete Event"),
@@ -117,10 +120,11 @@ struct App {
             return host().top();
         }
         case Layer::EmojiPopup:
-            dialog->emojiPopup()->openPicker();
+            TestSupport::namedChild<EmojiPickerPopup>(dialog, "emoji")->openPicker();
             return host().top();
         case Layer::CalendarMenu:
-            QTest::mouseClick(dialog->calendarButton(), Qt::LeftButton);
+            QTest::mouseClick(TestSupport::namedChild<CalendarButton>(dialog, "calendar"),
+                              Qt::LeftButton);
             return host().top();
         default:
             return dialogRoute;

@@ -10,6 +10,8 @@
 #include <app/ui/overlay_host.h>
 #include <app/ui/style/theme.h>
 #include <platform/preferences/settings_preference_store.h>
+#include <tests/support/named_child.h>
+#include <tests/support/top_overlay.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +58,15 @@ struct EmojiScene {
     // Waits until the picker's view shows every glyph.
     void settle(Screenshots& s) {
         s.settle();
-        if (!QTest::qWaitFor([this] { return popup->picker()->grid()->glyphsReady(); }, 5000))
+        if (!QTest::qWaitFor(
+                [this] {
+                    return TestSupport::namedChild<EmojiGridView>(
+                               TestSupport::namedChild<EmojiPicker>(
+                                   TestSupport::topOverlay<QWidget>(popup), "EmojiPicker"),
+                               "EmojiGrid")
+                        ->glyphsReady();
+                },
+                5000))
             qWarning("emoji glyphs still missing in the picker");
     }
 };
@@ -96,19 +106,26 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     EmojiScene scene(40, nullptr);
     scene.open(s);
-    QTest::keyClicks(scene.popup->picker()->searchField(), QStringLiteral("heart"));
+    QTest::keyClicks(TestSupport::namedChild<EmojiPicker>(
+                         TestSupport::topOverlay<QWidget>(scene.popup), "EmojiPicker")
+                         ->searchField(),
+                     QStringLiteral("heart"));
     scene.settle(s);
     s.capture(&scene.root, QStringLiteral("emoji_search_results"), 900, 640);
-    scene.popup->picker()->searchField()->setText(QStringLiteral("xylophonezz"));
+    TestSupport::namedChild<EmojiPicker>(TestSupport::topOverlay<QWidget>(scene.popup),
+                                         "EmojiPicker")
+        ->searchField()
+        ->setText(QStringLiteral("xylophonezz"));
     s.capture(&scene.root, QStringLiteral("emoji_search_empty"), 900, 640);
 });
 
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     EmojiScene scene(40, nullptr);
     scene.open(s);
-    EmojiPicker* picker = scene.popup->picker();
+    EmojiPicker* picker = TestSupport::namedChild<EmojiPicker>(
+        TestSupport::topOverlay<QWidget>(scene.popup), "EmojiPicker");
     picker->setSkinTone(EmojiCatalog::SkinTone::Medium);
-    picker->grid()->scrollToSection(1);
+    TestSupport::namedChild<EmojiGridView>(picker, "EmojiGrid")->scrollToSection(1);
     picker->setSkinTonePanelVisible(true);
     scene.settle(s);
     s.capture(&scene.root, QStringLiteral("emoji_skin_tone"), 900, 640);

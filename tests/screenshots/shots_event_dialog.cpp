@@ -17,7 +17,9 @@
 #include <app/ui/emoji/emoji_picker_dialog.h>
 #include <app/ui/overlay_host.h>
 #include <tests/support/backend_fixture.h>
+#include <tests/support/named_child.h>
 #include <tests/support/test_support.h>
+#include <tests/support/top_overlay.h>
 
 #include <app/onboarding/first_run_setup.h>
 
@@ -110,8 +112,9 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     DialogScene scene(true);
     // Choosing a colour saves the event; the footer then reports it.
     scene.dialog->findChild<ColorButton*>("color")->togglePicker();
-    QTest::mouseClick(scene.dialog->findChild<ColorButton*>("color")->popup(), Qt::LeftButton, {},
-                      ColorPalettePopup::swatchRect(4).center());
+    QTest::mouseClick(
+        TestSupport::topOverlay<ColorPalettePopup>(scene.dialog->findChild<ColorButton*>("color")),
+        Qt::LeftButton, {}, ColorPalettePopup::swatchRect(4).center());
     TestSupport::waitUntil([&scene] { return scene.dialog->showSaved(); });
     s.capture(scene.root.get(), QStringLiteral("event_dialog_existing_saved"), 1200, 800);
 });
@@ -124,7 +127,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
 
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     DialogScene scene(true);
-    scene.dialog->calendarButton()->showMenu();
+    TestSupport::namedChild<CalendarButton>(scene.dialog, "calendar")->showMenu();
     s.capture(scene.root.get(), QStringLiteral("event_dialog_calendar_menu_open"), 1200, 800);
 });
 
@@ -136,7 +139,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
 
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     DialogScene scene(true);
-    scene.dialog->emojiPopup()->openPicker();
+    TestSupport::namedChild<EmojiPickerPopup>(scene.dialog, "emoji")->openPicker();
     s.capture(scene.root.get(), QStringLiteral("event_dialog_emoji_picker_open"), 1200, 800);
 });
 

@@ -145,8 +145,8 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     ScreenFrame frame(user);
     DesktopCalendarDialog* dialog = openDialog(user.world, std::nullopt);
     s.settle();
-    QTest::keyClicks(dialog->nameField(), "   ");
-    QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), "   ");
+    QTest::mouseClick(TestSupport::namedChild<QPushButton>(dialog, "save"), Qt::LeftButton);
     s.capture(&user.world.root(), QStringLiteral("panels_calendar_dialog_name_error"), 1200, 800);
 });
 
@@ -165,7 +165,7 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     ScreenFrame frame(user);
     DesktopCalendarDialog* dialog = openDialog(user.world, std::nullopt);
     s.settle();
-    QTest::keyClicks(dialog->nameField(), "Photography");
+    QTest::keyClicks(TestSupport::namedChild<QLineEdit>(dialog, "calendarName"), "Photography");
     QTest::mouseClick(dialog->findChild<EmojiPickerPopup*>("emoji"), Qt::LeftButton);
     s.capture(&user.world.root(), QStringLiteral("panels_calendar_dialog_emoji"), 1200, 800);
 });

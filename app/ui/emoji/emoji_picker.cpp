@@ -130,6 +130,7 @@ EmojiPicker::EmojiPicker(EmojiPickerConfig config, EmojiRecents* recents, QWidge
     column->addWidget(m_categories);
     buildHeader();
     m_grid = new EmojiGridView(m_config.cellSize, m_config.glyphSize, this);
+    m_grid->setObjectName(QStringLiteral("EmojiGrid"));
     m_grid->setEmptyText(m_config.noResultsText);
     column->addWidget(m_grid, 1);
 

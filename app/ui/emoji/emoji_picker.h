@@ -45,7 +45,6 @@ public:
     bool isSearching() const;
 
     QLineEdit* searchField() const { return m_search; }
-    EmojiGridView* grid() const { return m_grid; }
     void setSkinTonePanelVisible(bool visible);
 
 signals:

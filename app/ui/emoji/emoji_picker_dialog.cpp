@@ -201,6 +201,7 @@ QWidget* EmojiPickerPopup::buildPopup() {
     layout->setContentsMargins(PopupStyle::padding, PopupStyle::padding, PopupStyle::padding,
                                PopupStyle::bottomPadding);
     m_picker = new EmojiPicker(pickerConfig(), m_recents, box);
+    m_picker->setObjectName(QStringLiteral("EmojiPicker"));
     layout->addWidget(m_picker);
     connect(m_picker, &EmojiPicker::emojiPicked, this, &EmojiPickerPopup::handlePick);
     return box;

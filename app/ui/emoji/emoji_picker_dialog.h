@@ -44,9 +44,6 @@ public:
     // `layerHeight` high: below the anchor, or above it when the space below is short.
     static QRect popupGeometry(const QRect& anchor, int layerHeight);
 
-    // The open popup's picker (none while closed).
-    EmojiPicker* picker() const { return m_picker; }
-
     // The drawn size of the child relative to its own, around its centre.
     qreal scale() const { return m_scale; }
     void setScale(qreal scale);

@@ -33,7 +33,9 @@ struct PickerWindow {
         QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
     }
 
-    EmojiGridView* grid() const { return picker->grid(); }
+    EmojiGridView* grid() const {
+        return TestSupport::namedChild<EmojiGridView>(picker.get(), "EmojiGrid");
+    }
     EmojiCategoryBar* categoryBar() const {
         return TestSupport::namedChild<EmojiCategoryBar>(picker.get(), "EmojiCategoryBar");
     }

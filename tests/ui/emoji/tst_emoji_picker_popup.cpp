@@ -1,5 +1,6 @@
 #include <tests/support/named_child.h>
 #include <tests/support/test_support.h>
+#include <tests/support/top_overlay.h>
 
 #include <app/ui/emoji/emoji_grid_view.h>
 #include <app/ui/emoji/emoji_picker.h>
@@ -43,7 +44,10 @@ struct PopupWindow {
 
     // Clicks the first emoji of the open picker.
     void pickFirst() const {
-        EmojiGridView* grid = popup->picker()->grid();
+        EmojiGridView* grid = TestSupport::namedChild<EmojiGridView>(
+            TestSupport::namedChild<EmojiPicker>(TestSupport::topOverlay<QWidget>(popup),
+                                                 "EmojiPicker"),
+            "EmojiGrid");
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect({0, 0}).center());
     }
 
@@ -114,7 +118,8 @@ private slots:
         QCOMPARE(window.host->routes().size(), 1);
         QCOMPARE(window.host->top()->content(), window.box());
         QCOMPARE(window.box()->size(), QSize(320, 380));
-        EmojiPicker* picker = window.popup->picker();
+        EmojiPicker* picker = TestSupport::namedChild<EmojiPicker>(
+            TestSupport::topOverlay<QWidget>(window.popup), "EmojiPicker");
         QVERIFY(picker && picker->isVisible());
         QCOMPARE(picker->config().glyphSize, 24);
         QCOMPARE(picker->config().cellSize, 36);
@@ -185,7 +190,9 @@ private slots:
     void escapeClosesAfterClearingTheSearch() {
         PopupWindow window;
         window.popup->openPicker();
-        QLineEdit* search = window.popup->picker()->searchField();
+        QLineEdit* search = TestSupport::namedChild<EmojiPicker>(
+                                TestSupport::topOverlay<QWidget>(window.popup), "EmojiPicker")
+                                ->searchField();
         QTest::keyClicks(search, QStringLiteral("cat"));
         QTest::keyClick(search, Qt::Key_Escape);
         QVERIFY(window.popup->isOpen());
