@@ -658,6 +658,9 @@ private slots:
         QVERIFY(holder.exec(QStringLiteral("LOCK TABLE lumera.documents")).ok());
         QCOMPARE(errorCode([&] { await(blocked->database.get(equal("events", "kind", "x"))); }),
                  QStringLiteral("deadline-exceeded"));
+        // A sign-in hashes for a few hundred milliseconds, more on a busy machine: give it room,
+        // it only has to show that the lock on the documents keeps no other call waiting.
+        blocked->server.setTimeLimit(30000);
         QCOMPARE(errorCode([&] {
                      await(blocked->auth.signInWithEmailAndPassword(
                          QStringLiteral("one@example.org"), QStringLiteral("password-1")));
