@@ -116,6 +116,9 @@ MyApp::MyApp(PluginRegistry& registry, QWidget* parent)
     if (auto* database = registry.get<DocumentDatabase>(PluginRegistry::DocumentDatabaseName);
         database && m_stores) {
         connect(database, &DocumentDatabase::damaged, this, &MyApp::showDamage);
+        connect(database, &DocumentDatabase::notice, this, [this](const QString& message) {
+            showAppSnackBar(this, message, QColor::fromRgba(Theme::palette().inverseSurface), 6000);
+        });
         if (!database->damage().isEmpty())
             showDamage(database->damage());
         else if (m_backups && !m_backups->missingData().isEmpty())

@@ -418,6 +418,58 @@ private slots:
         QCOMPARE(fileBytes(path), before);
     }
 
+    // Index rows lost while the documents stay whole: the quick check at opening passes, the
+    // query through the index misses the event, and the full check after the first results
+    // rebuilds the index and tells it.
+    void aDamagedFieldIndexIsRebuilt() {
+        const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
+        {
+            SqliteDocumentDatabase db(path);
+            fill(db, 20);
+        }
+        {
+            // The last event's index rows are removed with its fields, then the fields come
+            // back while the index is hidden from SQLite (a partial index of no rows).
+            SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+            raw.exec("CREATE TEMP TABLE kept AS SELECT * FROM fields WHERE doc = "
+                     "(SELECT max(doc) FROM documents)");
+            raw.exec("DELETE FROM fields WHERE doc IN (SELECT doc FROM kept)");
+            raw.exec("PRAGMA writable_schema = ON");
+            raw.exec("UPDATE sqlite_schema SET sql = sql || ' WHERE 0' WHERE name = "
+                     "'fields_by_value'");
+            raw.exec("PRAGMA writable_schema = RESET");
+            raw.exec("INSERT INTO fields SELECT * FROM kept");
+            raw.exec("PRAGMA writable_schema = ON");
+            raw.exec("UPDATE sqlite_schema SET sql = replace(sql, ' WHERE 0', '') WHERE name = "
+                     "'fields_by_value'");
+            raw.exec("PRAGMA writable_schema = RESET");
+        }
+        {
+            SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+            QCOMPARE(raw.execAndGet("PRAGMA quick_check").getString(), std::string("ok"));
+            QVERIFY(raw.execAndGet("PRAGMA integrity_check").getString() != "ok");
+        }
+
+        SqliteDocumentDatabase db(path);
+        QSignalSpy notice(&db, &DocumentDatabase::notice);
+        QSignalSpy fullyChecked(&db, &SqliteDocumentDatabase::fullyChecked);
+        QList<int> sizes;
+        Subscription listen =
+            db.listen(eventsOf(QStringLiteral("u1")))
+                .listen([&](const Documents& documents) { sizes.append(int(documents.size())); },
+                        [](const std::exception_ptr&) {});
+        QVERIFY(fullyChecked.wait(60000));
+        QCOMPARE(sizes.first(), 19);
+        QCOMPARE(notice.size(), 1);
+        QVERIFY2(notice.first().first().toString().contains(QStringLiteral("rebuilt")),
+                 qPrintable(notice.first().first().toString()));
+        QCOMPARE(db.damage(), QString());
+        QVERIFY(TestSupport::waitUntil([&] { return sizes.last() == 20; }));
+        QCOMPARE(writeError(db), QStringLiteral("written"));
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(raw.execAndGet("PRAGMA integrity_check").getString(), std::string("ok"));
+    }
+
     // A full disk is told as such, not as an I/O error.
     void fullDiskIsNamed() {
         const QString disk = m_dir->filePath(QStringLiteral("small-disk"));
