@@ -27,15 +27,20 @@ namespace {
 
 constexpr int problemTextWidth = 560;
 
+// Sized here: a box layout would measure the wrapped lines at its own, wider width.
+void setProblemText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setFixedSize(problemTextWidth, label->heightForWidth(problemTextWidth));
+}
+
 // One centred, wrapped, selectable line of a full-window problem view (to copy a path).
 QLabel* addProblemText(QWidget* view, const QString& text, const QFont& font, QRgb color) {
-    auto* label = new QLabel(text, view);
+    auto* label = new QLabel(view);
     label->setFont(font);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Sized here: a box layout would measure the wrapped lines at its own, wider width.
-    label->setFixedSize(problemTextWidth, label->heightForWidth(problemTextWidth));
+    setProblemText(label, text);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
     label->setPalette(palette);
@@ -111,8 +116,13 @@ MyApp::MyApp(PluginRegistry& registry, QWidget* parent)
     if (auto* database = registry.get<DocumentDatabase>(PluginRegistry::DocumentDatabaseName);
         database && m_stores) {
         connect(database, &DocumentDatabase::damaged, this, &MyApp::showDamage);
+        connect(database, &DocumentDatabase::notice, this, [this](const QString& message) {
+            showAppSnackBar(this, message, QColor::fromRgba(Theme::palette().inverseSurface), 6000);
+        });
         if (!database->damage().isEmpty())
             showDamage(database->damage());
+        else if (m_backups && !m_backups->missingData().isEmpty())
+            showMissing(m_backups->missingData());
     }
     if (auto* google = registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName))
         BrowserSignInDialog::attach(*google, *m_overlay);
@@ -157,14 +167,29 @@ QWidget* MyApp::buildStartupError(const QString& message) {
 }
 
 void MyApp::showDamage(const QString& message) {
-    if (m_damageView)
-        return;
-    m_damageView = buildProblemView(
-        this, QStringLiteral("Your data file is damaged"), message,
+    showDataProblem(
+        QStringLiteral("DamagedData"), QStringLiteral("Your data file is damaged"), message,
         QStringLiteral("So that nothing more is lost, changes are not saved. Put the newest "
                        "backup in its place (the damaged file is kept aside), or go on read-only "
-                       "to look at and copy what is left."));
-    m_damageView->setObjectName(QStringLiteral("DamagedData"));
+                       "to look at and copy what is left."),
+        QStringLiteral("Go on read-only"));
+}
+
+void MyApp::showMissing(const QString& message) {
+    showDataProblem(QStringLiteral("MissingData"), QStringLiteral("Your data file is missing"),
+                    message,
+                    QStringLiteral("Put the newest backup in its place, or go on with the empty "
+                                   "calendar. Until a backup is restored, Lumera takes no new "
+                                   "backup, so the ones you have stay as they are."),
+                    QStringLiteral("Go on with an empty calendar"));
+}
+
+void MyApp::showDataProblem(const QString& name, const QString& heading, const QString& message,
+                            const QString& note, const QString& goOn) {
+    if (m_damageView)
+        return;
+    m_damageView = buildProblemView(this, heading, message, note);
+    m_damageView->setObjectName(name);
     auto* column = static_cast<QBoxLayout*>(m_damageView->layout());
     column->addSpacing(16);
     auto* buttons = new QHBoxLayout;
@@ -172,12 +197,16 @@ void MyApp::showDamage(const QString& message) {
     m_restoreButton = new QPushButton(QStringLiteral("Looking for a backup..."), m_damageView);
     m_restoreButton->setObjectName(QStringLiteral("RestoreBackupButton"));
     m_restoreButton->setEnabled(false); // until a backup is known to exist
-    auto* readOnly = new QPushButton(QStringLiteral("Go on read-only"), m_damageView);
+    auto* readOnly = new QPushButton(goOn, m_damageView);
     readOnly->setObjectName(QStringLiteral("ReadOnlyButton"));
     buttons->addWidget(m_restoreButton);
     buttons->addWidget(readOnly);
     buttons->addStretch();
     column->addLayout(buttons);
+    column->addSpacing(8);
+    m_backupComparison = addProblemText(m_damageView, QString(), Theme::font(TypeScale::body),
+                                        Theme::palette().onSurfaceVariant);
+    m_backupComparison->setObjectName(QStringLiteral("BackupComparison"));
     column->addStretch();
     connect(m_restoreButton, &QPushButton::clicked, this, [this] { restoreLatestBackup(); });
     connect(readOnly, &QPushButton::clicked, this, &MyApp::closeDamageView);
@@ -192,6 +221,7 @@ void MyApp::closeDamageView() {
         return;
     m_damageView->deleteLater();
     m_damageView = nullptr;
+    m_backupComparison = nullptr;
     m_content->show();
 }
 
@@ -212,6 +242,10 @@ QCoro::Task<> MyApp::findLatestBackup() {
     self->m_restoreButton->setText(QStringLiteral("Restore the latest backup"));
     self->m_restoreButton->setEnabled(true);
     self->m_restoreButton->setToolTip(backup);
+    auto describe = self->m_backups->describeLatestBackup();
+    const QString comparison = co_await describe;
+    if (self && self->m_damageView)
+        setProblemText(self->m_backupComparison, comparison);
 }
 
 QCoro::Task<> MyApp::restoreLatestBackup() {
@@ -225,7 +259,7 @@ QCoro::Task<> MyApp::restoreLatestBackup() {
         self->closeDamageView();
         showAppSnackBar(self,
                         QStringLiteral("Your data was restored from the newest backup. The "
-                                       "damaged file is kept as %1.")
+                                       "file it replaced is kept as %1.")
                             .arg(aside),
                         QColor::fromRgba(Theme::palette().inverseSurface), 6000);
     } catch (const std::exception& e) {

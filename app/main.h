@@ -9,6 +9,7 @@
 class BackupService;
 class CalendarFileActions;
 class OverlayHost;
+class QLabel;
 class QPushButton;
 class PluginRegistry;
 class StoreScope;
@@ -54,6 +55,10 @@ private:
     QWidget* buildStartupError(const QString& message);
     // Covers the screens with the damaged-data view: restore the newest backup, or go on.
     void showDamage(const QString& message);
+    // The same offer when the data file vanished from a folder that held data.
+    void showMissing(const QString& message);
+    void showDataProblem(const QString& name, const QString& heading, const QString& message,
+                         const QString& note, const QString& goOn);
     void closeDamageView();
     QCoro::Task<> findLatestBackup();
     QCoro::Task<> restoreLatestBackup();
@@ -65,5 +70,6 @@ private:
     QPointer<BackupService> m_backups;
     QWidget* m_damageView = nullptr;
     QPushButton* m_restoreButton = nullptr;
+    QLabel* m_backupComparison = nullptr; // what the newest backup brings back and loses
     QPointer<CalendarFileActions> m_fileActions;
 };

@@ -1,6 +1,7 @@
 #include "accessibility_setup.h"
 #include "main_window.h"
 #include "program_options.h"
+#include "quit_on_termination.h"
 #include "restore_command.h"
 #include "single_instance.h"
 #include "ui_probe.h"
@@ -45,6 +46,8 @@ int runWindow(QApplication& app, ProgramOptions& options) {
     if (instance.notifyRunningInstance())
         return 0;
     instance.listen();
+    // Before the data is opened: a logout during the start still quits through the backup.
+    QuitOnTermination termination;
 
     Theme::apply(app);
     setupAccessibility();

@@ -49,13 +49,15 @@ std::optional<int> RestoreCommand::runIfAsked(const QCommandLineParser& parser,
     if (backup.isEmpty())
         return fail(QStringLiteral("There is no backup in %1.").arg(backups.folder()));
     try {
+        // Compared before the file it replaces goes aside.
+        const QString compared = backups.describe(backup);
         const QString aside = backups.restore(backup, Clock::now());
         const QString kept = QFileInfo::exists(aside)
                                  ? QStringLiteral("The file it replaced is kept as %1").arg(aside)
                                  : QStringLiteral("There was no file in its place.");
-        QTextStream(stdout)
-            << QStringLiteral("Restored %1 from %2.\n%3").arg(databasePath, backup, kept)
-            << Qt::endl;
+        QTextStream(stdout) << QStringLiteral("Restored %1 from %2.\n%3\n%4")
+                                   .arg(databasePath, backup, kept, compared)
+                            << Qt::endl;
         return 0;
     } catch (const std::exception& e) {
         return fail(errorText(e));

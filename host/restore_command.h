@@ -7,7 +7,8 @@ class QCommandLineParser;
 
 // `lumera [--data-dir FOLDER] --restore-backup [FILE]`: puts a backup (the newest one when
 // no FILE is given) in place of the data folder's database, keeping the old file aside,
-// says what it did, and exits without opening a window.
+// says what it did and what the backup brings back and loses, and exits without opening a
+// window.
 class RestoreCommand {
 public:
     static void addOptionTo(QCommandLineParser& parser);

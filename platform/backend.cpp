@@ -19,9 +19,13 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <sys/stat.h>
 
 namespace {
+
+constexpr int backupCheckIntervalMs = 60 * 60 * 1000;
 
 // The data folder must exist and be writable. A new one is private to the user from the
 // start; the mode of an existing one is the user's choice and stays as it is.
@@ -68,8 +72,65 @@ Backend::Backend(const QString& dataDir, const QString& server, PluginRegistry& 
     // Every file and folder the program creates is private to the user from the start.
     ::umask(S_IRWXG | S_IRWXO);
     registerPlugins(registry);
-    if (m_database)
-        connect(qApp, &QCoreApplication::aboutToQuit, this, &Backend::backUpAtQuit);
+    if (!m_database)
+        return;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Backend::backUpAtQuit);
+    m_dailyBackup.setInterval(backupCheckIntervalMs);
+    connect(&m_dailyBackup, &QTimer::timeout, this, [this] { backUpIfDue(); });
+    m_dailyBackup.start();
+}
+
+QString Backend::findMissingData() const {
+    if (QFileInfo(databasePath()).size() > 0)
+        return {};
+    const DatabaseBackups backups(databasePath());
+    const bool hadAccount =
+        QFileInfo::exists(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")));
+    if (!hadAccount && backups.list().isEmpty())
+        return {};
+    return QStringLiteral("The data file %1 is missing or empty, but this folder held your data "
+                          "(%2). Lumera has opened an empty calendar in its place.")
+        .arg(databasePath(), hadAccount ? QStringLiteral("an account") : QStringLiteral("backups"));
+}
+
+bool Backend::mayBackUp() const {
+    return m_database && m_database->damage().isEmpty() && missingData().isEmpty();
+}
+
+QCoro::Task<> Backend::backUpNow() {
+    if (!mayBackUp())
+        co_return;
+    QPointer self(this);
+    try {
+        auto backUp = m_database->backUp(Clock::now().date());
+        co_await backUp;
+        if (self)
+            self->m_lastSkipped.clear();
+    } catch (const std::exception& e) {
+        if (self)
+            self->tellSkipped(e);
+    }
+}
+
+QCoro::Task<> Backend::backUpIfDue() {
+    if (DatabaseBackups(databasePath()).hasBackupOf(Clock::now().date()))
+        co_return;
+    auto backUp = backUpNow();
+    co_await backUp;
+}
+
+QCoro::Task<> Backend::backUpBeforeImport() {
+    auto backUp = backUpNow();
+    co_await backUp;
+}
+
+void Backend::tellSkipped(const std::exception& error) {
+    const QString reason = errorText(error);
+    qCWarning(lcApp).noquote() << "backup skipped:" << reason;
+    if (reason == m_lastSkipped)
+        return;
+    m_lastSkipped = reason;
+    emit backupSkipped(reason);
 }
 
 QCoro::Task<QString> Backend::latestBackup() {
@@ -78,23 +139,39 @@ QCoro::Task<QString> Backend::latestBackup() {
     co_return co_await m_database->latestBackup();
 }
 
+QCoro::Task<QString> Backend::describeLatestBackup() {
+    auto describe = QtConcurrent::run([path = databasePath()] {
+        const DatabaseBackups backups(path);
+        const QString latest = backups.latest();
+        try {
+            return latest.isEmpty() ? QString() : backups.describe(latest);
+        } catch (const std::exception& e) {
+            return errorText(e);
+        }
+    });
+    co_return co_await describe;
+}
+
 QCoro::Task<QString> Backend::restoreLatestBackup() {
     if (!m_database)
         throw AppError(QStringLiteral("The data is not open: quit Lumera and start it with "
                                       "--restore-backup."));
-    co_return co_await m_database->restoreLatestBackup();
+    QPointer self(this);
+    auto restore = m_database->restoreLatestBackup();
+    const QString aside = co_await restore;
+    if (self)
+        self->setMissingData({});
+    co_return aside;
 }
 
 void Backend::backUpAtQuit() {
     const QDate today = Clock::now().date();
-    if (!m_database || !m_database->damage().isEmpty() ||
-        DatabaseBackups(databasePath()).hasBackupOf(today))
+    if (!mayBackUp() || DatabaseBackups(databasePath()).hasBackupOf(today))
         return;
     try {
         m_database->backUpBlocking(today);
     } catch (const std::exception& e) {
-        qCWarning(lcApp).noquote() << "backup skipped:" << errorText(e);
-        emit backupSkipped(errorText(e));
+        tellSkipped(e);
     }
 }
 
@@ -105,6 +182,9 @@ QString Backend::databasePath() const {
 // In the host's fixed order: the document database, the accounts, the backend core, then
 // Google sign-in.
 void Backend::registerEmbedded(PluginRegistry& registry) {
+    setMissingData(findMissingData());
+    if (!missingData().isEmpty())
+        qCWarning(lcApp).noquote() << missingData();
     m_database = new SqliteDocumentDatabase(databasePath(), this);
     registry.registerPlugin(PluginRegistry::DocumentDatabaseName, m_database);
     const GoogleSettings google = GoogleSettings::fromEnvironment();

@@ -1,7 +1,9 @@
 #include "calendar_file_transfer.h"
 
 #include <app/providers/calendars_provider.h>
+#include <app/services/backup_service.h>
 #include <app/services/ics_writer.h>
+#include <app/services/plugin_registry.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
 
@@ -223,7 +225,8 @@ QString ImportReport::summary() const {
 
 CalendarFileTransfer::CalendarFileTransfer(PluginRegistry& registry, QObject* parent)
     : QObject(parent)
-    , m_data(registry) {}
+    , m_data(registry)
+    , m_backups(registry.get<BackupService>(PluginRegistry::BackendCoreName)) {}
 
 std::pair<QDate, QDate> CalendarFileTransfer::horizon(const QDate& today) {
     return {QDate(today.year() - yearsBack, 1, 1), QDate(today.year() + yearsAhead, 12, 31)};
@@ -288,6 +291,12 @@ QCoro::Task<ImportReport> CalendarFileTransfer::importFile(QString path, QString
     auto compare = QtConcurrent::run(planImport, std::move(input));
     ImportPlan plan = co_await compare;
     throwIfGone(self);
+    // What the file changes can be undone with the backup taken just before.
+    if (m_backups && !plan.batch.isEmpty()) {
+        auto backUp = m_backups->backUpBeforeImport();
+        co_await backUp;
+        throwIfGone(self);
+    }
     auto write = m_data.commit(std::move(plan.batch));
     co_await write;
     throwIfGone(self);

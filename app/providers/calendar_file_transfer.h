@@ -4,6 +4,7 @@
 #include <app/services/ics_reader.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -30,6 +31,8 @@ struct ImportReport {
 // nothing: each event remembers its UID and occurrence, so a changed file updates what
 // changed and drops the occurrences it no longer has. Repeating events are imported from
 // January of the year before last through December five years ahead.
+class BackupService;
+
 class CalendarFileTransfer : public QObject {
     Q_OBJECT
 public:
@@ -61,4 +64,5 @@ private:
     QCoro::Task<QList<CalendarModel>> calendarsWithPrimary();
 
     CalendarDataService m_data;
+    QPointer<BackupService> m_backups; // null where the backend keeps no backups
 };

@@ -137,6 +137,9 @@ signals:
     void damaged(const QString& message);
     // The damage is gone (the data was restored from a backup).
     void repaired();
+    // Something the user should know that asks nothing of them (a derived index was found
+    // damaged and rebuilt).
+    void notice(const QString& message);
 
 protected:
     // A listen that starts after its database is gone: one error on the next turn, and

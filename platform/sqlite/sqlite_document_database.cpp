@@ -1,6 +1,7 @@
 #include "sqlite_document_database.h"
 
 #include "database_backups.h"
+#include "full_check.h"
 #include "sqlite_document_file.h"
 
 #include <platform/documents/document_id.h>
@@ -57,6 +58,16 @@ struct SqliteDocumentDatabase::Core {
             return structuralDamage(db);
         });
     }
+    // The full check, on a connection of its own as the first; stops when the file closes.
+    FullCheck checkFullyOnItsOwn() {
+        try {
+            SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+            db.exec("PRAGMA cache_size = -2048");
+            return checkFully(db, closing);
+        } catch (const std::exception& e) {
+            return {errorText(e)};
+        }
+    }
     // What `findDamage` found (a file that cannot be read is damaged too) decides the writes.
     template <typename Find> QString checkWith(Find findDamage) {
         QString found;
@@ -97,6 +108,7 @@ struct SqliteDocumentDatabase::Core {
     LiveQueries live;
     std::mutex checkLock;
     std::condition_variable checkDone;
+    std::atomic<bool> closing = false;
     bool checked = false; // guarded by checkLock
     QString damage;       // the same: writes are refused while it is not empty
 };
@@ -142,6 +154,8 @@ QCoro::Task<> SqliteDocumentDatabase::checkStructure() {
         [self, damage] {
             self->setDamage(damage);
             emit self->checked();
+            self->m_quickCheckPassed = damage.isEmpty();
+            self->startFullCheck();
         },
         Qt::QueuedConnection);
 }
@@ -200,7 +214,52 @@ QCoro::Task<QString> SqliteDocumentDatabase::restoreLatestBackup() {
     co_return aside;
 }
 
-SqliteDocumentDatabase::~SqliteDocumentDatabase() = default;
+SqliteDocumentDatabase::~SqliteDocumentDatabase() {
+    m_core->closing = true; // a full check in progress gives up
+}
+
+void SqliteDocumentDatabase::startFullCheck() {
+    if (m_fullCheckStarted || !m_quickCheckPassed || !m_delivered)
+        return;
+    m_fullCheckStarted = true;
+    checkFullyInBackground();
+}
+
+// After the first results, at idle priority: never in the way of the first painted year.
+QCoro::Task<> SqliteDocumentDatabase::checkFullyInBackground() {
+    QPointer self(this);
+    auto check = [core = m_core] { return core->checkFullyOnItsOwn(); };
+    const FullCheck found = co_await m_checker->run(std::move(check));
+    if (!self || found.interrupted)
+        co_return;
+    if (found.onlyFieldIndex) {
+        qCWarning(lcApp).noquote() << QStringLiteral("the field index of %1 is damaged (%2): "
+                                                     "rebuilding it")
+                                          .arg(m_core->path, found.damage);
+        auto repair = [this, core = m_core] {
+            core->requireSound();
+            rebuildFieldIndex(core->store().connection());
+            post(core->live.refreshAll(core->store())); // with what the index missed
+        };
+        try {
+            co_await m_worker->run(std::move(repair));
+            if (!self)
+                co_return;
+            qCInfo(lcApp) << "field index rebuilt";
+            emit self->notice(QStringLiteral(
+                "The index Lumera finds your events by was damaged. It has been rebuilt from "
+                "your events: nothing was lost."));
+        } catch (const std::exception& e) {
+            qCWarning(lcApp).noquote() << "the field index could not be rebuilt:" << errorText(e);
+        }
+    } else if (!found.damage.isEmpty()) {
+        const QString message = m_core->setChecked(found.damage);
+        qCWarning(lcApp).noquote() << message;
+        self->setDamage(message);
+    }
+    if (self)
+        emit self->fullyChecked();
+}
 
 // Coroutines here name each lambda before co_await: GCC 12 destroys a lambda written inside a
 // co_await expression twice.
@@ -388,6 +447,10 @@ void SqliteDocumentDatabase::post(LiveQueries::Deliveries deliveries) {
 }
 
 void SqliteDocumentDatabase::deliver(const LiveQueries::Deliveries& deliveries) {
+    if (!m_delivered) {
+        m_delivered = true;
+        startFullCheck();
+    }
     QPointer self(this);
     for (const LiveQueries::Delivery& delivery : deliveries) {
         // A listener may cancel others, or close the database, from its callback.

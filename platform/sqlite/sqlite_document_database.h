@@ -19,7 +19,9 @@
 // second (the file's data version is polled while any listen runs). Right after opening, the
 // file's structure is checked on a thread of its own: reads go on meanwhile, writes wait for
 // its answer; a damaged file is reported (damaged()), refuses every write from then on and
-// still answers reads.
+// still answers reads. Once the first results are delivered, the full check (every index
+// against its table) follows on that thread: a damaged field index is rebuilt and told
+// (notice()), other damage is reported as above.
 class SqliteDocumentDatabase : public DocumentDatabase {
     Q_OBJECT
 public:
@@ -55,6 +57,8 @@ public:
 signals:
     // The check that follows the opening has finished (see damage()).
     void checked();
+    // The full check after the first results has finished (and any repair it asked for).
+    void fullyChecked();
 
 private:
     struct Core;
@@ -68,6 +72,8 @@ private:
     // Runs `refresh` on the worker and hands its results to the listeners.
     QCoro::Task<> refreshListens(std::function<LiveQueries::Deliveries(Core&)> refresh);
     QCoro::Task<> checkStructure();
+    void startFullCheck();
+    QCoro::Task<> checkFullyInBackground();
     quint64 startListening(Query query, const Sink& sink);
     // Searches the listen's moved query, unless a later move (counted in `latest`) follows.
     void moveListen(quint64 listener, const MovingQuery& query,
@@ -87,4 +93,8 @@ private:
     quint64 m_nextListener = 1;
     QTimer m_pollTimer;
     bool m_polling = false;
+    // The full check waits for a sound quick check and the first delivered results.
+    bool m_quickCheckPassed = false;
+    bool m_delivered = false;
+    bool m_fullCheckStarted = false;
 };

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
+#include <csignal>
 
 using TestSupport::await;
 using TestSupport::waitUntil;
@@ -108,6 +109,11 @@ void damageDocuments(const QString& path) {
     QCOMPARE(file.write(QByteArray(64, char(0x5A))), 64);
 }
 
+int eventsIn(const QString& database) {
+    SQLite::Database db(QFile::encodeName(database).toStdString(), SQLite::OPEN_READONLY);
+    return db.execAndGet("SELECT count(*) FROM documents WHERE collection = 'events'").getInt();
+}
+
 } // namespace
 
 // The command line works on a data folder that a running program has open, as the user
@@ -128,6 +134,8 @@ private slots:
     void deepNestingIsRefusedWithoutACrash_data();
     void deepNestingIsRefusedWithoutACrash();
     void twoImportsAtOnceLeaveNoDuplicates();
+    void importsAreBackedUpFirst();
+    void terminationQuitsThroughTheBackup();
 
 private:
     // Closes the data the test holds open and backs it up, as a quit does.
@@ -220,7 +228,7 @@ QString TestCommandLineTasks::closeAndBackUp() {
     m_registry.reset();
     const QString path = m_dir->filePath("data/lumera.db");
     SQLite::Database db(QFile::encodeName(path).toStdString());
-    DatabaseBackups(path).take(db, QDate(2025, 6, 14));
+    DatabaseBackups(path).take(db, QDate(2025, 6, 15)); // the day's, taken before an import too
     return path;
 }
 
@@ -246,8 +254,10 @@ void TestCommandLineTasks::tasksRunWithoutADisplay_data() {
                                << "@year.pdf" << QByteArray("%PDF");
     QTest::newRow("restore-backup")
         << QStringList{"--restore-backup"} << 0
-        << "^Restored @data/lumera.db from @data/backups/lumera-2025-06-14.db.\n"
+        << "^Restored @data/lumera.db from @data/backups/lumera-2025-06-15.db.\n"
            "The file it replaced is kept as @data/lumera.db.replaced-\\d{8}-\\d{6}\n"
+           "The backup of \\d+ \\w+ \\d{4}, \\d\\d:\\d\\d holds 0 events; your data file "
+           "holds 0 events. Nothing is lost: both hold the same events.\n"
         << QString() << QByteArray();
     QTest::newRow("unknown option") << QStringList{"--exprot", "@out.ics"} << 1
                                     << "Unknown option 'exprot'" << QString() << QByteArray();
@@ -353,6 +363,37 @@ void TestCommandLineTasks::twoImportsAtOnceLeaveNoDuplicates() {
     const QList<CalendarModel> calendars = await(running.readCalendars());
     QCOMPARE(calendars.size(), 1);
     QCOMPARE(await(running.readEvents()).size(), 3000);
+}
+
+// The day's backup holds the data as it was right before the latest import.
+void TestCommandLineTasks::importsAreBackedUpFirst() {
+    const QString dataDir = m_dir->filePath("data");
+    const QString backup = dataDir + "/backups/lumera-2025-06-15.db";
+    QCOMPARE(runLumera(dataDir, {"--import", m_file}), 0);
+    QCOMPARE(eventsIn(backup), 0);
+    const QString more = m_dir->filePath("more.ics");
+    QVERIFY(writeFile(more, manyEvents(3)));
+    QCOMPARE(runLumera(dataDir, {"--import", more}), 0);
+    QCOMPARE(eventsIn(backup), 2);
+    QCOMPARE(eventsIn(dataDir + "/lumera.db"), 5);
+}
+
+// A logout's SIGTERM quits the running program as Ctrl+Q does: with the day's backup.
+void TestCommandLineTasks::terminationQuitsThroughTheBackup() {
+    const QString dataDir = m_dir->filePath("window");
+    const QString probe = m_dir->filePath("probe.json");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LUMERA_UI_PROBE", probe);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(LUMERA_PROGRAM), {"--data-dir", dataDir});
+    QVERIFY(waitUntil([&] { return QFileInfo(probe).size() > 0; }, 60000));
+    program.terminate(); // SIGTERM
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(DatabaseBackups(dataDir + "/lumera.db").list().size(), 1);
 }
 
 QTEST_MAIN(TestCommandLineTasks)

@@ -1,11 +1,15 @@
 #include <app/main.h>
 #include <app/providers/store_scope.h>
+#include <app/services/document_database.h>
 #include <app/services/plugin_registry.h>
 #include <host/main_window.h>
 #include <host/single_instance.h>
+#include <platform/backend.h>
+#include <tests/support/test_support.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +21,7 @@ private slots:
     void closingHidesAndReopenShowsTheSameWindow();
     void secondLaunchAsksTheFirstToShowItself();
     void unopenableBackendShowsOneClearMessage();
+    void vanishedDataOffersTheNewestBackup();
 };
 
 void TestMainWindow::opensAtContentSizeWithAMinimum() {
@@ -83,6 +88,43 @@ void TestMainWindow::unopenableBackendShowsOneClearMessage() {
     }
     auto* detail = wrapped.findChild<QLabel*>(QStringLiteral("StartupErrorMessage"));
     QVERIFY(detail->height() >= 2 * detail->fontMetrics().height()); // two lines at least
+}
+
+// The data file gone from a folder with an account: told, with what the newest backup
+// brings back, and restored with one click.
+void TestMainWindow::vanishedDataOffersTheNewestBackup() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    const QString path = folder + QStringLiteral("/lumera.db");
+    {
+        PluginRegistry registry;
+        Backend backend(folder, registry);
+        auto* database = registry.get<DocumentDatabase>(PluginRegistry::DocumentDatabaseName);
+        TestSupport::await(database->add(QStringLiteral("events"), {{"userId", "u1"}}));
+        TestSupport::await(backend.backUpIfDue());
+    }
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+
+    PluginRegistry registry;
+    Backend backend(folder, registry);
+    MyApp app(registry);
+    QVERIFY(app.findChild<QWidget*>(QStringLiteral("MissingData")));
+    auto* message = app.findChild<QLabel*>(QStringLiteral("StartupErrorMessage"));
+    QVERIFY2(message->text().contains(path), qPrintable(message->text()));
+    auto* restore = app.findChild<QPushButton*>(QStringLiteral("RestoreBackupButton"));
+    auto* comparison = app.findChild<QLabel*>(QStringLiteral("BackupComparison"));
+    QTRY_VERIFY(comparison->text().contains(QStringLiteral("holds 1 event")));
+    QVERIFY(restore->isEnabled());
+    restore->click();
+    QTRY_VERIFY(!app.findChild<QWidget*>(QStringLiteral("MissingData")));
+    QCOMPARE(backend.missingData(), QString());
+    auto* database = registry.get<DocumentDatabase>(PluginRegistry::DocumentDatabaseName);
+    Query everything;
+    everything.collection = QStringLiteral("events");
+    everything.field = QStringLiteral("userId");
+    everything.value = QStringLiteral("u1");
+    QCOMPARE(TestSupport::await(database->get(everything)).size(), 1);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -215,20 +215,161 @@ private slots:
         QCOMPARE(writeError(db), QStringLiteral("written"));
     }
 
+    // Seven days, then the newest of each of four weeks before them (weeks from Monday).
     void backupsAreRotated() {
         const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
         SqliteDocumentDatabase db(path);
         fill(db, 3);
         const QDate first(2026, 12, 1);
-        for (int day = 0; day < DatabaseBackups::keptCount + 3; ++day)
+        for (int day = 0; day < 40; ++day)
             TestSupport::await(db.backUp(first.addDays(day)));
         const QFileInfoList kept = DatabaseBackups(path).list();
-        QCOMPARE(kept.size(), DatabaseBackups::keptCount);
-        QCOMPARE(kept.first().fileName(), QStringLiteral("lumera-2026-12-10.db"));
-        QCOMPARE(kept.last().fileName(), QStringLiteral("lumera-2026-12-04.db"));
+        QStringList names;
+        for (const QFileInfo& backup : kept)
+            names.append(backup.fileName().mid(7, 10));
+        QCOMPARE(names, QStringList({"2027-01-09", "2027-01-08", "2027-01-07", "2027-01-06",
+                                     "2027-01-05", "2027-01-04", "2027-01-03", "2027-01-02",
+                                     "2026-12-27", "2026-12-20", "2026-12-13"}));
         SQLite::Database backup(kept.first().filePath().toStdString());
         QCOMPARE(backup.execAndGet("PRAGMA integrity_check").getString(), std::string("ok"));
         QCOMPARE(backup.execAndGet("PRAGMA journal_mode").getString(), std::string("delete"));
+    }
+
+    // A file that lost most of its events neither replaces the day's backup nor pushes the
+    // last backup that holds them out of the rotation, however many days go by.
+    void aShrunkenFileKeepsTheLastGoodBackup() {
+        const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
+        const QDate first(2026, 12, 1);
+        {
+            SqliteDocumentDatabase db(path);
+            fill(db, 30);
+            TestSupport::await(db.backUp(first));
+        }
+        QFile::remove(path); // the file is gone, and a new, empty one takes its place
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        SqliteDocumentDatabase db(path);
+        fill(db, 1);
+        try {
+            TestSupport::await(db.backUp(first));
+            QFAIL("the day's backup was replaced");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.code(), QStringLiteral("failed-precondition"));
+            QVERIFY2(e.message().contains(QStringLiteral("1 event")) &&
+                         e.message().contains(QStringLiteral("30 events")),
+                     qPrintable(e.message()));
+        }
+        for (int day = 1; day < 60; ++day)
+            TestSupport::await(db.backUp(first.addDays(day)));
+        const QFileInfoList kept = DatabaseBackups(path).list();
+        QCOMPARE(kept.last().fileName(), QStringLiteral("lumera-2026-12-01.db"));
+        SQLite::Database good(kept.last().filePath().toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(good.execAndGet("SELECT count(*) FROM documents").getInt(), 30);
+        QCOMPARE(kept.size(), DatabaseBackups::keptCount + DatabaseBackups::weeksKept + 1);
+    }
+
+    // A data file gone from a folder that held data is told, with the backups kept as they
+    // are until the newest is restored.
+    void aVanishedFileIsToldAndRestored_data() {
+        QTest::addColumn<bool>("emptied"); // else removed
+        QTest::newRow("removed") << false;
+        QTest::newRow("emptied") << true;
+    }
+    void aVanishedFileIsToldAndRestored() {
+        QFETCH(bool, emptied);
+        const QString folder = m_dir->filePath(QStringLiteral("data"));
+        const QString path = QDir(folder).filePath(QStringLiteral("lumera.db"));
+        TestSupport::fixClock(2026, 12, 1);
+        {
+            PluginRegistry registry;
+            Backend backend(folder, registry);
+            QCOMPARE(backend.missingData(), QString());
+            fill(*registry.get<SqliteDocumentDatabase>(PluginRegistry::DocumentDatabaseName), 20);
+            TestSupport::await(backend.backUpIfDue());
+        }
+        QCOMPARE(DatabaseBackups(path).list().size(), 1);
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
+        if (emptied)
+            writeFile(path, QByteArray());
+        else
+            QVERIFY(QFile::remove(path));
+
+        PluginRegistry registry;
+        Backend backend(folder, registry);
+        QVERIFY2(backend.missingData().contains(QStringLiteral("is missing or empty")) &&
+                     backend.missingData().contains(path),
+                 qPrintable(backend.missingData()));
+        TestSupport::fixClock(2026, 12, 2);
+        TestSupport::await(backend.backUpIfDue());
+        TestSupport::await(backend.backUpBeforeImport());
+        QCOMPARE(DatabaseBackups(path).list().size(), 1); // no backup of the empty file
+
+        const QString comparison = TestSupport::await(backend.describeLatestBackup());
+        QVERIFY2(comparison.contains(QStringLiteral("holds 20 events")), qPrintable(comparison));
+        TestSupport::await(backend.restoreLatestBackup());
+        QCOMPARE(backend.missingData(), QString());
+        auto* db = registry.get<SqliteDocumentDatabase>(PluginRegistry::DocumentDatabaseName);
+        QCOMPARE(TestSupport::await(db->get(eventsOf(QStringLiteral("u1")))).size(), 20);
+        TestSupport::await(backend.backUpIfDue());
+        QCOMPARE(DatabaseBackups(path).list().size(), 2);
+    }
+
+    // While it runs, the day's backup is taken once a day, and again before each import.
+    void backupsAreTakenWhileRunning() {
+        const QString folder = m_dir->filePath(QStringLiteral("data"));
+        const QString path = QDir(folder).filePath(QStringLiteral("lumera.db"));
+        const auto eventsInBackupOf = [&](const QString& day) {
+            SQLite::Database backup(QDir(DatabaseBackups(path).folder())
+                                        .filePath(QStringLiteral("lumera-%1.db").arg(day))
+                                        .toStdString(),
+                                    SQLite::OPEN_READONLY);
+            return backup.execAndGet("SELECT count(*) FROM documents").getInt();
+        };
+        PluginRegistry registry;
+        Backend backend(folder, registry);
+        auto& db = *registry.get<SqliteDocumentDatabase>(PluginRegistry::DocumentDatabaseName);
+        TestSupport::fixClock(2026, 12, 1);
+        fill(db, 2);
+        TestSupport::await(backend.backUpIfDue());
+        fill(db, 3);
+        TestSupport::await(backend.backUpIfDue()); // the day has its backup
+        QCOMPARE(eventsInBackupOf(QStringLiteral("2026-12-01")), 2);
+        TestSupport::await(backend.backUpBeforeImport());
+        QCOMPARE(eventsInBackupOf(QStringLiteral("2026-12-01")), 5);
+        TestSupport::fixClock(2026, 12, 2);
+        fill(db, 1);
+        TestSupport::await(backend.backUpIfDue());
+        QCOMPARE(eventsInBackupOf(QStringLiteral("2026-12-02")), 6);
+    }
+
+    // What a restore brings back and loses, counted event by event against the file.
+    void aBackupIsComparedWithTheFile() {
+        const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
+        SqliteDocumentDatabase db(path);
+        QStringList ids;
+        for (int i = 0; i < 10; ++i)
+            ids.append(TestSupport::await(
+                db.add(QStringLiteral("events"), {{"userId", "u1"}, {"title", "Kept"}})));
+        TestSupport::await(db.backUp(QDate(2026, 12, 1)));
+        const QString backup = DatabaseBackups(path).latest();
+        QCOMPARE(DatabaseBackups(path).describe(backup),
+                 QStringLiteral("The backup of %1 holds 10 events; your data file holds 10 "
+                                "events. Nothing is lost: both hold the same events.")
+                     .arg(QFileInfo(backup).lastModified().toString("d MMMM yyyy, HH:mm")));
+        fill(db, 5);
+        TestSupport::await(db.update(QStringLiteral("events"), ids[0], {{"title", "Moved"}}));
+        TestSupport::await(db.remove(QStringLiteral("events"), ids[1]));
+        TestSupport::await(db.remove(QStringLiteral("events"), ids[2]));
+        const QString time = QFileInfo(backup).lastModified().toString("HH:mm");
+        const QString comparison = DatabaseBackups(path).describe(backup);
+        QVERIFY2(comparison.endsWith(
+                     QStringLiteral("; your data file holds 13 events. The 5 events added after "
+                                    "%1 are not in this backup. 1 event changed since go back to "
+                                    "how it was then. It brings back 2 events that your data "
+                                    "file no longer holds.")
+                         .arg(time)),
+                 qPrintable(comparison));
     }
 
     // Files Lumera must not take over or migrate: each is refused with its own cause and
@@ -275,6 +416,58 @@ private slots:
                      qPrintable(e.message()));
         }
         QCOMPARE(fileBytes(path), before);
+    }
+
+    // Index rows lost while the documents stay whole: the quick check at opening passes, the
+    // query through the index misses the event, and the full check after the first results
+    // rebuilds the index and tells it.
+    void aDamagedFieldIndexIsRebuilt() {
+        const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
+        {
+            SqliteDocumentDatabase db(path);
+            fill(db, 20);
+        }
+        {
+            // The last event's index rows are removed with its fields, then the fields come
+            // back while the index is hidden from SQLite (a partial index of no rows).
+            SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+            raw.exec("CREATE TEMP TABLE kept AS SELECT * FROM fields WHERE doc = "
+                     "(SELECT max(doc) FROM documents)");
+            raw.exec("DELETE FROM fields WHERE doc IN (SELECT doc FROM kept)");
+            raw.exec("PRAGMA writable_schema = ON");
+            raw.exec("UPDATE sqlite_schema SET sql = sql || ' WHERE 0' WHERE name = "
+                     "'fields_by_value'");
+            raw.exec("PRAGMA writable_schema = RESET");
+            raw.exec("INSERT INTO fields SELECT * FROM kept");
+            raw.exec("PRAGMA writable_schema = ON");
+            raw.exec("UPDATE sqlite_schema SET sql = replace(sql, ' WHERE 0', '') WHERE name = "
+                     "'fields_by_value'");
+            raw.exec("PRAGMA writable_schema = RESET");
+        }
+        {
+            SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+            QCOMPARE(raw.execAndGet("PRAGMA quick_check").getString(), std::string("ok"));
+            QVERIFY(raw.execAndGet("PRAGMA integrity_check").getString() != "ok");
+        }
+
+        SqliteDocumentDatabase db(path);
+        QSignalSpy notice(&db, &DocumentDatabase::notice);
+        QSignalSpy fullyChecked(&db, &SqliteDocumentDatabase::fullyChecked);
+        QList<int> sizes;
+        Subscription listen =
+            db.listen(eventsOf(QStringLiteral("u1")))
+                .listen([&](const Documents& documents) { sizes.append(int(documents.size())); },
+                        [](const std::exception_ptr&) {});
+        QVERIFY(fullyChecked.wait(60000));
+        QCOMPARE(sizes.first(), 19);
+        QCOMPARE(notice.size(), 1);
+        QVERIFY2(notice.first().first().toString().contains(QStringLiteral("rebuilt")),
+                 qPrintable(notice.first().first().toString()));
+        QCOMPARE(db.damage(), QString());
+        QVERIFY(TestSupport::waitUntil([&] { return sizes.last() == 20; }));
+        QCOMPARE(writeError(db), QStringLiteral("written"));
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(raw.execAndGet("PRAGMA integrity_check").getString(), std::string("ok"));
     }
 
     // A full disk is told as such, not as an I/O error.
