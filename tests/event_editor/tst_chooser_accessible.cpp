@@ -103,7 +103,7 @@ private slots:
         QVERIFY(window.exposed());
 
         QAccessibleInterface* chooser = accessible(button);
-        QCOMPARE(chooser->text(QAccessible::Name), QStringLiteral("Color: #806d8c"));
+        QCOMPARE(chooser->text(QAccessible::Name), QStringLiteral("Color: grape"));
         press(chooser);
         QVERIFY(button->isPickerOpen());
         QVERIFY(chooser->state().expanded);
@@ -111,7 +111,7 @@ private slots:
         QAccessibleInterface* palette = accessible(button->popup());
         QCOMPARE(palette->role(), QAccessible::List);
         QCOMPARE(palette->childCount(), 2);
-        QCOMPARE(palette->child(0)->text(QAccessible::Name), QStringLiteral("#6f97b8"));
+        QCOMPARE(palette->child(0)->text(QAccessible::Name), QStringLiteral("cerulean"));
         QCOMPARE(palette->child(0)->role(), QAccessible::RadioButton);
         QVERIFY(!palette->child(0)->state().checked);
         QVERIFY(palette->child(1)->state().checked);
