@@ -1,5 +1,6 @@
 #include "accessibility_setup.h"
 
+#include <app/account/account_accessible.h>
 #include <app/calendars/calendar_item_accessible.h>
 #include <app/event_editor/chooser_accessible.h>
 #include <app/timeline/timeline_accessible.h>
@@ -14,4 +15,5 @@ void setupAccessibility() {
     EventEditorAccessibility::install();
     EmojiAccessibility::install();
     CalendarsAccessibility::install();
+    AccountAccessibility::install();
 }

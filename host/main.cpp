@@ -9,6 +9,7 @@
 #include <app/main.h>
 #include <app/providers/store_scope.h>
 #include <app/services/plugin_registry.h>
+#include <app/ui/button_keys.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/heap_setup.h>
 #include <platform/backend.h>
@@ -50,6 +51,7 @@ int runWindow(QApplication& app, ProgramOptions& options) {
     QuitOnTermination termination;
 
     Theme::apply(app);
+    ButtonKeys::install();
     setupAccessibility();
     PluginRegistry registry;
     Backend backend(dataDir, ServerChoice::chosen(options.parser()), registry);

@@ -2,12 +2,14 @@
 
 #include <app/account/account_icons.h>
 #include <app/account/user_menu.h>
+#include <app/ui/focus_ring.h>
 #include <app/ui/overlay_host.h>
 #include <app/ui/style/theme.h>
 #include <app/ui/web_image.h>
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,7 +23,8 @@ UserHeaderMenu::UserHeaderMenu(std::optional<AuthUser> user, std::function<void(
     , m_onLogout(std::move(onLogout)) {
     setObjectName(QStringLiteral("UserHeaderMenu"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click opens the menu without leaving a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setUser(std::move(user));
@@ -38,6 +41,10 @@ void UserHeaderMenu::setUser(std::optional<AuthUser> user) {
             loadPhoto(url);
     }
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
 }
 
 QString UserHeaderMenu::displayName() const {
@@ -111,6 +118,8 @@ void UserHeaderMenu::paintEvent(QPaintEvent*) {
                            emailMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      emailMetrics.elidedText(email(), Qt::ElideRight, textWidth));
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(content).adjusted(2, 2, -2, -2), Style::focusRadius);
 }
 
 void UserHeaderMenu::paintAvatar(QPainter& painter, const QRect& box) const {
@@ -162,14 +171,14 @@ void UserHeaderMenu::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        openMenu();
+        openMenu(true);
         break;
     default:
         QWidget::keyPressEvent(event);
     }
 }
 
-void UserHeaderMenu::openMenu() {
+void UserHeaderMenu::openMenu(bool fromKeyboard) {
     OverlayHost* host = OverlayHost::of(this);
     if (!host || (m_menuRoute && m_menuRoute->isOpen()))
         return;
@@ -182,6 +191,8 @@ void UserHeaderMenu::openMenu() {
     connect(menu, &UserMenu::chosen, route, [route](const QString& value) { route->close(value); });
     connect(menu, &UserMenu::dismissed, route, [route] { route->close(); });
     connect(route, &OverlayRoute::closed, this, &UserHeaderMenu::onMenuClosed);
+    if (fromKeyboard)
+        menu->highlight(0);
 }
 
 void UserHeaderMenu::onMenuClosed(const QVariant& value) {

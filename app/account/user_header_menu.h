@@ -29,6 +29,7 @@ public:
         static constexpr int lineGap = 2;
         static constexpr int menuOffset = 60; // the menu opens this far below the top-left
         static constexpr int menuWindowMargin = 8;
+        static constexpr int focusRadius = 8;
     };
 
     UserHeaderMenu(std::optional<AuthUser> user, std::function<void()> onSettings,
@@ -47,7 +48,8 @@ public:
     // The open menu's route, or nullptr.
     OverlayRoute* menuRoute() const { return m_menuRoute; }
 
-    void openMenu();
+    // Opened from the keyboard, the menu starts on its first item.
+    void openMenu(bool fromKeyboard = false);
 
     QSize sizeHint() const override;
 

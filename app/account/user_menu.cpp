@@ -1,5 +1,6 @@
 #include "user_menu.h"
 
+#include <app/ui/painted_items_accessible.h>
 #include <app/ui/style/theme.h>
 
 #include <QGraphicsDropShadowEffect>
@@ -108,11 +109,11 @@ void UserMenu::mousePressEvent(QMouseEvent* event) {
 }
 
 void UserMenu::mouseMoveEvent(QMouseEvent* event) {
-    setHovered(itemAt(event->position().toPoint()));
+    highlight(itemAt(event->position().toPoint()));
 }
 
 void UserMenu::leaveEvent(QEvent*) {
-    setHovered(noItem);
+    highlight(noItem);
 }
 
 void UserMenu::mouseReleaseEvent(QMouseEvent* event) {
@@ -127,10 +128,10 @@ void UserMenu::keyPressEvent(QKeyEvent* event) {
         emit dismissed();
         break;
     case Qt::Key_Down:
-        setHovered((m_hovered + 1) % itemCount());
+        highlight((m_hovered + 1) % itemCount());
         break;
     case Qt::Key_Up:
-        setHovered(m_hovered <= 0 ? itemCount() - 1 : m_hovered - 1);
+        highlight(m_hovered <= 0 ? itemCount() - 1 : m_hovered - 1);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -145,10 +146,17 @@ void UserMenu::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void UserMenu::setHovered(int item) {
+void UserMenu::highlight(int item) {
     if (m_hovered == item)
         return;
     update(itemRect(m_hovered));
     update(itemRect(item));
     m_hovered = item;
+    if (item != noItem && hasFocus())
+        PaintedItemsAccessible::announceFocus(this, item);
+}
+
+void UserMenu::choose(int item) {
+    if (item >= 0 && item < itemCount())
+        emit chosen(m_items[item].value);
 }

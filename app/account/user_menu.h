@@ -35,6 +35,11 @@ public:
     QString value(int item) const { return m_items.value(item).value; }
     QRect itemRect(int item) const;
     bool isOpening() const;
+    // The row under the pointer or chosen with the arrow keys, or noItem.
+    int highlighted() const { return m_hovered; }
+    void highlight(int item);
+    // As a click on the row.
+    void choose(int item);
 
     QSize sizeHint() const override;
 
@@ -59,7 +64,6 @@ private:
     };
 
     int itemAt(QPoint point) const;
-    void setHovered(int item);
     void paintItem(QPainter& painter, int item);
 
     QList<Item> m_items;

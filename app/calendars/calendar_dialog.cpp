@@ -140,6 +140,7 @@ QWidget* DesktopCalendarDialog::buildNameRow() {
     showStored(m_name, m_calendar ? m_calendar->name : QString(), maxNameLength);
     m_name->setObjectName(QStringLiteral("calendarName"));
     m_name->setPlaceholderText(QStringLiteral("Calendar name"));
+    m_name->setAccessibleName(m_name->placeholderText());
     m_name->setFont(Theme::font(Style::nameSize));
     m_name->setFixedHeight(Style::emoji().size);
     QPalette namePalette = m_name->palette();

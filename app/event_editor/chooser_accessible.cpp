@@ -6,6 +6,7 @@
 #include <app/event_editor/color_palette_popup.h>
 #include <app/event_editor/compact_date_range_picker.h>
 #include <app/ui/accessible_factory.h>
+#include <app/utils/color_mapper.h>
 #include <app/utils/date_format.h>
 
 // Chooser buttons --------------------------------------------------------------------------
@@ -22,7 +23,7 @@ QString ChooserButtonAccessible::text(QAccessible::Text t) const {
                      : QStringLiteral("Calendar");
     }
     if (auto* color = qobject_cast<ColorButton*>(widget()))
-        return QStringLiteral("Color: %1").arg(color->selectedColor());
+        return QStringLiteral("Color: %1").arg(ColorMapper::nameOf(color->selectedColor()));
     if (auto* dates = qobject_cast<CompactDateRangePicker*>(widget())) {
         const QString pattern = QStringLiteral("EEEE, d MMMM yyyy");
         const QString first = formatDate(dates->startDate(), pattern);
@@ -110,7 +111,8 @@ int ColorPaletteAccessible::itemCount() const {
 }
 
 QString ColorPaletteAccessible::itemText(int item, QAccessible::Text text) const {
-    return text == QAccessible::Name ? palette()->colors().at(item) : QString();
+    return text == QAccessible::Name ? ColorMapper::nameOf(palette()->colors().at(item))
+                                     : QString();
 }
 
 QRect ColorPaletteAccessible::itemRect(int item) const {

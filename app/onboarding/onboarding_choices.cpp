@@ -1,6 +1,7 @@
 #include "onboarding_choices.h"
 
 #include <app/ui/emoji/emoji_glyph_cache.h>
+#include <app/ui/focus_ring.h>
 #include <app/ui/style/theme.h>
 
 #include <QFontMetrics>
@@ -32,6 +33,8 @@ void drawTick(QPainter& painter, const QRectF& box, const QColor& color) {
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(tick);
 }
+
+constexpr qreal tileRadius = 12;
 
 } // namespace
 
@@ -84,17 +87,21 @@ void WeekOptionTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal t = progress();
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // A gap outside the tile's own border leaves room for the focus ring.
+    const qreal gap = FocusRing::width + 1;
+    const QRectF box = QRectF(rect()).adjusted(gap, gap, -gap, -gap);
     painter.setPen(QPen(blend(Theme::withOpacity(Theme::palette().primary, 0),
                               QColor::fromRgba(Theme::palette().primary), t),
                         2));
     painter.setBrush(blend(QColor::fromRgba(Theme::palette().surfaceContainerLow),
                            QColor::fromRgba(Theme::palette().primaryContainer), t));
-    painter.drawRoundedRect(box, 12, 12);
+    painter.drawRoundedRect(box, tileRadius, tileRadius);
     painter.setFont(Theme::font(TypeScale::subtitle, QFont::DemiBold));
     painter.setPen(blend(QColor::fromRgba(Theme::palette().onSurface),
                          QColor::fromRgba(Theme::palette().onPrimaryContainer), t));
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus())
+        FocusRing::paint(painter, rect(), tileRadius + gap);
 }
 
 TemplateChip::TemplateChip(const QString& emoji, const QString& name, QColor color, QWidget* parent)
@@ -152,5 +159,9 @@ void TemplateChip::paintEvent(QPaintEvent*) {
                  QRectF(tickX, (height() - ChipStyle::tickSize) / 2.0, ChipStyle::tickSize,
                         ChipStyle::tickSize),
                  m_color);
+    }
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        FocusRing::paint(painter, rect(), ChipStyle::radius);
     }
 }

@@ -10,6 +10,7 @@
 #include <app/ui/style/theme.h>
 #include <app/utils/errors.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -52,7 +53,8 @@ OnboardingOverlay::OnboardingOverlay(StoreScope& stores, std::function<void()> o
     , m_setup(new FirstRunSetup(stores, this))
     , m_onComplete(std::move(onComplete)) {
     setObjectName(QStringLiteral("OnboardingOverlay"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Never a Tab stop itself: given the focus, it passes it on to the step's first control.
+    setFocusPolicy(Qt::ClickFocus);
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("OnboardingCard"));
     m_card->setAttribute(Qt::WA_StyledBackground);
@@ -102,6 +104,9 @@ void OnboardingOverlay::showStep() {
     m_calendarsStep = nullptr;
     // The new step is shown and usable at once while the old one fades out.
     m_steps->setCurrent(buildStep(), isVisible());
+    // The keyboard follows to the new step: the old one's controls fade out.
+    if (isAncestorOf(QApplication::focusWidget()))
+        ModalFocus::moveWithin(m_steps->current(), true);
     m_progress->update();
     placeCard();
 }
@@ -182,6 +187,11 @@ void OnboardingOverlay::placeCard() {
 // Nothing beneath the overlay may react while it is shown: it swallows keys and clicks.
 void OnboardingOverlay::keyPressEvent(QKeyEvent* event) {
     event->accept();
+}
+
+void OnboardingOverlay::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    ModalFocus::moveWithin(m_steps->current(), true);
 }
 
 bool OnboardingOverlay::focusNextPrevChild(bool next) {

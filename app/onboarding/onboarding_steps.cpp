@@ -4,6 +4,7 @@
 #include <app/onboarding/onboarding_style.h>
 #include <app/onboarding/starter_templates.h>
 #include <app/ui/busy_spinner.h>
+#include <app/ui/focus_ring.h>
 #include <app/ui/style/theme.h>
 
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@ QPushButton* button(const QString& text, bool filled) {
     button->setFont(Theme::font(TypeScale::bodyLarge, QFont::DemiBold));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(44);
+    FocusRing::setRadius(button, Style::buttonRadius);
     button->setStyleSheet(
         QStringLiteral("QPushButton { border-radius: %1px; }").arg(Style::buttonRadius));
     return button;

@@ -31,4 +31,8 @@ PanelScrollArea::PanelScrollArea(QWidget* content, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    // The rows inside take the keyboard; the area and its bar would be Tab stops that show
+    // nothing (the wheel and the pointer still scroll them).
+    setFocusPolicy(Qt::NoFocus);
+    verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
 }

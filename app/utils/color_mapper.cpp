@@ -33,6 +33,14 @@ const QStringList& ColorMapper::offeredColors() {
     return offered;
 }
 
+QString ColorMapper::nameOf(const QString& text) {
+    for (const auto& [name, hex] : colorMap())
+        if (text.compare(hex, Qt::CaseInsensitive) == 0 ||
+            text.compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    return text;
+}
+
 QRgb ColorMapper::parseColor(const QString& text) {
     try {
         const QString name = text.toLower();

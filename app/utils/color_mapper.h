@@ -19,6 +19,9 @@ public:
     // The hex texts the event and calendar editors offer, in palette order.
     static const QStringList& offeredColors();
 
+    // What a person calls the colour: its palette name ("cerulean"), or the text itself for a
+    // colour outside the palette.
+    static QString nameOf(const QString& text);
     // Never fails: an unknown or malformed text gives the fallback colour.
     static QRgb parseColor(const QString& text);
     static QRgb contrastingTextColor(QRgb color);

@@ -232,11 +232,24 @@ void YearCalendarAccessible::announceChanges() {
                                           focused.day() - 1);
 }
 
+void YearCalendarAccessible::announceFocusedDay() {
+    m_announcedFocus = {};
+    announceChanges();
+}
+
 // Registration -------------------------------------------------------------------------------
 
 void YearViewAccessibility::install() {
     installAccessibleFactory<DesktopMonthGrid, MonthGridAccessible>();
     installAccessibleFactory<DesktopYearCalendar, YearCalendarAccessible>();
+}
+
+void YearViewAccessibility::announceFocusedDay(DesktopYearCalendar& view) {
+    if (!QAccessible::isActive())
+        return;
+    if (auto* accessible =
+            dynamic_cast<YearCalendarAccessible*>(QAccessible::queryAccessibleInterface(&view)))
+        accessible->announceFocusedDay();
 }
 
 void YearViewAccessibility::announceChanges(DesktopYearCalendar& view) {

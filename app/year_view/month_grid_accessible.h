@@ -76,6 +76,9 @@ public:
     QAccessibleInterface* focusChild() const override;
     // Announces what moved since the last call: the focused day, days (de)selected.
     void announceChanges();
+    // Gives the focus to the focused day again, as the view takes the keyboard: the view's
+    // own focus would be read as a bare panel.
+    void announceFocusedDay();
 
 private:
     DesktopYearCalendar* view() const;
@@ -89,4 +92,5 @@ namespace YearViewAccessibility {
 void install();
 // The year view's focused day or selection may have moved: tell assistive tools.
 void announceChanges(DesktopYearCalendar& view);
+void announceFocusedDay(DesktopYearCalendar& view);
 } // namespace YearViewAccessibility

@@ -553,6 +553,13 @@ void DesktopYearCalendar::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+void DesktopYearCalendar::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // After Qt has told assistive tools that the view itself took the focus.
+    QMetaObject::invokeMethod(
+        this, [this] { YearViewAccessibility::announceFocusedDay(*this); }, Qt::QueuedConnection);
+}
+
 void DesktopYearCalendar::moveFocus(int days) {
     m_focusedDate = focusedDate().addDays(days);
     m_showFocus = true;

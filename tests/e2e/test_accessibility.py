@@ -189,11 +189,39 @@ def toggle_calendar_by_keyboard(run, today):
         cell = find(run.ui, f"the sample's day reading {expected!r}",
                     lambda n: role(n) == "table cell" and name(n) == expected)
         print(f"  Space -> Work {'checked' if shown else 'unchecked'}: {describe(cell)}")
-    # The keys go back to the year view.
+    # The keys go back to the year view, and the focus to its focused day, not the bare panel.
     since = run.focus.mark()
     find(run.ui, "the year view", named("panel", "Year calendar")).queryComponent().grabFocus()
-    run.focus.wait("the focus back in the year view", since,
-                   lambda r, n, _: (r, n) == ("panel", "Year calendar") or r == "table cell")
+    run.focus.wait("the focus back on the year view's day", since,
+                   lambda r, n, _: r == "table cell" and n.startswith(full_date(today)))
+
+
+def open_user_menu_by_keyboard(run):
+    """The user header is named for the person; Enter opens its menu on "Settings", and the
+    menu lists every action as a named menu item."""
+    header = find(run.ui, "the user header", lambda n: name(n).startswith("Account menu, "))
+    since = run.focus.mark()
+    header.queryComponent().grabFocus()
+    run.focus.wait("the focus on the user header", since,
+                   lambda r, n, _: n.startswith("Account menu, "))
+    since = run.focus.mark()
+    run.x.key("Return")
+    run.focus.wait("the focus on Settings in the open menu", since,
+                   lambda r, n, _: (r, n) == ("menu item", "Settings"))
+    menu = find(run.ui, "the user menu", named("popup menu", "Account menu"))
+    items = [name(n) for n in menu if role(n) == "menu item"]
+    expected = ["Settings", "Import calendar file...", "Export calendars...",
+                "Print / Save as PDF...", "Sign Out"]
+    if items != expected:
+        raise Failure(f"the user menu lists {items} instead of {expected}")
+    print(f"  {describe(header)} -> Enter -> [popup menu] with {items}")
+    since = run.focus.mark()
+    run.x.key("Escape")
+    run.focus.wait("the focus back on the user header", since,
+                   lambda r, n, _: n.startswith("Account menu, "))
+    since = run.focus.mark()
+    find(run.ui, "the year view", named("panel", "Year calendar")).queryComponent().grabFocus()
+    run.focus.wait("the focus back in the year view", since, lambda r, n, _: r == "table cell")
 
 
 def buttons(run):
@@ -276,6 +304,8 @@ def main():
         save_tree(run)
         print("a calendar row by keyboard")
         toggle_calendar_by_keyboard(run, today)
+        print("the user menu by keyboard")
+        open_user_menu_by_keyboard(run)
         print("every button has a name")
         check_every_button_is_named(run)
     except Exception:

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""End to end: a held key acts once, with the X server's own key repeat.
+"""End to end: a held key acts once, with the X server's own key repeat; the user menu is
+reached by keyboard.
 
 The arrow keys move the year view's focus ring by days. A key held down for over a second
 makes the X server repeat it many times; the program must move the ring once only.
+Tab then walks the page to the user header, Enter opens its menu on "Settings", and Enter
+opens Settings.
 
 Usage: test_keys.py <lumera program> <output folder for screenshots>
 """
@@ -15,10 +18,11 @@ import tempfile
 import traceback
 import types
 
-from lumera_x11 import Failure, Lumera, XServer, hold_key
+from lumera_x11 import Failure, Lumera, XServer, control, hold_key
 from test_program import onboard, settled_year_view, sign_up
 
 HOLD_SECONDS = 1.5
+MAX_TABS = 30
 
 
 def focused(app, what, day):
@@ -46,6 +50,32 @@ def check_held_key(x, app, key, step):
                    lambda s: sorted(s["selectedCalendars"]) == sorted(before["selectedCalendars"]))
 
 
+def header_focused(state):
+    header = control(state, name="UserHeaderMenu")
+    return header is not None and header["focus"]
+
+
+def check_user_menu_by_keyboard(x, app):
+    for tabs in range(1, MAX_TABS + 1):
+        x.key("Tab")
+        try:
+            app.wait_probe("the user header's focus", header_focused, timeout=1.5)
+            break
+        except Failure:
+            continue
+    else:
+        raise Failure(f"{MAX_TABS} presses of Tab never reached the user header")
+    print(f"  Tab reached the user header after {tabs} presses")
+    x.key("Return")
+    app.wait_probe("the user menu", lambda s: control(s, name="UserMenu"))
+    x.key("Return")
+    app.wait_probe("Settings", lambda s: control(s, name="SettingsDialog")
+                   and not control(s, name="UserMenu"))
+    print("  Enter opened the menu, Enter on its first item opened Settings")
+    x.key("Escape")
+    app.wait_probe("Settings closed", lambda s: not control(s, name="SettingsDialog"))
+
+
 def main():
     program, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
@@ -65,6 +95,7 @@ def main():
         check_held_key(x, app, "Right", 1)
         check_held_key(x, app, "Down", 7)
         check_held_key(x, app, "Left", -1)
+        check_user_menu_by_keyboard(x, app)
         app.focus()
         x.key("ctrl+q")
         if app.wait_exit() != 0:
@@ -80,7 +111,7 @@ def main():
             app.kill()
         x.close()
         shutil.rmtree(work, ignore_errors=True)
-    print("held keys act once")
+    print("held keys act once; the user menu opens Settings by keyboard")
     return 0
 
 

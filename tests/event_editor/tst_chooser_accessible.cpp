@@ -104,7 +104,7 @@ private slots:
         QVERIFY(window.exposed());
 
         QAccessibleInterface* chooser = accessible(button);
-        QCOMPARE(chooser->text(QAccessible::Name), QStringLiteral("Color: #806d8c"));
+        QCOMPARE(chooser->text(QAccessible::Name), QStringLiteral("Color: grape"));
         press(chooser);
         QVERIFY(button->isPickerOpen());
         QVERIFY(chooser->state().expanded);
@@ -113,7 +113,7 @@ private slots:
             accessible(TestSupport::topOverlay<ColorPalettePopup>(button));
         QCOMPARE(palette->role(), QAccessible::List);
         QCOMPARE(palette->childCount(), 2);
-        QCOMPARE(palette->child(0)->text(QAccessible::Name), QStringLiteral("#6f97b8"));
+        QCOMPARE(palette->child(0)->text(QAccessible::Name), QStringLiteral("cerulean"));
         QCOMPARE(palette->child(0)->role(), QAccessible::RadioButton);
         QVERIFY(!palette->child(0)->state().checked);
         QVERIFY(palette->child(1)->state().checked);

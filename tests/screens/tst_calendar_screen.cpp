@@ -4,6 +4,8 @@
 #include <tests/support/stores_fixture.h>
 #include <tests/support/year_view_test_data.h>
 
+#include <host/accessibility_setup.h>
+
 #include <app/calendars/calendar_selector_panel.h>
 #include <app/onboarding/first_run_setup.h>
 #include <app/onboarding/onboarding_overlay.h>
@@ -19,6 +21,7 @@
 #include <app/year_view/month_grid.h>
 #include <app/year_view/year_calendar.h>
 
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -99,6 +102,8 @@ struct PaintCounter : QObject {
 class TestCalendarScreen : public QObject {
     Q_OBJECT
 private slots:
+    // The names assistive tools read, as the program gives them.
+    void initTestCase() { setupAccessibility(); }
     void init() { TestSupport::fixClock(2025, 3, 15); }
 
     void listensStartAfterTheFirstFrameInOrder();
@@ -119,6 +124,8 @@ private slots:
     void midnightMovesToday();
     void resizeAcrossTheTimelineKeepsTheTopMonth_data();
     void resizeAcrossTheTimelineKeepsTheTopMonth();
+    void tabRingStopsAreVisibleNamedControls_data();
+    void tabRingStopsAreVisibleNamedControls();
 };
 
 void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
@@ -478,6 +485,71 @@ void TestCalendarScreen::resizeAcrossTheTimelineKeepsTheTopMonth() {
         }
         QCOMPARE(topMonth(), top);
     }
+}
+
+void TestCalendarScreen::tabRingStopsAreVisibleNamedControls_data() {
+    QTest::addColumn<bool>("timeline");
+    QTest::addColumn<bool>("firstRun");
+    QTest::newRow("Timeline open") << true << false;
+    QTest::newRow("Timeline strip") << false << false;
+    QTest::newRow("first-run guide") << true << true;
+}
+
+// Tab from the year view goes once round the page: every stop is a control one can see, has
+// a name and looks different while it holds the focus; the user header is one of them.
+void TestCalendarScreen::tabRingStopsAreVisibleNamedControls() {
+    QFETCH(bool, timeline);
+    QFETCH(bool, firstRun);
+    QList<EventModel> events;
+    for (int i = 0; i < 3; ++i)
+        events << makeEvent(QStringLiteral("Trip %1").arg(i), QDate(2025, 3, 16).addDays(i));
+    // Five calendars: the "Show All" row shows above them.
+    Screen screen(4, events, {1200, 800}, firstRun);
+    screen.showAndWait(int(events.size()));
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    screen.events().setSelectedCalendars(screen.calendarIds());
+    screen.screen->setShowTimeline(timeline);
+    QVERIFY(waitUntil([&] { return !screen.screen->findChild<CrossFadeSwitcher*>()->isFading(); }));
+    if (firstRun)
+        QVERIFY(waitUntil([&] { return onboardingOverlay(screen.screen) != nullptr; }));
+    QWidget* start = QApplication::focusWidget();
+    QVERIFY(start);
+    // The guide opens on its first control; the page on the year view.
+    if (firstRun)
+        QCOMPARE(QAccessible::queryAccessibleInterface(start)->text(QAccessible::Name),
+                 QStringLiteral("Get Started"));
+    else
+        QCOMPARE(start, screen.screen->yearCalendar());
+
+    struct Stop {
+        QPointer<QWidget> widget;
+        QImage focused;
+    };
+    QList<Stop> stops;
+    for (int step = 0; step < 40; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (focus == start)
+            break;
+        stops.append({focus, focus->grab().toImage()});
+    }
+    QCOMPARE(QApplication::focusWidget(), start);
+    QVERIFY2(firstRun || stops.size() >= 2, "Tab reached no control");
+
+    bool headerReached = false;
+    for (const Stop& stop : stops) {
+        QVERIFY(stop.widget);
+        const QByteArray what = stop.widget->metaObject()->className() + QByteArray(" ") +
+                                stop.widget->objectName().toUtf8();
+        QVERIFY2(stop.widget->isVisible() && !stop.widget->visibleRegion().isEmpty(), what);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stop.widget);
+        QVERIFY2(accessible && !accessible->text(QAccessible::Name).isEmpty(), what);
+        QVERIFY2(stop.widget->grab().toImage() != stop.focused,
+                 what + " looks the same with and without the focus");
+        headerReached |= stop.widget->objectName() == QLatin1String("UserHeaderMenu");
+    }
+    QCOMPARE(headerReached, !firstRun); // the guide keeps Tab inside itself
 }
 
 QTEST_MAIN(TestCalendarScreen)

@@ -37,7 +37,8 @@ struct Palette {
     QRgb scrim;
 
     // The fixed colours of the calendar's own views.
-    QRgb accent;        // indigo: today, focus, the action bars and the action texts
+    QRgb accent;        // indigo: today, the action bars and the action texts
+    QRgb focus;         // the ring around the control that holds the keyboard focus
     QRgb accentLight;   // the outline of a card that begins today
     QRgb onAccent;      // text and marks on the accent, the day cell blues and event colours
     QRgb avatar;        // behind the initials of a user without a picture
@@ -105,6 +106,7 @@ inline constexpr Palette Palette::light = {
     .scrim = 0xFF000000,
 
     .accent = 0xFF3949AB,
+    .focus = 0xFF3949AB,
     .accentLight = 0xFF7986CB,
     .onAccent = 0xFFFFFFFF,
     .avatar = 0xFFC5CAE9,

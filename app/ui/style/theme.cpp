@@ -1,10 +1,10 @@
 #include "theme.h"
 
+#include <app/ui/focus_ring_style.h>
 #include <app/ui/style/style_sheet.h>
 
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
 
 namespace Theme {
 
@@ -36,7 +36,7 @@ QFont font(int pixelSize, QFont::Weight weight) {
 void apply(QApplication& app, const Palette& colors) {
     detail::current = &colors;
     const Palette& c = colors;
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new FocusRingStyle);
     QPalette p;
     p.setColor(QPalette::Window, QColor::fromRgba(c.surface));
     p.setColor(QPalette::WindowText, QColor::fromRgba(c.onSurface));
