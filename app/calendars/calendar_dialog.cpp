@@ -137,7 +137,7 @@ QWidget* DesktopCalendarDialog::buildNameRow() {
     m_nameRow->emojiPopup()->setObjectName(QStringLiteral("emoji"));
 
     m_name = m_nameRow->field();
-    showStored(m_name, m_calendar ? m_calendar->name : QString(), maxNameLength);
+    showStored(m_nameRow, m_calendar ? m_calendar->name : QString(), maxNameLength);
     m_name->setObjectName(QStringLiteral("calendarName"));
     m_name->setPlaceholderText(QStringLiteral("Calendar name"));
     m_name->setAccessibleName(m_name->placeholderText());

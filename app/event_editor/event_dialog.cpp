@@ -109,7 +109,7 @@ QWidget* DesktopEventDialog::buildTitleRow() {
     });
 
     m_title = m_titleRow->field();
-    showStored(m_title, m_event ? m_event->title : QString(), EventModel::maxTitleLength);
+    showStored(m_titleRow, m_event ? m_event->title : QString(), EventModel::maxTitleLength);
     m_title->setObjectName(QStringLiteral("eventTitle"));
     m_title->setPlaceholderText(QStringLiteral("Event title..."));
     m_title->setAccessibleName(QStringLiteral("Event title"));

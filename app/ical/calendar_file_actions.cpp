@@ -75,12 +75,14 @@ QCoro::Task<> CalendarFileActions::importFile(QString path) {
     m_busy = true;
     QString message;
     QStringList skipped;
+    QStringList targets;
     bool failed = false;
     try {
         auto import = m_transfer->importFile(path);
         const ImportReport report = co_await import;
         message = report.summary();
         skipped = report.skipped;
+        targets = report.calendarIds;
     } catch (const Error& error) {
         message = QStringLiteral("Error importing calendar file: ") + error.text();
         failed = true;
@@ -90,6 +92,7 @@ QCoro::Task<> CalendarFileActions::importFile(QString path) {
     m_busy = false;
     if (m_progress)
         m_progress->closeRoute();
+    showImported(targets);
     if (failed) {
         showErrorSnackBar(m_context, message);
     } else if (skipped.isEmpty()) {
@@ -108,6 +111,18 @@ QCoro::Task<> CalendarFileActions::importFile(QString path) {
             co_return;
     }
     emit finished();
+}
+
+void CalendarFileActions::showImported(const QStringList& calendarIds) {
+    // What the notice counts is in view: the target calendars are ticked, the others as they
+    // were (all of them while nothing was chosen yet).
+    EventsProvider& events = m_stores.events();
+    QStringList all;
+    for (const CalendarModel& calendar : m_stores.calendars().calendars())
+        all.append(calendar.id);
+    events.initializeCalendarSelection(all + calendarIds);
+    for (const QString& id : calendarIds)
+        events.ensureCalendarSelected(id);
 }
 
 QCoro::Task<> CalendarFileActions::exportCalendars(QString path, bool onlyShown) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <qcoro/qcorotask.h>
 
@@ -55,6 +56,8 @@ private:
     QCoro::Task<> chooseAndExport();
     QCoro::Task<> chooseAndPrint();
     void showProgress(const QString& phase, int done, int total);
+    // Ticks the calendars an import wrote to.
+    void showImported(const QStringList& calendarIds);
 
     StoreScope& m_stores;
     YearPrinting m_printing;

@@ -150,6 +150,7 @@ ImportPlan planImport(const ImportInput& input) {
         if (!targetIds.contains(calendarId)) {
             targetIds.insert(calendarId);
             report.calendars.append(name);
+            report.calendarIds.append(calendarId);
         }
         const QString key = importKey(calendarId, entry.uid, entry.occurrence);
         if (seen.contains(key))

@@ -13,7 +13,8 @@ class PluginRegistry;
 
 // What an import did.
 struct ImportReport {
-    QStringList calendars; // the calendars written to
+    QStringList calendars;   // the calendars written to, by name
+    QStringList calendarIds; // and by id, in the same order
     int added = 0;
     int updated = 0;
     int removed = 0; // occurrences that the file no longer has

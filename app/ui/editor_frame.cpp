@@ -1,6 +1,7 @@
 #include "editor_frame.h"
 
 #include <app/ui/confirm_dialog.h>
+#include <app/ui/emoji/emoji_name_row.h>
 #include <app/ui/snackbar_helper.h>
 #include <app/utils/errors.h>
 
@@ -57,9 +58,9 @@ void EditorFrame::bindCloseAndDeleteKeys(std::function<void()> remove) {
     bindKey(Qt::Key_Escape, [this] { closeDialog(); });
 }
 
-void EditorFrame::showStored(QLineEdit* field, const QString& stored, int maxLength) {
-    field->setMaxLength(qMax(maxLength, int(stored.size())));
-    field->setText(stored);
+void EditorFrame::showStored(EmojiNameRow* row, const QString& stored, int maxLength) {
+    row->limitLength(qMax(maxLength, int(stored.size())));
+    row->field()->setText(stored);
 }
 
 void EditorFrame::focusAfterFirstFrame(QWidget* field) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+class EmojiNameRow;
 class QLineEdit;
 
 // What an editor says around deleting its record.
@@ -50,9 +51,9 @@ protected:
     void showFailure(const QString& prefix, const Failure& failure);
     // Escape closes; with `remove`, Delete and Backspace (also with Ctrl or Cmd) run it.
     void bindCloseAndDeleteKeys(std::function<void()> remove);
-    // Shows `stored` in `field`; typing and pasting stop at `maxLength`, but a longer text
-    // stored earlier is kept whole.
-    static void showStored(QLineEdit* field, const QString& stored, int maxLength);
+    // Shows `stored` in the row's field; typing and pasting stop at `maxLength` (the row
+    // shows it once reached), but a longer text stored earlier is kept whole.
+    static void showStored(EmojiNameRow* row, const QString& stored, int maxLength);
     // `field` takes the cursor once the card has been drawn, after `onFirstFrame`.
     void focusAfterFirstFrame(QWidget* field);
     // Runs once after the first frame of a card that has a first field, while it is open.

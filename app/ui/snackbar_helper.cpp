@@ -5,12 +5,14 @@
 #include <app/utils/color_mapper.h>
 #include <app/utils/errors.h>
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 
@@ -44,6 +46,8 @@ public:
             m_action->setObjectName(QStringLiteral("NoticeAction"));
             m_action->setFont(Theme::font(TypeScale::body, QFont::Bold));
             m_action->setCursor(Qt::PointingHandCursor);
+            // A click leaves the keyboard where it was; Tab still reaches the button.
+            m_action->setFocusPolicy(Qt::TabFocus);
             m_action->setFlat(true);
             m_action->setStyleSheet(
                 QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }")
@@ -105,7 +109,8 @@ void showUndoSnackBar(QWidget* context, const QString& message,
     QPointer<QWidget> window(context->window());
     auto run = [window, undo = std::move(undo)] { runUndo(window, undo); };
     queue->enqueue(message, QColor::fromRgba(Theme::palette().noticeBackground),
-                   NoticeQueue::undoDurationMs, nullptr, {QStringLiteral("Undo"), std::move(run)});
+                   NoticeQueue::undoDurationMs, nullptr,
+                   {QStringLiteral("Undo"), std::move(run), QKeySequence::Undo});
 }
 
 NoticeQueue* NoticeQueue::of(QWidget* context) {
@@ -124,6 +129,13 @@ NoticeQueue::NoticeQueue(QWidget* window)
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &NoticeQueue::dismissCurrent);
     window->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inside = [this](QWidget* w) {
+            return w && m_current && m_current->isAncestorOf(w);
+        };
+        if (inside(now) && !inside(old))
+            m_focusBefore = old;
+    });
 }
 
 NoticeQueue::~NoticeQueue() {
@@ -158,30 +170,60 @@ void NoticeQueue::showNext() {
     auto* card =
         new NoticeCard(notice.message, notice.background, notice.leading, notice.action, m_window);
     m_current = card;
+    m_focusBefore = nullptr;
+    card->installEventFilter(this);
     if (QPushButton* button = card->actionButton()) {
-        connect(button, &QPushButton::clicked, this, [this, run = notice.action.run] {
-            // Gone first, so that a second click cannot run it again.
-            m_timer->stop();
-            dismissCurrent();
-            if (run)
-                run();
-        });
+        const auto run = [this, run = notice.action.run] { act(run); };
+        connect(button, &QPushButton::clicked, this, run);
+        if (!notice.action.keys.isEmpty())
+            connect(new QShortcut(notice.action.keys, card), &QShortcut::activated, this, run);
     }
     if (notice.leading)
         notice.leading->show();
     place();
+    m_remainingMs = notice.durationMs;
+    m_timer->start(notice.durationMs);
+    // Shown under the pointer, it is entered at once and waits for the pointer to leave.
     m_current->show();
     m_current->raise();
-    m_timer->start(notice.durationMs);
+}
+
+void NoticeQueue::act(const std::function<void()>& run) {
+    // Gone first, so that a second click cannot run it again.
+    m_timer->stop();
+    dismissCurrent();
+    if (run)
+        run();
 }
 
 void NoticeQueue::dismissCurrent() {
     if (m_current) {
+        // Hiding a notice that holds the focus would pass it to the window's next stop.
+        if (m_current->isAncestorOf(QApplication::focusWidget()) && m_focusBefore)
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
+        m_current->removeEventFilter(this);
         m_current->hide();
         m_current->deleteLater();
     }
     m_current = nullptr;
     showNext();
+    if (!m_current)
+        emit currentChanged();
+}
+
+void NoticeQueue::pause() {
+    if (m_timer->isActive())
+        m_remainingMs = m_timer->remainingTime();
+    m_timer->stop();
+}
+
+void NoticeQueue::resume() {
+    if (m_current && !m_timer->isActive())
+        m_timer->start(qMax(m_remainingMs, lingerMs));
+}
+
+QRect NoticeQueue::currentGeometry() const {
+    return m_current ? m_current->geometry() : QRect();
 }
 
 void NoticeQueue::place() {
@@ -193,10 +235,15 @@ void NoticeQueue::place() {
     const int height = m_current->heightForWidth(width) > 0 ? m_current->heightForWidth(width)
                                                             : m_current->sizeHint().height();
     m_current->setGeometry(margin, m_window->height() - bottomGap - height, width, height);
+    emit currentChanged();
 }
 
 bool NoticeQueue::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Resize)
         place();
+    if (watched == m_current && event->type() == QEvent::Enter)
+        pause();
+    if (watched == m_current && event->type() == QEvent::Leave)
+        resume();
     return QObject::eventFilter(watched, event);
 }

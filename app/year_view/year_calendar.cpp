@@ -5,6 +5,7 @@
 #include <app/providers/settings_provider.h>
 #include <app/ui/cached_scroll_bar_style.h>
 #include <app/ui/held_key_filter.h>
+#include <app/ui/snackbar_helper.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 #include <app/year_view/month_grid.h>
@@ -243,12 +244,25 @@ void DesktopYearCalendar::placeOverlays() {
     if (showToday) {
         const QSize size = m_todayButton->sizeHint();
         const int margin = TodayButton::shadowMargin;
-        m_todayButton->setGeometry(width() - Overlays::rightGap + margin - size.width(),
-                                   height() - Overlays::bottomGap + margin - size.height(),
-                                   size.width(), size.height());
+        QRect box(width() - Overlays::rightGap + margin - size.width(),
+                  height() - Overlays::bottomGap + margin - size.height(), size.width(),
+                  size.height());
+        // A notice at the window's bottom would lie over it: the button rises above it.
+        const QRect card = box.marginsRemoved(QMargins(margin, margin, margin, margin));
+        const QRect notice = noticeRect();
+        if (card.intersects(notice.marginsAdded(QMargins(0, Overlays::noticeGap, 0, 0))))
+            box.moveBottom(notice.top() - Overlays::noticeGap - 1 + margin);
+        m_todayButton->setGeometry(box);
         m_todayButton->raise();
     }
     m_todayButton->setVisible(showToday);
+}
+
+QRect DesktopYearCalendar::noticeRect() const {
+    if (!m_notices)
+        return {};
+    const QRect notice = m_notices->currentGeometry();
+    return notice.isEmpty() ? QRect() : QRect(mapFrom(window(), notice.topLeft()), notice.size());
 }
 
 void DesktopYearCalendar::resizeEvent(QResizeEvent* event) {
@@ -464,6 +478,8 @@ void DesktopYearCalendar::showEvent(QShowEvent* event) {
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    m_notices = NoticeQueue::of(this);
+    connect(m_notices, &NoticeQueue::currentChanged, this, &DesktopYearCalendar::placeOverlays);
     setFocus(Qt::OtherFocusReason);
     scrollToCurrentMonthInitial();
 }

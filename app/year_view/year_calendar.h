@@ -13,6 +13,7 @@
 
 class CalendarsProvider;
 class DesktopMonthGrid;
+class NoticeQueue;
 class EventsProvider;
 class QPropertyAnimation;
 class QScrollArea;
@@ -99,6 +100,8 @@ private:
     const DesktopMonthGrid* topGrid() const;
     void refreshSelection();
     void placeOverlays();
+    // The window's notice in this view's coordinates; empty while none shows.
+    QRect noticeRect() const;
     int columns() const;
 
     void onScroll(int offset);
@@ -138,6 +141,7 @@ private:
     SelectionHintBar* m_hintBar;
     TodayButton* m_todayButton;
     QPointer<QPropertyAnimation> m_scrollAnimation;
+    QPointer<NoticeQueue> m_notices; // of the window, once shown
 
     QList<MonthData> m_months;
     bool m_isLoadingMonths = false;

@@ -106,6 +106,8 @@ struct YearViewStyle {
     struct Overlays {
         static constexpr int bottomGap = 24;
         static constexpr int rightGap = 24;
+        // Between the Today button and a notice it rises above.
+        static constexpr int noticeGap = 12;
     };
 
     struct HintBar {

@@ -53,6 +53,8 @@ private slots:
     void droppedFilesAreImportedForTheSignedInUser_data();
     void droppedFilesAreImportedForTheSignedInUser();
     void longImportShowsProgressAndKeepsTheWindowResponsive();
+    void importShowsItsTargetCalendar_data();
+    void importShowsItsTargetCalendar();
     void exportOfShownCalendarsLeavesHiddenOnesOut();
     void yearPdfHoldsTheShownEvents();
 
@@ -129,6 +131,43 @@ void TestCalendarFileActions::longImportShowsProgressAndKeepsTheWindowResponsive
     QVERIFY(!actions.isBusy());
     QVERIFY(waitUntil([&] { return world.host().top() == nullptr; }));
     QVERIFY(notice(&world.root()).startsWith(QStringLiteral("Imported into “long”: 250 new")));
+}
+
+void TestCalendarFileActions::importShowsItsTargetCalendar_data() {
+    QTest::addColumn<bool>("existing"); // the file's calendar is there already, unticked
+    QTest::addColumn<bool>("chosen");   // a selection was made before the import
+    QTest::newRow("a new calendar") << false << true;
+    QTest::newRow("an unticked calendar") << true << true;
+    QTest::newRow("before any selection") << false << false;
+}
+
+void TestCalendarFileActions::importShowsItsTargetCalendar() {
+    QFETCH(bool, existing);
+    QFETCH(bool, chosen);
+    PanelsWorld world;
+    QVERIFY(world.ready());
+    const QString home = world.addCalendar(QStringLiteral("Home"), 0);
+    const QString trips = existing ? world.addCalendar(QStringLiteral("trips"), 1) : QString();
+    if (chosen)
+        world.events().setSelectedCalendars({home});
+    CalendarFileActions actions(world.stores(), &world.root());
+    await(actions.importFile(writeFile(m_dir, "trips.ics", manyEvents(8))));
+    QVERIFY2(notice(&world.root()).startsWith(QStringLiteral("Imported into “trips”: 8 new")),
+             qPrintable(notice(&world.root())));
+
+    QVERIFY(waitUntil([&] { return world.indexOfCalendar(trips) >= 0 || !existing; }));
+    QString target = trips;
+    QVERIFY(waitUntil([&] {
+        for (const CalendarModel& calendar : world.calendars())
+            if (calendar.name == QStringLiteral("trips"))
+                target = calendar.id;
+        return !target.isEmpty();
+    }));
+    const QStringList shown = world.events().selectedCalendarIds();
+    QVERIFY2(shown.contains(target), qPrintable(shown.join(',')));
+    // The other calendars stay as they were: ticked ones stay, none is ticked by the way.
+    QVERIFY(shown.contains(home));
+    QCOMPARE(shown.contains(QStringLiteral("general")), !chosen);
 }
 
 void TestCalendarFileActions::exportOfShownCalendarsLeavesHiddenOnesOut() {

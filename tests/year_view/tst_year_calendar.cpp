@@ -4,6 +4,7 @@
 #include <tests/support/stores_fixture.h>
 #include <tests/support/year_view_test_data.h>
 
+#include <app/ui/snackbar_helper.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/selection_hint_bar.h>
 #include <app/year_view/today_button.h>
@@ -172,6 +173,8 @@ private slots:
     void todayButtonVisibility_data();
     void todayButtonVisibility();
     void todayButtonResetsTheList();
+    void todayButtonAndNoticeNeverOverlap_data();
+    void todayButtonAndNoticeNeverOverlap();
     void todayButtonPaintsItsCurrentState();
     void weekStartFollowsTheSetting();
     void selection_data();
@@ -362,6 +365,51 @@ void TestDesktopYearCalendar::todayButtonResetsTheList() {
     // The animated scroll ends with March's row at the top.
     QVERIFY(waitUntil([&] { return !year.view->isJumpingToToday(); }));
     QVERIFY(waitUntil([&] { return year.bar()->value() == year.grid(2025, 3)->y(); }));
+}
+
+void TestDesktopYearCalendar::todayButtonAndNoticeNeverOverlap_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("narrow window: the notice spans the button's place") << QSize(700, 700);
+    QTest::newRow("wide window: side by side") << QSize(1400, 700);
+}
+
+void TestDesktopYearCalendar::todayButtonAndNoticeNeverOverlap() {
+    QFETCH(QSize, size);
+    YearView year({}, size);
+    year.bar()->setValue(100000);
+    TodayButton* today = year.todayButton();
+    QVERIFY(today->isVisible());
+    const auto todayCard = [&] {
+        return today->cardRect().translated(today->mapTo(&year.window, QPoint(0, 0)));
+    };
+    const QRect alone = todayCard();
+
+    int undone = 0;
+    showUndoSnackBar(year.view, QStringLiteral("Event deleted"), [&undone]() -> QCoro::Task<> {
+        ++undone;
+        co_return;
+    });
+    NoticeQueue* notices = NoticeQueue::of(year.view);
+    QVERIFY(notices->current());
+    const QRect notice = notices->currentGeometry();
+    QVERIFY(today->isVisible());
+    QVERIFY2(!todayCard().intersects(notice), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                             .arg(todayCard().x())
+                                                             .arg(todayCard().y())
+                                                             .arg(todayCard().width())
+                                                             .arg(todayCard().height())));
+    QVERIFY(year.window.rect().contains(todayCard()));
+
+    // A click on "Undo" reaches the notice, whatever lay beneath it.
+    auto* undo = notices->current()->findChild<QPushButton*>(QStringLiteral("NoticeAction"));
+    const QPoint point = undo->mapTo(&year.window, undo->rect().center());
+    QWidget* target = year.window.childAt(point);
+    QCOMPARE(target, undo);
+    QTest::mouseClick(target, Qt::LeftButton, {}, undo->rect().center());
+    QVERIFY(waitUntil([&] { return undone == 1; }));
+    QVERIFY(!year.view->isJumpingToToday());
+    // With the notice gone the button is back in its corner.
+    QCOMPARE(todayCard(), alone);
 }
 
 void TestDesktopYearCalendar::weekStartFollowsTheSetting() {

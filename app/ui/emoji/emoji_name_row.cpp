@@ -3,6 +3,7 @@
 #include <app/ui/emoji/emoji_glyph_cache.h>
 #include <app/ui/emoji/emoji_picker.h>
 #include <app/ui/emoji/emoji_picker_dialog.h>
+#include <app/ui/length_limit_hint.h>
 #include <app/ui/overlay_host.h>
 #include <app/ui/style/theme.h>
 
@@ -50,6 +51,7 @@ EmojiNameRow::EmojiNameRow(EmojiTile::Look look, int fieldSpacing, const QString
     row->addWidget(m_popup, 0, Qt::AlignTop);
 
     auto* fieldColumn = new QVBoxLayout;
+    m_fieldColumn = fieldColumn;
     fieldColumn->setSpacing(fieldSpacing);
     m_field = new QLineEdit(this);
     fieldColumn->addWidget(m_field);
@@ -70,4 +72,13 @@ void EmojiNameRow::setEmoji(const QString& emoji) {
 
 void EmojiNameRow::setErrorShown(bool shown) {
     m_error->setVisible(shown);
+}
+
+void EmojiNameRow::limitLength(int maxLength) {
+    if (m_limit) {
+        m_limit->setMaxLength(maxLength);
+        return;
+    }
+    m_limit = new LengthLimitHint(m_field, maxLength, this);
+    m_fieldColumn->addWidget(m_limit);
 }

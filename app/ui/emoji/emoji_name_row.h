@@ -5,9 +5,11 @@
 #include <QWidget>
 
 class EmojiPickerPopup;
+class LengthLimitHint;
 class SettingsProvider;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 
 // An emoji, large, on a light rounded square.
 class EmojiTile : public QWidget {
@@ -51,6 +53,9 @@ public:
 
     void setEmoji(const QString& emoji);
     void setErrorShown(bool shown);
+    // Typing and pasting stop at `maxLength`; a line under the field shows the limit once
+    // reached and says when text was left out.
+    void limitLength(int maxLength);
 
     EmojiPickerPopup* emojiPopup() const { return m_popup; }
     QLineEdit* field() const { return m_field; }
@@ -64,4 +69,6 @@ private:
     EmojiPickerPopup* m_popup;
     QLineEdit* m_field;
     QLabel* m_error;
+    QVBoxLayout* m_fieldColumn;
+    LengthLimitHint* m_limit = nullptr;
 };
