@@ -1,11 +1,11 @@
 #include "calendar_file_actions.h"
 
+#include <app/ical/year_print_card.h>
 #include <app/providers/calendar_file_transfer.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/store_scope.h>
 #include <app/ui/alert_card.h>
-#include <app/ical/year_print_card.h>
 #include <app/ui/alert_question.h>
 #include <app/ui/overlay_host.h>
 #include <app/ui/snackbar_helper.h>
@@ -178,16 +178,22 @@ void CalendarFileActions::printYear(QPrinter& printer, int year) {
 
 FileDialogs::Request CalendarFileActions::fileRequest(const QString& value, int year) {
     if (value == importValue)
-        return {QFileDialog::AcceptOpen, QStringLiteral("Import calendar file"), {},
+        return {QFileDialog::AcceptOpen,
+                QStringLiteral("Import calendar file"),
+                {},
                 {QStringLiteral("iCalendar files (*.ics *.ical *.ifb *.icalendar)"),
                  QStringLiteral("All files (*)")},
                 {}};
     if (value == exportValue)
-        return {QFileDialog::AcceptSave, QStringLiteral("Export calendars"),
-                QStringLiteral("Lumera.ics"), {QStringLiteral("iCalendar files (*.ics)")},
+        return {QFileDialog::AcceptSave,
+                QStringLiteral("Export calendars"),
+                QStringLiteral("Lumera.ics"),
+                {QStringLiteral("iCalendar files (*.ics)")},
                 QStringLiteral("ics")};
-    return {QFileDialog::AcceptSave, QStringLiteral("Save the year as PDF"),
-            QStringLiteral("Lumera %1.pdf").arg(year), {QStringLiteral("PDF documents (*.pdf)")},
+    return {QFileDialog::AcceptSave,
+            QStringLiteral("Save the year as PDF"),
+            QStringLiteral("Lumera %1.pdf").arg(year),
+            {QStringLiteral("PDF documents (*.pdf)")},
             QStringLiteral("pdf")};
 }
 
@@ -239,10 +245,10 @@ void CalendarFileActions::choosePrinterAndPrint(const YearPrintOptions& options)
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QString::number(options.year));
     printer.setCreator(QStringLiteral("Lumera"));
-    printer.setPageLayout(QPageLayout(
-        options.paper, QPageLayout::Landscape,
-        QMarginsF(printMarginMm, printMarginMm, printMarginMm, printMarginMm),
-        QPageLayout::Millimeter));
+    printer.setPageLayout(
+        QPageLayout(options.paper, QPageLayout::Landscape,
+                    QMarginsF(printMarginMm, printMarginMm, printMarginMm, printMarginMm),
+                    QPageLayout::Millimeter));
     QPointer self(this);
     QPrintDialog dialog(&printer, m_context ? m_context->window() : nullptr);
     dialog.setWindowTitle(QStringLiteral("Print the year %1").arg(options.year));

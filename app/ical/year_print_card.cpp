@@ -75,7 +75,8 @@ YearPrintCard::YearPrintCard(int year, const QPageSize& paper, QWidget* parent)
         QPushButton* chip = addChip(shortcut == thisYear ? QStringLiteral("This year")
                                                          : QStringLiteral("Next year"),
                                     years);
-        connect(chip, &QPushButton::clicked, m_year, [this, shortcut] { m_year->setValue(shortcut); });
+        connect(chip, &QPushButton::clicked, m_year,
+                [this, shortcut] { m_year->setValue(shortcut); });
     }
     static_cast<QHBoxLayout*>(years->layout())->addStretch();
     body()->addWidget(years);
@@ -126,8 +127,8 @@ QCoro::Task<std::optional<YearPrintOptions>> YearPrintCard::ask(QWidget* context
     OverlayRoute* route = host->showModal(card);
     for (int answer = Cancel; answer <= Print; ++answer) {
         connect(actions.at(answer), &QPushButton::clicked, route, [route, card, answer] {
-            const auto target = answer == Print ? YearPrintOptions::Target::Printer
-                                                : YearPrintOptions::Target::Pdf;
+            const auto target =
+                answer == Print ? YearPrintOptions::Target::Printer : YearPrintOptions::Target::Pdf;
             route->close(answer == Cancel ? QVariant()
                                           : QVariant::fromValue(card->options(target)));
         });

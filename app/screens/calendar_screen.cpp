@@ -80,8 +80,8 @@ CalendarFileActions::YearPrinting CalendarScreen::yearPrinting(StoreScope& store
                 return YearPagePrinter::renderPdf(YearPagePrinter::pageOf(stores, year, paper));
             },
             [&stores](QPrinter& printer, int year) {
-                YearPagePrinter::print(printer, YearPagePrinter::pageOf(stores, year,
-                                                                        printer.pageLayout().pageSize()));
+                YearPagePrinter::print(printer, YearPagePrinter::pageOf(
+                                                    stores, year, printer.pageLayout().pageSize()));
             }};
 }
 

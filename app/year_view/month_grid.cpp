@@ -76,8 +76,7 @@ const QList<EventLabelOverlay::Label>& DesktopMonthGrid::labels() const {
 }
 
 void DesktopMonthGrid::refresh() {
-    m_layout =
-        MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width(), m_inputs.proportions);
+    m_layout = MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width(), m_inputs.proportions);
     // Labels and their indices belong to the old events: forget the pointer's label.
     m_labels.reset();
     m_hovered.label = -1;
@@ -87,8 +86,7 @@ void DesktopMonthGrid::refresh() {
 }
 
 void DesktopMonthGrid::resizeEvent(QResizeEvent*) {
-    m_layout =
-        MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width(), m_inputs.proportions);
+    m_layout = MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width(), m_inputs.proportions);
     m_labels.reset();
     m_stale = rect();
 }

@@ -105,8 +105,8 @@ void YearPagePrinter::paint(QPainter& painter, const QRectF& target, const Page&
     // Without the view's letter spacing: a PDF reader would see four words in the year.
     painter.setFont(inputs.cache.font(Style::headingTextSize, QFont::Light));
     painter.setPen(QColor::fromRgba(Theme::palette().textPrimary));
-    painter.drawText(QRectF(0, 0, grid.width(), Style::headingHeight),
-                     Qt::AlignLeft | Qt::AlignTop, QString::number(page.year));
+    painter.drawText(QRectF(0, 0, grid.width(), Style::headingHeight), Qt::AlignLeft | Qt::AlignTop,
+                     QString::number(page.year));
 
     qreal top = Style::headingHeight;
     for (int row = 0; row < Style::rows; ++row) {

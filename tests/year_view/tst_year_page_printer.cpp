@@ -82,8 +82,7 @@ private slots:
 
 private:
     YearPagePrinter::Page m_page;
-    QTemporaryDir m_dir{QStringLiteral("/tmp/pdprobe/XXXXXX")};
-    bool m_keep = [this] { m_dir.setAutoRemove(false); return true; }();
+    QTemporaryDir m_dir;
 };
 
 void TestYearPagePrinter::initTestCase() {
@@ -149,15 +148,15 @@ void TestYearPagePrinter::fillsTheLandscapePageReadably() {
     QVERIFY(wordBox(boxes, QStringLiteral("2026")).height() >= 24);
 
     const QString prefix = m_dir.filePath(pageSize.key());
-    popplerOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(rasterDpi),
-                                               QStringLiteral("-png"),
-                                               QStringLiteral("-singlefile"), path, prefix});
+    popplerOutput(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QString::number(rasterDpi), QStringLiteral("-png"),
+                   QStringLiteral("-singlefile"), path, prefix});
     const QImage image(prefix + QStringLiteral(".png"));
     QVERIFY(!image.isNull());
     // The grids fill the printable area, up to the margins and no further.
-    const QRectF printable = QRectF(QPointF(0, 0), pageSize.sizePoints().transposed())
-                                 .adjusted(8 * pointsPerMm, 8 * pointsPerMm, -8 * pointsPerMm,
-                                           -8 * pointsPerMm);
+    const QRectF printable =
+        QRectF(QPointF(0, 0), pageSize.sizePoints().transposed())
+            .adjusted(8 * pointsPerMm, 8 * pointsPerMm, -8 * pointsPerMm, -8 * pointsPerMm);
     const QRect inked = inkedBox(image);
     QVERIFY2(inked.width() > 0.9 * printable.width() && inked.height() > 0.9 * printable.height(),
              qPrintable(QStringLiteral("inked %1 x %2 of %3 x %4")
@@ -172,6 +171,5 @@ void TestYearPagePrinter::fillsTheLandscapePageReadably() {
     QVERIFY2(holdsPartyColours(image, emojiSlot), "the emoji is missing from the label");
 }
 
-//KEEP
 QTEST_MAIN(TestYearPagePrinter)
 #include "tst_year_page_printer.moc"
