@@ -1,5 +1,6 @@
 #include "command_line_tasks.h"
 
+#include <app/ical/year_print_options.h>
 #include <app/providers/calendar_file_transfer.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/settings_provider.h>
@@ -61,8 +62,12 @@ CommandLineTasks::CommandLineTasks(QCommandLineParser& parser)
                  QStringLiteral("name"))
     , m_year(QStringLiteral("year"),
              QStringLiteral("With --print-pdf: the <year> (default: this one)."),
-             QStringLiteral("year")) {
-    parser.addOptions({m_import, m_export, m_printPdf, m_calendar, m_year});
+             QStringLiteral("year"))
+    , m_paper(QStringLiteral("paper"),
+              QStringLiteral("With --print-pdf: the <paper>, A4, Letter or A3 (default: the "
+                             "one of the country)."),
+              QStringLiteral("paper")) {
+    parser.addOptions({m_import, m_export, m_printPdf, m_calendar, m_year, m_paper});
 }
 
 bool CommandLineTasks::isRequested() const {
@@ -130,7 +135,15 @@ int CommandLineTasks::printPdf(PluginRegistry& registry) const {
         m_parser.isSet(m_year) ? m_parser.value(m_year).toInt(&valid) : Clock::today().year();
     if (!valid || year < 1 || year > 9999)
         throw AppError(QStringLiteral("Not a year: %1").arg(m_parser.value(m_year)));
-    const QByteArray pdf = YearPagePrinter::renderPdf(waitForTask(readPage(registry, year)));
+    const std::optional<QPageSize> paper =
+        m_parser.isSet(m_paper) ? YearPrintOptions::paperNamed(m_parser.value(m_paper))
+                                : YearPrintOptions::localPaper();
+    if (!paper)
+        throw AppError(
+            QStringLiteral("Not a paper: %1 (A4, Letter or A3)").arg(m_parser.value(m_paper)));
+    YearPagePrinter::Page page = waitForTask(readPage(registry, year));
+    page.pageSize = *paper;
+    const QByteArray pdf = YearPagePrinter::renderPdf(page);
     const QString path = m_parser.value(m_printPdf);
     waitForTask(CalendarFileTransfer::saveFile(path, pdf));
     say(stdout, QStringLiteral("Wrote the year %1 to %2").arg(year).arg(path));

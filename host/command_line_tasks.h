@@ -31,4 +31,5 @@ private:
     QCommandLineOption m_printPdf;
     QCommandLineOption m_calendar;
     QCommandLineOption m_year;
+    QCommandLineOption m_paper;
 };

@@ -1,4 +1,5 @@
 #include "accessibility_setup.h"
+#include "desktop_dialogs.h"
 #include "main_window.h"
 #include "program_options.h"
 #include "quit_on_termination.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     case ProgramOptions::Needs::Window:
         break;
     }
+    DesktopDialogs::useDesktopDialogs();
     QApplication app(argc, argv);
     nameProgram();
     return runWindow(app, options);

@@ -1,5 +1,6 @@
 #include "calendar_file_actions.h"
 
+#include <app/ical/year_print_card.h>
 #include <app/providers/calendar_file_transfer.h>
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
@@ -13,8 +14,9 @@
 #include <app/utils/errors.h>
 
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int doneDurationMs = 4000;
 constexpr int skippedShown = 8; // lines of "skipped" listed in the alert
+constexpr qreal printMarginMm = 8;
 
 } // namespace
 
@@ -156,9 +159,9 @@ QCoro::Task<> CalendarFileActions::exportCalendars(QString path, bool onlyShown)
     emit finished();
 }
 
-QCoro::Task<> CalendarFileActions::saveYearAsPdf(QString path, int year) {
+QCoro::Task<> CalendarFileActions::saveYearAsPdf(QString path, YearPrintOptions options) {
     QPointer self(this);
-    const QByteArray pdf = m_printing.renderPdf(year);
+    const QByteArray pdf = m_printing.renderPdf(options.year, options.paper);
     QString error;
     try {
         auto save = CalendarFileTransfer::saveFile(path, pdf);
@@ -171,18 +174,47 @@ QCoro::Task<> CalendarFileActions::saveYearAsPdf(QString path, int year) {
     if (error.isEmpty())
         showAppSnackBar(
             m_context,
-            QStringLiteral("Saved %1 as %2").arg(year).arg(QDir::toNativeSeparators(path)),
+            QStringLiteral("Saved %1 as %2").arg(options.year).arg(QDir::toNativeSeparators(path)),
             QColor::fromRgba(Theme::palette().noticeBackground), doneDurationMs);
     else
         showErrorSnackBar(m_context, QStringLiteral("Error saving the PDF: ") + error);
     emit finished();
 }
 
+void CalendarFileActions::printYear(QPrinter& printer, int year) {
+    m_printing.print(printer, year);
+    const QString where = printer.outputFormat() == QPrinter::PdfFormat
+                              ? QDir::toNativeSeparators(printer.outputFileName())
+                              : printer.printerName();
+    showAppSnackBar(m_context, QStringLiteral("Sent %1 to %2").arg(year).arg(where),
+                    QColor::fromRgba(Theme::palette().noticeBackground), doneDurationMs);
+    emit finished();
+}
+
+FileDialogs::Request CalendarFileActions::fileRequest(const QString& value, int year) {
+    if (value == importValue)
+        return {QFileDialog::AcceptOpen,
+                QStringLiteral("Import calendar file"),
+                {},
+                {QStringLiteral("iCalendar files (*.ics *.ical *.ifb *.icalendar)"),
+                 QStringLiteral("All files (*)")},
+                {}};
+    if (value == exportValue)
+        return {QFileDialog::AcceptSave,
+                QStringLiteral("Export calendars"),
+                QStringLiteral("Lumera.ics"),
+                {QStringLiteral("iCalendar files (*.ics)")},
+                QStringLiteral("ics")};
+    return {QFileDialog::AcceptSave,
+            QStringLiteral("Save the year as PDF"),
+            QStringLiteral("Lumera %1.pdf").arg(year),
+            {QStringLiteral("PDF documents (*.pdf)")},
+            QStringLiteral("pdf")};
+}
+
 QCoro::Task<> CalendarFileActions::chooseAndImport() {
     QPointer self(this);
-    const QString path = QFileDialog::getOpenFileName(
-        m_context, QStringLiteral("Import calendar file"), QDir::homePath(),
-        QStringLiteral("iCalendar files (*.ics *.ical *.ifb *.icalendar);;All files (*)"));
+    const QString path = FileDialogs::ask(m_context, fileRequest(importValue));
     if (!self || path.isEmpty())
         co_return;
     auto import = importFile(path);
@@ -199,10 +231,7 @@ QCoro::Task<> CalendarFileActions::chooseAndExport() {
     const int answer = co_await ask;
     if (!self || answer < 1)
         co_return;
-    const QString path =
-        QFileDialog::getSaveFileName(m_context, QStringLiteral("Export calendars"),
-                                     QDir::home().filePath(QStringLiteral("Lumera.ics")),
-                                     QStringLiteral("iCalendar files (*.ics)"));
+    const QString path = FileDialogs::ask(m_context, fileRequest(exportValue));
     if (!self || path.isEmpty())
         co_return;
     auto write = exportCalendars(path, answer == 1);
@@ -212,12 +241,33 @@ QCoro::Task<> CalendarFileActions::chooseAndExport() {
 QCoro::Task<> CalendarFileActions::chooseAndPrint() {
     QPointer self(this);
     const int year = m_printing.yearInView ? m_printing.yearInView() : Clock::today().year();
-    const QString path = QFileDialog::getSaveFileName(
-        m_context, QStringLiteral("Print / Save as PDF"),
-        QDir::home().filePath(QStringLiteral("Lumera %1.pdf").arg(year)),
-        QStringLiteral("PDF documents (*.pdf)"));
+    auto ask = YearPrintCard::ask(m_context, year, YearPrintOptions::localPaper());
+    const std::optional<YearPrintOptions> options = co_await ask;
+    if (!self || !options)
+        co_return;
+    if (options->target == YearPrintOptions::Target::Printer) {
+        choosePrinterAndPrint(*options);
+        co_return;
+    }
+    const QString path = FileDialogs::ask(m_context, fileRequest(printValue, options->year));
     if (!self || path.isEmpty())
         co_return;
-    auto save = saveYearAsPdf(path, year);
+    auto save = saveYearAsPdf(path, *options);
     co_await save;
+}
+
+void CalendarFileActions::choosePrinterAndPrint(const YearPrintOptions& options) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QString::number(options.year));
+    printer.setCreator(QStringLiteral("Lumera"));
+    printer.setPageLayout(
+        QPageLayout(options.paper, QPageLayout::Landscape,
+                    QMarginsF(printMarginMm, printMarginMm, printMarginMm, printMarginMm),
+                    QPageLayout::Millimeter));
+    QPointer self(this);
+    QPrintDialog dialog(&printer, m_context ? m_context->window() : nullptr);
+    dialog.setWindowTitle(QStringLiteral("Print the year %1").arg(options.year));
+    if (dialog.exec() != QDialog::Accepted || !self)
+        return;
+    printYear(printer, options.year);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <app/ical/year_print_options.h>
+#include <app/ui/file_dialogs.h>
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -11,13 +14,15 @@
 class AlertCard;
 class CalendarFileTransfer;
 class QLabel;
+class QPrinter;
 class QProgressBar;
 class StoreScope;
 class QWidget;
 
 // The user's side of calendar files: "Import calendar file...", "Export calendars..." and
 // "Print / Save as PDF..." of the user menu, and files dropped on the window. Asks for the
-// file, shows progress while a long import runs and tells how it went in a notice.
+// file (the year and paper of a print, and a printer or a file for it), shows progress
+// while a long import runs and tells how it went in a notice.
 class CalendarFileActions : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +36,9 @@ public:
     // screen that brings both together hands in how to draw it and which year is shown.
     struct YearPrinting {
         std::function<int()> yearInView;
-        std::function<QByteArray(int year)> renderPdf;
+        std::function<QByteArray(int year, const QPageSize& paper)> renderPdf;
+        // Paints the year on the printer's page, on the paper it was set to.
+        std::function<void(QPrinter& printer, int year)> print;
     };
 
     // `context` is the widget whose window shows the dialogs and notices. Without
@@ -44,7 +51,12 @@ public:
 
     QCoro::Task<> importFile(QString path);
     QCoro::Task<> exportCalendars(QString path, bool onlyShown);
-    QCoro::Task<> saveYearAsPdf(QString path, int year);
+    QCoro::Task<> saveYearAsPdf(QString path, YearPrintOptions options);
+    // Prints the year on a printer set up already (by the print dialog).
+    void printYear(QPrinter& printer, int year);
+
+    // What the file dialog of the menu item of `value` asks; `year` names a printed year.
+    static FileDialogs::Request fileRequest(const QString& value, int year = 0);
 
     bool isBusy() const { return m_busy; }
 
@@ -55,6 +67,7 @@ private:
     QCoro::Task<> chooseAndImport();
     QCoro::Task<> chooseAndExport();
     QCoro::Task<> chooseAndPrint();
+    void choosePrinterAndPrint(const YearPrintOptions& options);
     void showProgress(const QString& phase, int done, int total);
     // Ticks the calendars an import wrote to.
     void showImported(const QStringList& calendarIds);

@@ -23,6 +23,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPrinter>
 
 CalendarScreen::CalendarScreen(StoreScope& stores, QWidget* parent)
     : QWidget(parent)
@@ -75,8 +76,12 @@ CalendarFileActions::YearPrinting CalendarScreen::yearPrinting(StoreScope& store
                     window ? window->window()->findChild<DesktopYearCalendar*>() : nullptr;
                 return year ? year->yearInView() : Clock::today().year();
             },
-            [&stores](int year) {
-                return YearPagePrinter::renderPdf(YearPagePrinter::pageOf(stores, year));
+            [&stores](int year, const QPageSize& paper) {
+                return YearPagePrinter::renderPdf(YearPagePrinter::pageOf(stores, year, paper));
+            },
+            [&stores](QPrinter& printer, int year) {
+                YearPagePrinter::print(printer, YearPagePrinter::pageOf(
+                                                    stores, year, printer.pageLayout().pageSize()));
             }};
 }
 

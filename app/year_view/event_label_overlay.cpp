@@ -1,11 +1,14 @@
 #include "event_label_overlay.h"
 
 #include <app/models/event_colors.h>
+#include <app/ui/emoji/emoji_glyph_cache.h>
 #include <app/utils/date_format.h>
 #include <app/year_view/grid_paint_cache.h>
 #include <app/year_view/year_view_style.h>
 
 #include <QPainter>
+#include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 using Style = YearViewStyle::Label;
@@ -52,7 +55,7 @@ EventLabelOverlay::buildLabelOverlay(const QDate& date, EventsByDate::DayEvents 
 }
 
 void EventLabelOverlay::paintLabel(QPainter& painter, const Label& label, const QFont& font,
-                                   GridPaintCache& cache) {
+                                   GridPaintCache& cache, bool emojiAsPicture) {
     if (!label.text) {
         const EventModel& model = *label.event->model;
         label.text =
@@ -64,11 +67,30 @@ void EventLabelOverlay::paintLabel(QPainter& painter, const Label& label, const 
     const qreal centerY = label.rect.center().y();
     painter.setFont(font);
     painter.setPen(QColor::fromRgba(label.textColor));
-    painter.drawStaticText(QPointF(left, centerY - label.text->emoji.size().height() / 2),
-                           label.text->emoji);
+    if (emojiAsPicture)
+        paintEmojiPicture(painter, label.event->model->emoji, font.pixelSize(),
+                          QRectF(QPointF(left, label.rect.top()),
+                                 QSizeF(label.text->emoji.size().width(), label.rect.height())));
+    else
+        painter.drawStaticText(QPointF(left, centerY - label.text->emoji.size().height() / 2),
+                               label.text->emoji);
     painter.drawStaticText(
         QPointF(left + label.text->titleLeft, centerY - label.text->title.size().height() / 2),
         label.text->title);
+}
+
+void EventLabelOverlay::paintEmojiPicture(QPainter& painter, const QString& emoji, int pixelSize,
+                                          const QRectF& slot) {
+    if (emoji.isEmpty())
+        return;
+    // Sharp at the page's resolution, within reason: a label's emoji is a few millimetres.
+    const qreal ratio = std::clamp(painter.deviceTransform().mapRect(QRectF(0, 0, 1, 1)).width(),
+                                   1.0, maxPictureRatio);
+    const int box = qCeil(std::max(slot.width(), qreal(pixelSize)));
+    const QPixmap glyph = EmojiGlyphCache::glyph(emoji, pixelSize, box, ratio);
+    QRectF target(0, 0, box, box);
+    target.moveCenter(slot.center());
+    painter.drawPixmap(target, glyph, QRectF(glyph.rect()));
 }
 
 QString EventLabelOverlay::labelText(const EventModel& event) {

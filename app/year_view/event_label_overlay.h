@@ -42,9 +42,11 @@ public:
     // A label's box width: its text plus inner space, kept between one and two cells.
     static qreal labelWidth(qreal textWidth, qreal cellSize);
 
-    // `font` is labelFont's: the grid sets it once for all its labels.
+    // `font` is labelFont's: the grid sets it once for all its labels. With
+    // `emojiAsPicture` the emoji is drawn as an image, for a PDF that cannot hold the colour
+    // font.
     static void paintLabel(QPainter& painter, const Label& label, const QFont& font,
-                           GridPaintCache& cache);
+                           GridPaintCache& cache, bool emojiAsPicture = false);
     static const QFont& labelFont(qreal textSize, GridPaintCache& cache);
 
     static QString labelText(const EventModel& event);
@@ -52,4 +54,11 @@ public:
     static QString tooltipText(const ShownEvent& event);
     // "Mar 5".
     static QString formatDateShort(const QDate& date);
+
+private:
+    // Device pixels per logical pixel of an emoji picture, at most.
+    static constexpr qreal maxPictureRatio = 8;
+    // The colour emoji as an image, centred in `slot`.
+    static void paintEmojiPicture(QPainter& painter, const QString& emoji, int pixelSize,
+                                  const QRectF& slot);
 };

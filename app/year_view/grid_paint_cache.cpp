@@ -90,7 +90,9 @@ qreal GridPaintCache::labelWidth(const QString& emoji, const QString& title, con
 GridPaintCache::LabelText GridPaintCache::label(const QString& emoji, const QString& fullTitle,
                                                 const QFont& font, qreal maxWidth) {
     const QString title = TextElision::shownPart(fullTitle);
-    const TextKey key{emoji, title, keyOf(font), int(std::floor(maxWidth))};
+    // Rounded up: a label fitted to its text's fractional width (on paper, where glyphs are
+    // not hinted to whole pixels) shows all of it.
+    const TextKey key{emoji, title, keyOf(font), int(std::ceil(maxWidth))};
     auto found = m_labels.constFind(key);
     if (found != m_labels.cend())
         return *found;

@@ -17,7 +17,7 @@ DesktopMonthGrid::DesktopMonthGrid(MonthData month, const MonthGridInputs& input
     : QWidget(parent)
     , m_month(month)
     , m_inputs(inputs)
-    , m_layout(month, inputs.weekStartsOnMonday, 0) {
+    , m_layout(month, inputs.weekStartsOnMonday, 0, inputs.proportions) {
     setObjectName(QStringLiteral("DesktopMonthGrid"));
     setMouseTracking(true);
     // The grid fills its own background, so nothing behind it is painted first.
@@ -76,7 +76,7 @@ const QList<EventLabelOverlay::Label>& DesktopMonthGrid::labels() const {
 }
 
 void DesktopMonthGrid::refresh() {
-    m_layout = MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width());
+    m_layout = MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width(), m_inputs.proportions);
     // Labels and their indices belong to the old events: forget the pointer's label.
     m_labels.reset();
     m_hovered.label = -1;
@@ -86,7 +86,7 @@ void DesktopMonthGrid::refresh() {
 }
 
 void DesktopMonthGrid::resizeEvent(QResizeEvent*) {
-    m_layout = MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width());
+    m_layout = MonthGridLayout(m_month, m_inputs.weekStartsOnMonday, width(), m_inputs.proportions);
     m_labels.reset();
     m_stale = rect();
 }
@@ -106,9 +106,11 @@ void DesktopMonthGrid::releaseFrame() {
 void DesktopMonthGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
-    // A printed page gets the grid itself, drawn as shapes and text.
-    if (painter.paintEngine()->type() != QPaintEngine::Raster) {
-        paintContent(painter, dirty);
+    // A printed page gets the grid itself, drawn as shapes and text on the paper.
+    if (m_inputs.onPaper || painter.paintEngine()->type() != QPaintEngine::Raster) {
+        if (!m_inputs.onPaper)
+            painter.fillRect(dirty, QColor::fromRgba(Theme::palette().surface));
+        paintForeground(painter, dirty);
         return;
     }
     paintFrame(event->region());
@@ -137,6 +139,10 @@ void DesktopMonthGrid::paintFrame(const QRegion& region) {
 
 void DesktopMonthGrid::paintContent(QPainter& painter, const QRect& dirty) const {
     painter.fillRect(dirty, QColor::fromRgba(Theme::palette().surface));
+    paintForeground(painter, dirty);
+}
+
+void DesktopMonthGrid::paintForeground(QPainter& painter, const QRect& dirty) const {
     paintHeader(painter, dirty);
     paintCells(painter, dirty);
     paintLabels(painter, dirty);
@@ -185,7 +191,7 @@ void DesktopMonthGrid::paintLabels(QPainter& painter, const QRect& dirty) const 
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const auto& label : labels())
         if (dirty.intersects(label.rect.toAlignedRect()))
-            EventLabelOverlay::paintLabel(painter, label, font, m_inputs.cache);
+            EventLabelOverlay::paintLabel(painter, label, font, m_inputs.cache, m_inputs.onPaper);
 }
 
 // Pointer --------------------------------------------------------------------------------

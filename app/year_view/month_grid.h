@@ -76,6 +76,8 @@ private:
     // Brings the kept picture up to date inside `region`.
     void paintFrame(const QRegion& region);
     void paintContent(QPainter& painter, const QRect& dirty) const;
+    // Everything but the background.
+    void paintForeground(QPainter& painter, const QRect& dirty) const;
     void paintHeader(QPainter& painter, const QRect& dirty) const;
     void paintCells(QPainter& painter, const QRect& dirty) const;
     // A cell with today's date read once for the whole month: reading the local date asks the

@@ -3,6 +3,7 @@
 #include <app/models/event_colors.h>
 #include <app/year_view/events_by_date.h>
 #include <app/year_view/grid_paint_cache.h>
+#include <app/year_view/month_grid_layout.h>
 
 #include <QDate>
 #include <QSet>
@@ -19,5 +20,9 @@ struct MonthGridInputs {
     bool isSelecting = false;
     std::optional<QDate> focusedDate; // only while the focus ring is shown
     bool marksToday = true;           // today, past days and the current month; not on paper
+    // Painted straight onto a page: no kept picture, the paper as background and the emoji
+    // as pictures, as a PDF cannot hold the colour emoji font.
+    bool onPaper = false;
+    MonthGridProportions proportions;
     mutable GridPaintCache cache;
 };

@@ -8,12 +8,15 @@
 using Grid = YearViewStyle::MonthGrid;
 using Label = YearViewStyle::Label;
 
-MonthGridLayout::MonthGridLayout(MonthData month, bool weekStartsOnMonday, qreal width)
+MonthGridLayout::MonthGridLayout(MonthData month, bool weekStartsOnMonday, qreal width,
+                                 MonthGridProportions proportions)
     : m_month(month)
     , m_weekStartsOnMonday(weekStartsOnMonday)
     , m_width(width)
     , m_cellSize(width / columns)
-    , m_labelLift(Label::liftRatio * labelHeightFor(width / columns))
+    , m_cellHeight(proportions.cellHeightRatio * width / columns)
+    , m_labelScale(proportions.labelScale)
+    , m_labelLift(Label::liftRatio * labelHeight())
     , m_daysInMonth(month.firstDay().daysInMonth())
     , m_leading(WeekStart::dayIndex(month.firstDay(), weekStartsOnMonday)) {}
 
@@ -31,18 +34,19 @@ qreal MonthGridLayout::labelTextSizeFor(qreal cellSize) {
     return qBound(Label::minText, Label::textRatio * cellSize, Label::maxText);
 }
 
-qreal MonthGridLayout::heightFor(MonthData month, bool weekStartsOnMonday, qreal width) {
-    return MonthGridLayout(month, weekStartsOnMonday, width).height();
+qreal MonthGridLayout::heightFor(MonthData month, bool weekStartsOnMonday, qreal width,
+                                 MonthGridProportions proportions) {
+    return MonthGridLayout(month, weekStartsOnMonday, width, proportions).height();
 }
 
 qreal MonthGridLayout::rowGap() const {
-    return Grid::rowGapRatio * m_cellSize;
+    return Grid::rowGapRatio * m_cellHeight;
 }
 qreal MonthGridLayout::labelHeight() const {
-    return labelHeightFor(m_cellSize);
+    return m_labelScale * labelHeightFor(m_cellSize);
 }
 qreal MonthGridLayout::labelTextSize() const {
-    return labelTextSizeFor(m_cellSize);
+    return m_labelScale * labelTextSizeFor(m_cellSize);
 }
 
 int MonthGridLayout::rowCount() const {
@@ -51,7 +55,7 @@ int MonthGridLayout::rowCount() const {
 
 qreal MonthGridLayout::height() const {
     const int rows = rowCount();
-    return gridTop() + m_labelLift + rows * m_cellSize + (rows - 1) * rowGap();
+    return gridTop() + m_labelLift + rows * m_cellHeight + (rows - 1) * rowGap();
 }
 
 int MonthGridLayout::dayOf(const QDate& date) const {
@@ -82,24 +86,24 @@ qreal MonthGridLayout::gridTop() const {
 
 QRectF MonthGridLayout::cellRect(int day) const {
     return QRectF(column(day) * m_cellSize,
-                  gridTop() + m_labelLift + row(day) * (m_cellSize + rowGap()), m_cellSize,
-                  m_cellSize);
+                  gridTop() + m_labelLift + row(day) * (m_cellHeight + rowGap()), m_cellSize,
+                  m_cellHeight);
 }
 
 QPointF MonthGridLayout::labelAnchor(int day) const {
-    return QPointF(column(day) * m_cellSize, gridTop() + row(day) * (m_cellSize + rowGap()));
+    return QPointF(column(day) * m_cellSize, gridTop() + row(day) * (m_cellHeight + rowGap()));
 }
 
 int MonthGridLayout::dayAt(const QPointF& point) const {
-    if (m_cellSize <= 0)
+    if (m_cellSize <= 0 || m_cellHeight <= 0)
         return 0;
     const qreal x = point.x();
     const qreal y = point.y() - gridTop() - m_labelLift;
     if (x < 0 || x >= gridRight() || y < 0)
         return 0;
-    const qreal pitch = m_cellSize + rowGap();
+    const qreal pitch = m_cellHeight + rowGap();
     const int row = int(y / pitch);
-    if (y - row * pitch >= m_cellSize)
+    if (y - row * pitch >= m_cellHeight)
         return 0; // in the gap below a row
     const int column = qMin(int(x / m_cellSize), columns - 1);
     const int day = row * columns + column - m_leading + 1;

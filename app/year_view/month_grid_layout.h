@@ -6,6 +6,13 @@
 #include <QRectF>
 #include <QStringList>
 
+// A month grid's shape where it differs from the year view's: a page is wider than a column
+// of months, so its days are flatter and its labels larger.
+struct MonthGridProportions {
+    qreal cellHeightRatio = 1; // a day's height to its width
+    qreal labelScale = 1;      // the labels' text and height, beyond the view's bounds
+};
+
 // Where everything of one month grid lies, for a given width: the title, the weekday row,
 // the day cells and the label anchors, and which day a point falls on. Pure arithmetic,
 // shared by painting and hit-testing. Days are 1-based; positions are in grid coordinates.
@@ -14,21 +21,25 @@ public:
     static constexpr int columns = 7;
 
     MonthGridLayout() = default;
-    MonthGridLayout(MonthData month, bool weekStartsOnMonday, qreal width);
+    MonthGridLayout(MonthData month, bool weekStartsOnMonday, qreal width,
+                    MonthGridProportions proportions = {});
 
     // "M".."S" when weeks start on Monday, else "S".."S".
     static QStringList weekdayLabels(bool weekStartsOnMonday);
     static qreal labelHeightFor(qreal cellSize);
     static qreal labelTextSizeFor(qreal cellSize);
     // The height of a month grid of this width, without building its layout.
-    static qreal heightFor(MonthData month, bool weekStartsOnMonday, qreal width);
+    static qreal heightFor(MonthData month, bool weekStartsOnMonday, qreal width,
+                           MonthGridProportions proportions = {});
 
     MonthData month() const { return m_month; }
     bool weekStartsOnMonday() const { return m_weekStartsOnMonday; }
     qreal width() const { return m_width; }
     qreal height() const;
 
+    // A day's width; its height is cellHeight (the same in the year view).
     qreal cellSize() const { return m_cellSize; }
+    qreal cellHeight() const { return m_cellHeight; }
     qreal rowGap() const;
     qreal labelHeight() const;
     qreal labelTextSize() const;
@@ -62,6 +73,8 @@ private:
     bool m_weekStartsOnMonday = false;
     qreal m_width = 0;
     qreal m_cellSize = 0;
+    qreal m_cellHeight = 0;
+    qreal m_labelScale = 1;
     qreal m_labelLift = 0;
     int m_daysInMonth = 0;
     int m_leading = 0;

@@ -11,47 +11,52 @@
 #include <app/year_view/year_view_style.h>
 
 #include <QBuffer>
-#include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QtMath>
 
-using Column = YearViewStyle::YearColumn;
 using Style = YearPagePrinter::Style;
 
 namespace {
 
-// Where the months go: their width, the gap between columns and the height of each row.
+// Where the months go, in logical pixels: the days' shape and the height of each row.
 struct Grid {
-    qreal monthWidth = Style::monthWidth;
-    qreal gap = Style::minMonthGap;
+    MonthGridProportions proportions;
     QList<qreal> rowHeights;
 
-    qreal width() const {
-        return 2 * Style::margin + Style::columns * monthWidth + (Style::columns - 1) * gap;
+    static qreal width() {
+        return Style::columns * Style::monthWidth + (Style::columns - 1) * Style::monthGap;
     }
     qreal height() const {
-        qreal total = 2 * Style::margin + Style::headingHeight;
+        qreal total = Style::headingHeight + (Style::rows - 1) * Style::rowGap;
         for (qreal row : rowHeights)
-            total += row + Style::rowGap;
+            total += row;
         return total;
     }
 };
 
-// Each row is as high as its tallest month (a month spans five or six weeks); the columns
-// spread apart, within bounds, towards the page's shape.
-Grid gridFor(int year, bool weekStartsOnMonday, qreal aspect) {
+// Each row is as high as its tallest month (a month spans four to six weeks).
+Grid gridFor(int year, bool weekStartsOnMonday, qreal cellHeightRatio) {
     Grid grid;
+    grid.proportions = {cellHeightRatio, Style::labelScale};
     grid.rowHeights = QList<qreal>(Style::rows, 0);
     for (int month = 1; month <= 12; ++month) {
         qreal& row = grid.rowHeights[(month - 1) / Style::columns];
-        row = std::max(
-            row, MonthGridLayout::heightFor({year, month}, weekStartsOnMonday, grid.monthWidth));
+        row = std::max(row, MonthGridLayout::heightFor({year, month}, weekStartsOnMonday,
+                                                       Style::monthWidth, grid.proportions));
     }
-    const qreal spare = aspect * grid.height() - grid.width();
-    grid.gap =
-        std::clamp(grid.gap + spare / (Style::columns - 1), Style::minMonthGap, Style::maxMonthGap);
     return grid;
+}
+
+// The grid as wide as the page and, with days as flat as it takes, as high: a month's height
+// grows in step with its days' height, so two trials give the one that fits.
+Grid fittingGrid(int year, bool weekStartsOnMonday, qreal aspect) {
+    const qreal wanted = Grid::width() / aspect;
+    const qreal flat = gridFor(year, weekStartsOnMonday, 0).height();
+    const qreal square = gridFor(year, weekStartsOnMonday, 1).height();
+    const qreal ratio = std::clamp((wanted - flat) / (square - flat), Style::minCellHeightRatio,
+                                   Style::maxCellHeightRatio);
+    return gridFor(year, weekStartsOnMonday, ratio);
 }
 
 } // namespace
@@ -67,12 +72,14 @@ QByteArray YearPagePrinter::renderPdf(const Page& page) {
                                      QMarginsF(Style::pageMarginMm, Style::pageMarginMm,
                                                Style::pageMarginMm, Style::pageMarginMm),
                                      QPageLayout::Millimeter));
-    QPainter painter(&writer);
-    paint(painter,
-          QRectF(QPointF(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size()),
-          page);
-    painter.end();
+    print(writer, page);
     return pdf;
+}
+
+void YearPagePrinter::print(QPagedPaintDevice& device, const Page& page) {
+    QPainter painter(&device);
+    const QRect printable = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    paint(painter, QRectF(QPointF(0, 0), printable.size()), page);
 }
 
 void YearPagePrinter::paint(QPainter& painter, const QRectF& target, const Page& page) {
@@ -82,8 +89,11 @@ void YearPagePrinter::paint(QPainter& painter, const QRectF& target, const Page&
                                        QDate(page.year, 1, 1), QDate(page.year, 12, 31));
     inputs.colors = EventColors(page.calendars);
     inputs.marksToday = false;
+    inputs.onPaper = true;
 
-    const Grid grid = gridFor(page.year, page.weekStartsOnMonday, target.width() / target.height());
+    const Grid grid =
+        fittingGrid(page.year, page.weekStartsOnMonday, target.width() / target.height());
+    inputs.proportions = grid.proportions;
     const qreal scale = std::min(target.width() / grid.width(), target.height() / grid.height());
 
     painter.save();
@@ -91,22 +101,20 @@ void YearPagePrinter::paint(QPainter& painter, const QRectF& target, const Page&
                                                  (target.height() - grid.height() * scale) / 2));
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(0, 0, grid.width(), grid.height()),
-                     QColor::fromRgba(Theme::palette().surface));
 
-    painter.setFont(
-        inputs.cache.font(Column::topHeadingTextSize, QFont::Light, Column::headingLetterSpacing));
+    // Without the view's letter spacing: a PDF reader would see four words in the year.
+    painter.setFont(inputs.cache.font(Style::headingTextSize, QFont::Light));
     painter.setPen(QColor::fromRgba(Theme::palette().textPrimary));
-    painter.drawText(QRectF(Style::margin, Style::margin, grid.width(), Style::headingHeight),
-                     Qt::AlignLeft | Qt::AlignTop, QString::number(page.year));
+    painter.drawText(QRectF(0, 0, grid.width(), Style::headingHeight), Qt::AlignLeft | Qt::AlignTop,
+                     QString::number(page.year));
 
-    qreal top = Style::margin + Style::headingHeight;
+    qreal top = Style::headingHeight;
     for (int row = 0; row < Style::rows; ++row) {
         for (int column = 0; column < Style::columns; ++column) {
             DesktopMonthGrid month({page.year, row * Style::columns + column + 1}, inputs);
-            month.resize(qRound(grid.monthWidth), qCeil(grid.rowHeights.at(row)));
+            month.resize(qRound(Style::monthWidth), qCeil(grid.rowHeights.at(row)));
             month.refresh();
-            const QPoint offset(qRound(Style::margin + column * (grid.monthWidth + grid.gap)),
+            const QPoint offset(qRound(column * (Style::monthWidth + Style::monthGap)),
                                 qRound(top));
             month.render(&painter, offset, QRegion(), QWidget::DrawChildren);
         }
@@ -115,15 +123,14 @@ void YearPagePrinter::paint(QPainter& painter, const QRectF& target, const Page&
     painter.restore();
 }
 
-YearPagePrinter::Page YearPagePrinter::pageOf(StoreScope& stores, int year) {
+YearPagePrinter::Page YearPagePrinter::pageOf(StoreScope& stores, int year,
+                                              const QPageSize& paper) {
     Page page;
     page.year = year;
     page.weekStartsOnMonday = stores.settings().weekStartsOnMonday();
     page.events = stores.events().events();
     page.calendars = stores.calendars().calendars();
     page.selectedCalendarIds = stores.events().selectedCalendarIds();
-    page.pageSize = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
-                        ? QPageSize(QPageSize::Letter)
-                        : QPageSize(QPageSize::A4);
+    page.pageSize = paper;
     return page;
 }

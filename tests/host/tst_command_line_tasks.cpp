@@ -252,6 +252,13 @@ void TestCommandLineTasks::tasksRunWithoutADisplay_data() {
     QTest::newRow("print-pdf") << QStringList{"--print-pdf", "@year.pdf", "--year", "2025"} << 0
                                << "^Wrote the year 2025 to @year.pdf\n"
                                << "@year.pdf" << QByteArray("%PDF");
+    QTest::newRow("print-pdf on A3")
+        << QStringList{"--print-pdf", "@a3.pdf", "--year", "2027", "--paper", "a3"} << 0
+        << "^Wrote the year 2027 to @a3.pdf\n"
+        << "@a3.pdf" << QByteArray("%PDF");
+    QTest::newRow("print-pdf on unknown paper")
+        << QStringList{"--print-pdf", "@b5.pdf", "--paper", "B5"} << 1
+        << "Not a paper: B5 \\(A4, Letter or A3\\)" << QString() << QByteArray();
     QTest::newRow("restore-backup")
         << QStringList{"--restore-backup"} << 0
         << "^Restored @data/lumera.db from @data/backups/lumera-2025-06-15.db.\n"

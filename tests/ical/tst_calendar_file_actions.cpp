@@ -1,4 +1,5 @@
 #include <app/ical/calendar_file_actions.h>
+#include <app/ical/year_print_card.h>
 #include <app/main.h>
 #include <app/screens/calendar_screen.h>
 #include <host/main_window.h>
@@ -8,8 +9,12 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +48,28 @@ QString notice(QWidget* context) {
     return NoticeQueue::of(context)->currentMessage();
 }
 
+QString pdfText(const QString& path) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0)
+        return QStringLiteral("pdftotext failed");
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+// Asks the print card for 2028 on Letter and keeps its answer in `answer`.
+QCoro::Task<> askForPrint(QWidget* context,
+                          std::optional<std::optional<YearPrintOptions>>* answer) {
+    auto ask = YearPrintCard::ask(context, 2028, QPageSize(QPageSize::Letter));
+    *answer = co_await ask;
+}
+
+QPushButton* buttonNamed(QWidget* parent, const QString& text) {
+    for (QPushButton* button : parent->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
 } // namespace
 
 class TestCalendarFileActions : public QObject {
@@ -57,6 +84,11 @@ private slots:
     void importShowsItsTargetCalendar();
     void exportOfShownCalendarsLeavesHiddenOnesOut();
     void yearPdfHoldsTheShownEvents();
+    void printCardGivesTheChosenYearAndPaper_data();
+    void printCardGivesTheChosenYearAndPaper();
+    void printerGetsTheYearOnItsPaper();
+    void fileDialogsStartInTheDocumentsFolder_data();
+    void fileDialogsStartInTheDocumentsFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -210,15 +242,134 @@ void TestCalendarFileActions::yearPdfHoldsTheShownEvents() {
     CalendarFileActions actions(world.stores(), &world.root(),
                                 CalendarScreen::yearPrinting(world.stores(), &world.root()));
     const QString path = m_dir.filePath("year.pdf");
-    await(actions.saveYearAsPdf(path, 2025));
+    await(actions.saveYearAsPdf(path, {2025, QPageSize(QPageSize::A4)}));
     QVERIFY(notice(&world.root()).startsWith(QStringLiteral("Saved 2025 as ")));
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    QVERIFY(pdftotext.waitForFinished(60000) && pdftotext.exitCode() == 0);
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString text = pdfText(path);
     QVERIFY2(text.contains(QStringLiteral("Expo")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Gala")), "a hidden calendar was printed");
     QVERIFY2(!text.contains(QStringLiteral("Fair")), "another year was printed");
+}
+
+void TestCalendarFileActions::printCardGivesTheChosenYearAndPaper_data() {
+    QTest::addColumn<QString>("yearChip"); // empty: a year typed
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<bool>("printer");
+    QTest::newRow("this year on A3, to a printer") << "This year"
+                                                   << "A3"
+                                                   << "Print…" << 2025 << true;
+    QTest::newRow("next year on Letter, as PDF") << "Next year"
+                                                 << "Letter"
+                                                 << "Save as PDF…" << 2026 << false;
+    QTest::newRow("any year on A4") << ""
+                                    << "A4"
+                                    << "Save as PDF…" << 2031 << false;
+}
+
+void TestCalendarFileActions::printCardGivesTheChosenYearAndPaper() {
+    QFETCH(QString, yearChip);
+    QFETCH(QString, paper);
+    QFETCH(QString, action);
+    QFETCH(int, year);
+    QFETCH(bool, printer);
+    PanelsWorld world;
+    QVERIFY(world.ready());
+    world.root().show();
+    std::optional<std::optional<YearPrintOptions>> answer;
+    askForPrint(&world.root(), &answer);
+    QVERIFY(waitUntil([&] { return world.host().top() != nullptr; }));
+    QWidget* card = world.host().top()->content();
+    auto* field = card->findChild<QSpinBox*>(QStringLiteral("PrintYear"));
+    QVERIFY(field);
+    QCOMPARE(field->value(), 2028); // the year in view
+    if (yearChip.isEmpty()) {
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(year));
+    } else {
+        buttonNamed(card, yearChip)->click();
+    }
+    buttonNamed(card, paper)->click();
+    buttonNamed(card, action)->click();
+    QVERIFY(waitUntil([&] { return answer.has_value(); }));
+    QVERIFY(answer->has_value());
+    const YearPrintOptions chosen = **answer;
+    QCOMPARE(chosen.year, year);
+    QCOMPARE(chosen.paper.key(), paper);
+    QCOMPARE(chosen.target == YearPrintOptions::Target::Printer, printer);
+}
+
+// The path behind Qt's print dialog, on a printer that writes PDF.
+void TestCalendarFileActions::printerGetsTheYearOnItsPaper() {
+    PanelsWorld world;
+    QVERIFY(world.ready());
+    const QString work = world.addCalendar(QStringLiteral("Work"), 0, QStringLiteral("#806d8c"));
+    world.addEvent(QStringLiteral("Expo"), work, QDate(2026, 9, 8), QDate(2026, 9, 10));
+    QVERIFY(waitUntil([&] { return world.events().events().size() == 1; }));
+    world.events().setSelectedCalendars({work});
+    CalendarFileActions actions(world.stores(), &world.root(),
+                                CalendarScreen::yearPrinting(world.stores(), &world.root()));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_dir.filePath("printed.pdf"));
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A3), QPageLayout::Landscape,
+                                      QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter));
+    actions.printYear(printer, 2026);
+    QVERIFY(notice(&world.root()).startsWith(QStringLiteral("Sent 2026 to ")));
+    // Qt hands a widget to a printer as a picture at the printer's resolution: only the
+    // heading is text there.
+    QVERIFY(pdfText(printer.outputFileName()).contains(QStringLiteral("2026")));
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {printer.outputFileName()});
+    QVERIFY(pdfinfo.waitForFinished(60000));
+    QVERIFY(pdfinfo.readAllStandardOutput().contains("1191 x 842"));
+}
+
+void TestCalendarFileActions::fileDialogsStartInTheDocumentsFolder_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("saves");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("import") << CalendarFileActions::importValue << false << QString();
+    QTest::newRow("export") << CalendarFileActions::exportValue << true << "Lumera.ics";
+    QTest::newRow("print") << CalendarFileActions::printValue << true << "Lumera 2027.pdf";
+}
+
+void TestCalendarFileActions::fileDialogsStartInTheDocumentsFolder() {
+    QFETCH(QString, value);
+    QFETCH(bool, saves);
+    QFETCH(QString, fileName);
+    // A home whose documents folder the user renamed, as the desktop records it.
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Papers"));
+    QVERIFY(QDir().mkpath(documents) && QDir().mkpath(home.filePath(".config")));
+    QFile dirs(home.filePath(".config/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    dirs.close();
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+
+    const auto dialog = FileDialogs::build(nullptr, CalendarFileActions::fileRequest(value, 2027));
+    QCOMPARE(dialog->directory().absolutePath(), documents);
+    QCOMPARE(dialog->acceptMode(), saves ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (saves)
+        QCOMPARE(dialog->selectedFiles(), QStringList{QDir(documents).filePath(fileName)});
+    // The desktop's own dialog wherever the platform theme has one.
+    QVERIFY(!dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QVERIFY(!QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+
+    // Without a documents folder, the home folder.
+    QVERIFY(QDir(documents).removeRecursively());
+    QCOMPARE(FileDialogs::build(nullptr, CalendarFileActions::fileRequest(value, 2027))
+                 ->directory()
+                 .absolutePath(),
+             home.path());
 }
 
 QTEST_MAIN(TestCalendarFileActions)

@@ -1,6 +1,7 @@
 #include <app/year_view/year_page_printer.h>
 #include <tests/support/test_support.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -9,10 +10,11 @@
 
 namespace {
 
-EventModel eventOn(const QString& calendarId, const QString& title, DateProps first,
-                   DateProps last) {
+EventModel eventOn(const QString& calendarId, const QString& emoji, const QString& title,
+                   DateProps first, DateProps last) {
     EventModel event;
     event.calendarId = calendarId;
+    event.emoji = emoji;
     event.title = title;
     event.categoryColor.clear();
     event.dateStart = first;
@@ -20,14 +22,53 @@ EventModel eventOn(const QString& calendarId, const QString& title, DateProps fi
     return event;
 }
 
-// The output of a poppler tool run on `path`.
-QString popplerOutput(const QString& tool, const QStringList& arguments) {
+// The output of a poppler tool, or why it failed.
+QByteArray popplerOutput(const QString& tool, const QStringList& arguments) {
     QProcess process;
     process.start(tool, arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
+        return "failed: " + process.readAllStandardError();
+    return process.readAllStandardOutput();
 }
+
+// Where pdftotext -bbox found `word`, in points from the page's top left.
+QRectF wordBox(const QString& boxes, const QString& word) {
+    const QRegularExpression pattern(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">%1</word>")
+            .arg(QRegularExpression::escape(word)));
+    const QRegularExpressionMatch match = pattern.match(boxes);
+    if (!match.hasMatch())
+        return {};
+    return QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                  QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()));
+}
+
+// The box around every pixel that is not white paper.
+QRect inkedBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 254)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Whether `area` holds a warm, saturated pixel: the gold and red of 🎉, absent from the
+// label's grey-violet and from the text.
+bool holdsPartyColours(const QImage& image, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.hsvSaturation() > 120 && colour.value() > 150 &&
+                (colour.hsvHue() < 60 || colour.hsvHue() > 330))
+                return true;
+        }
+    return false;
+}
+
+constexpr qreal pointsPerMm = 72 / 25.4;
+constexpr int rasterDpi = 72; // one pixel a point
 
 } // namespace
 
@@ -36,16 +77,18 @@ class TestYearPagePrinter : public QObject {
 
 private slots:
     void initTestCase();
-    void writesTheYearOnOneLandscapePage_data();
-    void writesTheYearOnOneLandscapePage();
+    void fillsTheLandscapePageReadably_data();
+    void fillsTheLandscapePageReadably();
 
 private:
     YearPagePrinter::Page m_page;
+    QTemporaryDir m_dir;
 };
 
 void TestYearPagePrinter::initTestCase() {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QFAIL("pdftotext is missing: run scripts/bootstrap");
+    for (const char* tool : {"pdftotext", "pdfinfo", "pdftoppm"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QFAIL("poppler-utils are missing: run scripts/bootstrap");
     TestSupport::fixClock(2026, 6, 15);
     CalendarModel work;
     work.id = QStringLiteral("work");
@@ -54,44 +97,78 @@ void TestYearPagePrinter::initTestCase() {
     m_page.year = 2026;
     m_page.calendars = {work};
     m_page.selectedCalendarIds = {QStringLiteral("work")};
-    m_page.events = {eventOn("work", "Expo", {27, 3, 2026}, {2, 4, 2026}),
-                     eventOn("work", "Gala", {9, 8, 2026}, {9, 8, 2026}),
-                     eventOn("hidden", "Secret", {10, 8, 2026}, {10, 8, 2026})};
+    m_page.events = {eventOn("work", "💼", "Expo", {27, 3, 2026}, {2, 4, 2026}),
+                     eventOn("work", "🎉", "Gala", {9, 8, 2026}, {9, 8, 2026}),
+                     eventOn("hidden", "", "Secret", {10, 8, 2026}, {10, 8, 2026})};
 }
 
-void TestYearPagePrinter::writesTheYearOnOneLandscapePage_data() {
+void TestYearPagePrinter::fillsTheLandscapePageReadably_data() {
     QTest::addColumn<QPageSize>("pageSize");
     QTest::addColumn<QString>("size");
     QTest::newRow("A4") << QPageSize(QPageSize::A4) << "842 x 595";
     QTest::newRow("Letter") << QPageSize(QPageSize::Letter) << "792 x 612";
+    QTest::newRow("A3") << QPageSize(QPageSize::A3) << "1191 x 842";
 }
 
-void TestYearPagePrinter::writesTheYearOnOneLandscapePage() {
+void TestYearPagePrinter::fillsTheLandscapePageReadably() {
     QFETCH(QPageSize, pageSize);
     QFETCH(QString, size);
     YearPagePrinter::Page page = m_page;
     page.pageSize = pageSize;
     const QByteArray pdf = YearPagePrinter::renderPdf(page);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("year.pdf"));
+    const QString path = m_dir.filePath(pageSize.key() + QStringLiteral(".pdf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
     file.close();
 
-    const QString info = popplerOutput(QStringLiteral("pdfinfo"), {path});
+    const QString info = QString::fromUtf8(popplerOutput(QStringLiteral("pdfinfo"), {path}));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+") + size)),
              qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+2026\\n"))),
              qPrintable(info));
-    const QString text = popplerOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    const QString text =
+        QString::fromUtf8(popplerOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}));
     for (const char* month : {"January", "February", "March", "April", "May", "June", "July",
                               "August", "September", "October", "November", "December"})
         QVERIFY2(text.contains(QLatin1String(month)),
                  qPrintable(month + QStringLiteral(" is missing:\n") + text));
+    QVERIFY2(text.contains(QStringLiteral("2026")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Expo")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Gala")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Secret")), "an unselected calendar was printed");
+
+    // Readable at arm's length: labels and day numbers of 8 points or more, month names of
+    // 14, the year of 24 (a word's box is about its font's size high).
+    const QString boxes = QString::fromUtf8(popplerOutput(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+    const QRectF gala = wordBox(boxes, QStringLiteral("Gala"));
+    QVERIFY2(gala.height() >= 8, qPrintable(QStringLiteral("label %1 pt").arg(gala.height())));
+    QVERIFY(wordBox(boxes, QStringLiteral("28")).height() >= 8);
+    QVERIFY(wordBox(boxes, QStringLiteral("August")).height() >= 14);
+    QVERIFY(wordBox(boxes, QStringLiteral("2026")).height() >= 24);
+
+    const QString prefix = m_dir.filePath(pageSize.key());
+    popplerOutput(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QString::number(rasterDpi), QStringLiteral("-png"),
+                   QStringLiteral("-singlefile"), path, prefix});
+    const QImage image(prefix + QStringLiteral(".png"));
+    QVERIFY(!image.isNull());
+    // The grids fill the printable area, up to the margins and no further.
+    const QRectF printable =
+        QRectF(QPointF(0, 0), pageSize.sizePoints().transposed())
+            .adjusted(8 * pointsPerMm, 8 * pointsPerMm, -8 * pointsPerMm, -8 * pointsPerMm);
+    const QRect inked = inkedBox(image);
+    QVERIFY2(inked.width() > 0.9 * printable.width() && inked.height() > 0.9 * printable.height(),
+             qPrintable(QStringLiteral("inked %1 x %2 of %3 x %4")
+                            .arg(inked.width())
+                            .arg(inked.height())
+                            .arg(printable.width())
+                            .arg(printable.height())));
+    QVERIFY(printable.adjusted(-1, -1, 1, 1).contains(QRectF(inked)));
+    // The emoji is drawn in colour just left of its label's title.
+    const QRect emojiSlot(qFloor(gala.left() - gala.height() * 1.6), qFloor(gala.top()),
+                          qCeil(gala.height() * 1.6), qCeil(gala.height()));
+    QVERIFY2(holdsPartyColours(image, emojiSlot), "the emoji is missing from the label");
 }
 
 QTEST_MAIN(TestYearPagePrinter)
