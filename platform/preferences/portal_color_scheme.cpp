@@ -2,6 +2,7 @@
 
 #include <app/utils/log.h>
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -30,8 +31,11 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
     if (!m_bus.isConnected())
         return; // no session bus: no preference
     // Listen before reading, so that a change between the two is not lost.
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-                  this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!m_bus.connect(portalService, portalPath, settingsInterface,
+                       QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QDBusMessage))))
+        qCWarning(lcApp) << "cannot follow the desktop colour scheme:"
+                         << m_bus.lastError().message();
     readNow();
 }
 
@@ -63,10 +67,11 @@ void PortalColorScheme::readNow() {
             });
 }
 
-void PortalColorScheme::onSettingChanged(const QString& group, const QString& key,
-                                         const QDBusVariant& value) {
-    if (group == appearanceGroup && key == colorSchemeKey)
-        setScheme(fromPortalValue(value.variant()));
+void PortalColorScheme::onSettingChanged(const QDBusMessage& change) {
+    const QVariantList arguments = change.arguments();
+    if (arguments.size() == 3 && arguments[0].toString() == appearanceGroup &&
+        arguments[1].toString() == colorSchemeKey)
+        setScheme(fromPortalValue(arguments[2]));
 }
 
 void PortalColorScheme::setScheme(Scheme scheme) {

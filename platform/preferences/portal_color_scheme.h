@@ -4,7 +4,7 @@
 
 #include <QDBusConnection>
 
-class QDBusVariant;
+class QDBusMessage;
 
 // The desktop's colour-scheme preference from the XDG desktop portal on the session bus:
 // read once at start, then followed through the portal's SettingChanged signal.
@@ -20,7 +20,8 @@ public:
     static Scheme fromPortalValue(const QVariant& value);
 
 private slots:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // SettingChanged(group, key, value)
+    void onSettingChanged(const QDBusMessage& change);
 
 private:
     void readNow();
