@@ -9,9 +9,11 @@
 
 #include <app/main.h>
 #include <app/providers/store_scope.h>
+#include <app/services/desktop_appearance.h>
 #include <app/services/plugin_registry.h>
 #include <app/ui/button_keys.h>
 #include <app/ui/style/theme.h>
+#include <app/ui/style/theme_chooser.h>
 #include <app/utils/heap_setup.h>
 #include <platform/backend.h>
 #include <platform/server_choice.h>
@@ -57,6 +59,10 @@ int runWindow(QApplication& app, ProgramOptions& options) {
     PluginRegistry registry;
     Backend backend(dataDir, ServerChoice::chosen(options.parser()), registry);
     auto* root = new MyApp(registry);
+    if (StoreScope* stores = root->stores())
+        new ThemeChooser(app, stores->settings(),
+                         registry.get<DesktopAppearance>(PluginRegistry::DesktopAppearanceName),
+                         root);
     MainWindow window(root);
     UiProbe::fromEnvironment(window, *root); // owned by the window, when asked for
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::reopen);

@@ -3,6 +3,7 @@
 #include <platform/accounts/local_auth_service.h>
 #include <platform/oidc/google_oidc_sign_in.h>
 #include <platform/oidc/id_token_verifier.h>
+#include <platform/preferences/portal_color_scheme.h>
 #include <platform/preferences/settings_preference_store.h>
 #include <platform/server_services.h>
 #include <platform/sqlite/database_backups.h>
@@ -219,4 +220,6 @@ void Backend::registerPlugins(PluginRegistry& registry) {
         new SettingsPreferenceStore(
             ownFolder ? QDir(m_dataDir).filePath(QStringLiteral("preferences.ini")) : QString(),
             this));
+    registry.registerPlugin(PluginRegistry::DesktopAppearanceName,
+                            new PortalColorScheme(QDBusConnection::sessionBus(), this));
 }

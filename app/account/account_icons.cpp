@@ -119,7 +119,7 @@ void paintPrinter(QPainter& p, const Grid& g, const QColor& c) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(g.polyline({{7, 8}, {7, 3.5}, {17, 3.5}, {17, 8}}));
     p.drawRoundedRect(g.rect(3.5, 8, 17, 9), g.len(1.8), g.len(1.8));
-    p.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
+    p.setBrush(QColor::fromRgba(Theme::palette().card));
     p.drawRect(g.rect(7, 13.5, 10, 7));
 }
 

@@ -105,9 +105,8 @@ QWidget* DeleteAccountConfirmDialog::buildPasswordSection() {
                        " padding: 7px 8px 7px 12px; lineedit-password-character: 8226; }"
                        "QLineEdit:focus { border: 2px solid %3; padding: 6px 7px 6px 11px; }"
                        "QLineEdit:disabled { color: %4; border-color: %5; }")
-            .arg(StyleSheet::color(colors.surfaceContainerLowest),
-                 StyleSheet::color(colors.outline), StyleSheet::color(colors.primary),
-                 StyleSheet::color(colors.onSurface, 0.38),
+            .arg(StyleSheet::color(colors.card), StyleSheet::color(colors.outline),
+                 StyleSheet::color(colors.primary), StyleSheet::color(colors.onSurface, 0.38),
                  StyleSheet::color(colors.onSurface, 0.12)));
     m_revealAction = m_passwordField->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_revealAction->setObjectName(QStringLiteral("DeleteAccountReveal"));
@@ -143,9 +142,7 @@ QWidget* DeleteAccountConfirmDialog::buildErrorBox() {
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setFont(Theme::font(Style::errorFontSize));
     m_errorLabel->setMinimumHeight(Style::errorIconSize);
-    QPalette palette = m_errorLabel->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().dangerText));
-    m_errorLabel->setPalette(palette);
+    Theme::setWidgetColor(m_errorLabel, QPalette::WindowText, &Theme::Palette::dangerText);
     row->addWidget(m_errorLabel, 1);
     spacing->addWidget(box);
     m_errorBox = holder;

@@ -27,13 +27,11 @@ namespace {
 
 const QString aboutText = QStringLiteral("A beautiful year-view calendar app.\n\nVersion ");
 
-QLabel* textLabel(const QString& text, int pixelSize, QRgb color,
+QLabel* textLabel(const QString& text, int pixelSize, Theme::Role color,
                   QFont::Weight weight = QFont::Normal) {
     auto* label = new QLabel(text);
     label->setFont(Theme::font(pixelSize, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    label->setPalette(palette);
+    Theme::setWidgetColor(label, QPalette::WindowText, color);
     return label;
 }
 
@@ -41,10 +39,18 @@ QWidget* divider() {
     auto* line = new QWidget;
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(Theme::palette().divider));
-    line->setPalette(palette);
+    Theme::setWidgetColor(line, QPalette::Window, &Theme::Palette::divider);
     return line;
+}
+
+// A row's icon, drawn again when the theme changes.
+QLabel* rowIcon(AccountIcons::Icon icon, int size) {
+    auto* label = AccountIcons::iconLabel(icon, QColor(), size);
+    Theme::follow(label, [label, icon, size] {
+        const QColor color = QColor::fromRgba(Theme::palette().textMedium);
+        label->setPixmap(AccountIcons::icon(icon, color, size).pixmap(QSize(size, size), 2.0));
+    });
+    return label;
 }
 
 // A settings row that reacts to the pointer and runs an action when clicked.
@@ -84,9 +90,8 @@ QHBoxLayout* rowLayout(QWidget* row, AccountIcons::Icon icon, const QString& tit
     // Inset so that the hover shade of a tappable row has room around the content.
     layout->setContentsMargins(Style::rowInset, 0, Style::rowInset, 0);
     layout->setSpacing(Style::rowIconGap);
-    layout->addWidget(AccountIcons::iconLabel(icon, QColor::fromRgba(Theme::palette().textMedium),
-                                              Style::rowIconSize));
-    layout->addWidget(textLabel(title, Style::rowFontSize, Theme::palette().textPrimary), 1);
+    layout->addWidget(rowIcon(icon, Style::rowIconSize));
+    layout->addWidget(textLabel(title, Style::rowFontSize, &Theme::Palette::textPrimary), 1);
     return layout;
 }
 
@@ -102,6 +107,8 @@ SettingsDialog::SettingsDialog(StoreScope& stores, QWidget* parent)
     body()->addSpacing(8);
     body()->addWidget(divider());
     body()->addWidget(buildWeekStartRow());
+    body()->addWidget(divider());
+    body()->addWidget(buildAppearanceRow());
     body()->addWidget(divider());
     body()->addWidget(buildAboutRow());
     body()->addSpacing(12);
@@ -134,21 +141,24 @@ QWidget* SettingsDialog::buildTitleRow() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* title = textLabel(QStringLiteral("Settings"), Style::titleFontSize,
-                            Theme::palette().onSurface, QFont::Bold);
+                            &Theme::Palette::onSurface, QFont::Bold);
     layout->addWidget(title, 1);
     m_closeButton = new QPushButton;
     m_closeButton->setObjectName(QStringLiteral("SettingsClose"));
-    m_closeButton->setIcon(AccountIcons::icon(AccountIcons::Icon::Close,
-                                              QColor::fromRgba(Theme::palette().textMedium), 20));
     m_closeButton->setIconSize(QSize(20, 20));
     m_closeButton->setFixedSize(36, 36);
     m_closeButton->setCursor(Qt::PointingHandCursor);
     m_closeButton->setToolTip(QStringLiteral("Close"));
     m_closeButton->setAccessibleName(m_closeButton->toolTip());
-    m_closeButton->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
-                       "QPushButton:hover { background: %1; }")
-            .arg(StyleSheet::color(Theme::palette().onSurface, 0.08)));
+    Theme::follow(m_closeButton, [button = m_closeButton] {
+        button->setIcon(AccountIcons::icon(AccountIcons::Icon::Close,
+                                           QColor::fromRgba(Theme::palette().textMedium), 20));
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { border: none; border-radius: 18px; background: transparent; }"
+                "QPushButton:hover { background: %1; }")
+                .arg(StyleSheet::color(Theme::palette().onSurface, 0.08)));
+    });
     connect(m_closeButton, &QPushButton::clicked, this, &SettingsDialog::closeRoute);
     layout->addWidget(m_closeButton);
     return row;
@@ -167,11 +177,30 @@ QWidget* SettingsDialog::buildWeekStartRow() {
     return row;
 }
 
+QWidget* SettingsDialog::buildAppearanceRow() {
+    // The title above the choice: three segments do not fit beside it.
+    auto* row = new QWidget;
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, Style::rowInset);
+    column->setSpacing(0);
+    auto* titleRow = new QWidget;
+    rowLayout(titleRow, AccountIcons::Icon::Gear, QStringLiteral("Appearance"));
+    column->addWidget(titleRow);
+    m_appearance = new SegmentedChoice(
+        {QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Like the desktop")});
+    m_appearance->setObjectName(QStringLiteral("AppearanceChoice"));
+    m_appearance->setAccessibleName(QStringLiteral("Appearance"));
+    connect(m_appearance, &SegmentedChoice::chosen, this,
+            [this](int segment) { setAppearance(appearanceOfSegment(segment)); });
+    column->addWidget(m_appearance, 0, Qt::AlignRight);
+    return row;
+}
+
 QWidget* SettingsDialog::buildAboutRow() {
     auto* row = new TappableRow([this] { showAbout(); });
     row->setObjectName(QStringLiteral("AboutRow"));
     QHBoxLayout* layout = rowLayout(row, AccountIcons::Icon::Info, QStringLiteral("About"));
-    m_versionLabel = textLabel(versionText(), Style::versionFontSize, Theme::palette().textMuted);
+    m_versionLabel = textLabel(versionText(), Style::versionFontSize, &Theme::Palette::textMuted);
     layout->addWidget(m_versionLabel);
     return row;
 }
@@ -181,19 +210,55 @@ QWidget* SettingsDialog::buildDeleteButton() {
     m_deleteButton->setObjectName(QStringLiteral("DeleteAccountButton"));
     m_deleteButton->setCursor(Qt::PointingHandCursor);
     m_deleteButton->setFont(Theme::font(Style::deleteFontSize, QFont::Medium));
-    m_deleteButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                       " border-radius: 18px; padding: 0 16px; min-height: 36px; }"
-                       "QPushButton:hover { color: %2; background: %3; }")
-            .arg(StyleSheet::color(Theme::palette().textMuted),
-                 StyleSheet::color(Theme::palette().dangerText),
-                 StyleSheet::color(Theme::palette().danger, 0.06)));
+    Theme::follow(m_deleteButton, [button = m_deleteButton] {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                           " border-radius: 18px; padding: 0 16px; min-height: 36px; }"
+                           "QPushButton:hover { color: %2; background: %3; }")
+                .arg(StyleSheet::color(Theme::palette().textMuted),
+                     StyleSheet::color(Theme::palette().dangerText),
+                     StyleSheet::color(Theme::palette().danger, 0.06)));
+    });
     connect(m_deleteButton, &QPushButton::clicked, this, &SettingsDialog::confirmDeleteAccount);
     return m_deleteButton;
 }
 
 void SettingsDialog::rebuild() {
     m_weekStart->setSelected(m_settings.weekStartsOnMonday() ? 1 : 0);
+    m_appearance->setSelected(segmentOfAppearance(m_settings.appearance()));
+}
+
+// The segments in the order shown: Light, Dark, Like the desktop.
+int SettingsDialog::segmentOfAppearance(SettingsProvider::Appearance appearance) {
+    switch (appearance) {
+    case SettingsProvider::Appearance::Light:
+        return 0;
+    case SettingsProvider::Appearance::Dark:
+        return 1;
+    case SettingsProvider::Appearance::Desktop:
+        break;
+    }
+    return 2;
+}
+
+SettingsProvider::Appearance SettingsDialog::appearanceOfSegment(int segment) {
+    if (segment == 0)
+        return SettingsProvider::Appearance::Light;
+    if (segment == 1)
+        return SettingsProvider::Appearance::Dark;
+    return SettingsProvider::Appearance::Desktop;
+}
+
+QCoro::Task<> SettingsDialog::setAppearance(SettingsProvider::Appearance appearance) {
+    QPointer self(this);
+    try {
+        auto store = m_settings.setAppearance(appearance);
+        co_await store;
+    } catch (const std::exception& e) {
+        if (self)
+            showErrorSnackBar(this,
+                              QStringLiteral("Could not save the appearance: ") + errorText(e));
+    }
 }
 
 QCoro::Task<> SettingsDialog::setWeekStart(bool monday) {

@@ -2,6 +2,7 @@
 
 #include <app/ui/style/type_scale.h>
 
+#include <app/providers/settings_provider.h>
 #include <app/ui/alert_card.h>
 
 #include <QPointer>
@@ -11,17 +12,16 @@
 class QLabel;
 class QPushButton;
 class SegmentedChoice;
-class SettingsProvider;
 class StoreScope;
 
-// The settings window: the weekday weeks start on, "About" with the app's version, and
-// the way to delete the account. The week start lives in the settings store; the dialog
-// follows the store while it is open.
+// The settings window: the weekday weeks start on, the appearance (light, dark or like the
+// desktop), "About" with the app's version, and the way to delete the account. The choices
+// live in the settings store; the dialog follows the store while it is open.
 class SettingsDialog : public AlertCard {
     Q_OBJECT
 public:
     struct Style {
-        static constexpr int maxWidth = 400;
+        static constexpr int maxWidth = 512; // room for the three appearance segments
         static constexpr int titleFontSize = TypeScale::title;
         static constexpr int rowHeight = 56;
         static constexpr int rowInset = 8;
@@ -50,17 +50,22 @@ public:
 private:
     QWidget* buildTitleRow();
     QWidget* buildWeekStartRow();
+    QWidget* buildAppearanceRow();
     QWidget* buildAboutRow();
     QWidget* buildDeleteButton();
     void readVersion();
     void rebuild();
     QCoro::Task<> setWeekStart(bool monday);
+    QCoro::Task<> setAppearance(SettingsProvider::Appearance appearance);
+    static int segmentOfAppearance(SettingsProvider::Appearance appearance);
+    static SettingsProvider::Appearance appearanceOfSegment(int segment);
 
     StoreScope& m_stores;
     SettingsProvider& m_settings;
     std::optional<QString> m_version; // unset until the version information arrived
     QString m_buildNumber;
     SegmentedChoice* m_weekStart = nullptr;
+    SegmentedChoice* m_appearance = nullptr;
     QLabel* m_versionLabel = nullptr;
     QPushButton* m_closeButton = nullptr;
     QPushButton* m_deleteButton = nullptr;

@@ -80,9 +80,8 @@ void UserHeaderMenu::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect content = rect().adjusted(0, 0, 0, -1);
-    painter.fillRect(content,
-                     QColor::fromRgba(m_isHovered ? Theme::palette().hover
-                                                  : Theme::palette().surfaceContainerLowest));
+    painter.fillRect(
+        content, QColor::fromRgba(m_isHovered ? Theme::palette().hover : Theme::palette().card));
     painter.fillRect(QRect(0, height() - 1, width(), 1),
                      QColor::fromRgba(Theme::palette().divider));
 

@@ -79,7 +79,7 @@ void UserMenu::paintEvent(QPaintEvent* event) {
     const qreal shown = height() * (0.35 + 0.65 * m_progress);
     QPainterPath card;
     card.addRoundedRect(QRectF(0, 0, width(), shown), Style::radius, Style::radius);
-    painter.fillPath(card, QColor::fromRgba(Theme::palette().surfaceContainerLowest));
+    painter.fillPath(card, QColor::fromRgba(Theme::palette().card));
     painter.setClipPath(card);
     for (int item = 0; item < itemCount(); ++item)
         if (event->rect().intersects(itemRect(item)))

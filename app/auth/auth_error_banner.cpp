@@ -39,9 +39,7 @@ AuthErrorBanner::AuthErrorBanner(QWidget* parent)
     m_message->setWordWrap(true);
     m_message->setFont(Theme::font(TypeScale::body));
     m_message->setTextFormat(Qt::PlainText);
-    QPalette text = m_message->palette();
-    text.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().onErrorContainer));
-    m_message->setPalette(text);
+    Theme::setWidgetColor(m_message, QPalette::WindowText, &Theme::Palette::onErrorContainer);
     row->addWidget(m_message, 1, Qt::AlignVCenter);
 
     m_close = new QToolButton(this);

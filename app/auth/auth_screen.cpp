@@ -106,15 +106,13 @@ QString scrollBarStyle() {
              StyleSheet::color(Theme::palette().onSurface, 0.38));
 }
 
-QLabel* label(const QString& text, const QString& name, const QFont& font, QRgb color,
+QLabel* label(const QString& text, const QString& name, const QFont& font, Theme::Role color,
               QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setFont(font);
     l->setAlignment(Qt::AlignCenter);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    l->setPalette(p);
+    Theme::setWidgetColor(l, QPalette::WindowText, color);
     return l;
 }
 
@@ -125,9 +123,7 @@ AuthScreen::AuthScreen(AuthProvider& auth, QWidget* parent)
     , m_auth(auth) {
     setObjectName(QStringLiteral("AuthScreen"));
     setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor::fromRgba(Theme::palette().surface));
-    setPalette(background);
+    Theme::setWidgetColor(this, QPalette::Window, &Theme::Palette::surface);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("authScroll"));
@@ -135,7 +131,8 @@ AuthScreen::AuthScreen(AuthProvider& auth, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    Theme::follow(scroll,
+                  [scroll] { scroll->verticalScrollBar()->setStyleSheet(scrollBarStyle()); });
 
     auto* page = new QWidget(scroll);
     page->setAutoFillBackground(false);
@@ -194,11 +191,11 @@ QWidget* AuthScreen::buildBrand() {
     column->addSpacing(20);
     column->addWidget(label(QStringLiteral("Lumera"), QStringLiteral("titleLabel"),
                             Theme::font(TypeScale::display, QFont::Bold),
-                            Theme::palette().onSurface, brand));
+                            &Theme::Palette::onSurface, brand));
     column->addSpacing(6);
     column->addWidget(label(QStringLiteral("See your entire year at a glance"),
                             QStringLiteral("taglineLabel"), Theme::font(TypeScale::bodyLarge),
-                            Theme::palette().onSurfaceVariant, brand));
+                            &Theme::Palette::onSurfaceVariant, brand));
     return brand;
 }
 
@@ -211,6 +208,11 @@ AuthCard* AuthScreen::buildCard() {
         AuthIcons::icon(AuthIcons::Glyph::LetterG, QColor::fromRgba(Theme::palette().onSurface)),
         QSize(24, 24), QStringLiteral("Continue with Google"), card);
     m_googleButton->setObjectName(QStringLiteral("googleButton"));
+    Theme::follow(m_googleButton, [this] {
+        if (!m_googleLogoShown) // the logo keeps its own colours
+            m_googleButton->setIcon(AuthIcons::icon(AuthIcons::Glyph::LetterG,
+                                                    QColor::fromRgba(Theme::palette().onSurface)));
+    });
     connect(m_googleButton, &SocialButton::clicked, this, [this] { (void)signInWithGoogle(); });
     content->addWidget(m_googleButton);
     content->addSpacing(cardGap);
@@ -219,6 +221,10 @@ AuthCard* AuthScreen::buildCard() {
         AuthIcons::icon(AuthIcons::Glyph::Mail, QColor::fromRgba(Theme::palette().onSurface)),
         QSize(20, 20), QStringLiteral("Continue with Email"), card);
     m_emailButton->setObjectName(QStringLiteral("emailButton"));
+    Theme::follow(m_emailButton, [button = m_emailButton] {
+        button->setIcon(
+            AuthIcons::icon(AuthIcons::Glyph::Mail, QColor::fromRgba(Theme::palette().onSurface)));
+    });
     connect(m_emailButton, &SocialButton::clicked, this, [this] { setShowEmailForm(true); });
     content->addWidget(m_emailButton);
 
@@ -249,6 +255,7 @@ void AuthScreen::updateFromStore() {
 void AuthScreen::showGoogleLogo(bool loaded) {
     if (!loaded)
         return;
+    m_googleLogoShown = true;
     m_googleButton->setIcon(m_googleLogo->icon());
     m_googleButton->setIconSize(QSize(20, 20));
     m_googleButton->update();

@@ -73,4 +73,5 @@ private:
     SocialButton* m_emailButton = nullptr;
     AuthEmailForm* m_emailForm = nullptr;
     GoogleLogo* m_googleLogo = nullptr;
+    bool m_googleLogoShown = false;
 };

@@ -24,8 +24,7 @@ QString fieldStyle() {
                "QLineEdit:focus { border: 2px solid %4; padding: 0 12px; }"
                "QLineEdit[error=\"true\"] { border-color: %5; }"
                "QLineEdit[error=\"true\"]:focus { border: 2px solid %5; padding: 0 12px; }")
-        .arg(StyleSheet::color(Theme::palette().surfaceContainerLowest),
-             StyleSheet::color(Theme::palette().outline),
+        .arg(StyleSheet::color(Theme::palette().card), StyleSheet::color(Theme::palette().outline),
              StyleSheet::color(Theme::palette().onSurface),
              StyleSheet::color(Theme::palette().primary),
              StyleSheet::color(Theme::palette().error));
@@ -42,18 +41,14 @@ AuthTextField::AuthTextField(const QString& name, const QString& label, QWidget*
     m_label = new QLabel(label, this);
     m_label->setObjectName(name + QStringLiteral("Label"));
     m_label->setFont(Theme::font(TypeScale::label, QFont::Medium));
-    QPalette muted = m_label->palette();
-    muted.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().onSurfaceVariant));
-    m_label->setPalette(muted);
+    Theme::setWidgetColor(m_label, QPalette::WindowText, &Theme::Palette::onSurfaceVariant);
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(name + QStringLiteral("Field"));
     m_edit->setFont(Theme::font(TypeScale::bodyLarge));
     m_edit->setFixedHeight(fieldHeight);
     m_edit->setStyleSheet(fieldStyle());
-    QPalette hint = m_edit->palette();
-    hint.setColor(QPalette::PlaceholderText, QColor::fromRgba(Theme::palette().outline));
-    m_edit->setPalette(hint);
+    Theme::setWidgetColor(m_edit, QPalette::PlaceholderText, &Theme::Palette::outline);
     m_label->setBuddy(m_edit);
 
     m_error = new QLabel(this);
@@ -61,9 +56,7 @@ AuthTextField::AuthTextField(const QString& name, const QString& label, QWidget*
     m_error->setFont(Theme::font(TypeScale::small));
     m_error->setWordWrap(true);
     m_error->setContentsMargins(14, 0, 0, 0);
-    QPalette error = m_error->palette();
-    error.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().error));
-    m_error->setPalette(error);
+    Theme::setWidgetColor(m_error, QPalette::WindowText, &Theme::Palette::error);
     m_error->hide();
 
     column->addWidget(m_label);

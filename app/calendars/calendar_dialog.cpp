@@ -143,9 +143,7 @@ QWidget* DesktopCalendarDialog::buildNameRow() {
     m_name->setAccessibleName(m_name->placeholderText());
     m_name->setFont(Theme::font(Style::nameSize));
     m_name->setFixedHeight(Style::emoji().size);
-    QPalette namePalette = m_name->palette();
-    namePalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(Theme::palette().textMuted));
-    m_name->setPalette(namePalette);
+    Theme::setWidgetColor(m_name, QPalette::PlaceholderText, &Theme::Palette::textMuted);
     connect(m_name, &QLineEdit::textEdited, this, [this] { setShowNameError(false); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { saveCalendar(); });
     return m_nameRow;

@@ -73,14 +73,14 @@ QWidget* CalendarSelectorPanel::buildHeaderRow() {
     row->setContentsMargins(16, 16, 12, 8);
     auto* label = new QLabel(title, box);
     label->setFont(Theme::font(Style::titleSize, QFont::DemiBold));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().textPrimary));
-    label->setPalette(palette);
+    Theme::setWidgetColor(label, QPalette::WindowText, &Theme::Palette::textPrimary);
     m_add = new IconButton(PanelIcons::paintPlus, Style::addSize, Style::addIconSize, box);
     m_add->setObjectName(QStringLiteral("NewCalendarButton"));
-    m_add->setFill(QColor::fromRgba(Theme::palette().accent));
-    m_add->setIconColors(QColor::fromRgba(Theme::palette().onAccent),
-                         QColor::fromRgba(Theme::palette().onAccent));
+    Theme::follow(m_add, [add = m_add] {
+        add->setFill(QColor::fromRgba(Theme::palette().accent));
+        add->setIconColors(QColor::fromRgba(Theme::palette().onAccent),
+                           QColor::fromRgba(Theme::palette().onAccent));
+    });
     m_add->setToolTip(QStringLiteral("New calendar"));
     m_add->setAccessibleName(m_add->toolTip());
     connect(m_add, &QAbstractButton::clicked, this, [this] { showCalendarForm(std::nullopt); });

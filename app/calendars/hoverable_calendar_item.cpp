@@ -122,7 +122,7 @@ void HoverableCalendarItem::paintTick(QPainter& painter) {
         painter.setBrush(m_inputs.color);
         painter.drawRoundedRect(box, Style::tickRadius, Style::tickRadius);
         ChooserIcons::paintCheck(painter, QRectF(tickRect()).adjusted(2, 2, -2, -2),
-                                 QColor::fromRgba(Theme::palette().onAccent), 2);
+                                 QColor::fromRgba(Theme::palette().onMark), 2);
     } else {
         painter.setPen(QPen(QColor::fromRgba(Theme::palette().textDisabled), Style::tickBorder));
         painter.setBrush(Qt::NoBrush);

@@ -74,7 +74,7 @@ void ColorPalettePopup::paintSwatch(QPainter& painter, int index) {
     painter.drawEllipse(swatch.adjusted(inset, inset, -inset, -inset));
     QRectF check(0, 0, Style::checkSize, Style::checkSize);
     check.moveCenter(swatch.center());
-    ChooserIcons::paintCheck(painter, check, QColor::fromRgba(Theme::palette().onAccent), 2.2);
+    ChooserIcons::paintCheck(painter, check, QColor::fromRgba(Theme::palette().onMark), 2.2);
 }
 
 void ColorPalettePopup::mouseMoveEvent(QMouseEvent* event) {

@@ -92,7 +92,7 @@ void DateRangeGrid::paintDay(QPainter& painter, int cell, QDate today) {
     bool bold = marks.today;
     if (marks.start || marks.end) {
         background = m_accent;
-        number = QColor::fromRgba(Theme::palette().onAccent);
+        number = QColor::fromRgba(Theme::palette().onMark);
         bold = true;
     } else if (marks.inRange) {
         background = m_accent;

@@ -96,7 +96,7 @@ QPushButton* DateRangePopup::buildDoneButton(QColor accent) {
             .arg(StyleSheet::color(accent))
             .arg(Style::doneHeight)
             .arg(StyleSheet::color(accent.darker(108)), StyleSheet::color(accent.darker(118)))
-            .arg(StyleSheet::color(Theme::palette().onAccent)));
+            .arg(StyleSheet::color(Theme::palette().onMark)));
     connect(button, &QPushButton::clicked, this, &DateRangePopup::doneClicked);
     return button;
 }

@@ -9,6 +9,32 @@
 #include <QPointer>
 #include <QTimer>
 
+namespace {
+
+// Stored as words, so that the file reads plainly.
+QString appearanceName(SettingsProvider::Appearance value) {
+    switch (value) {
+    case SettingsProvider::Appearance::Light:
+        return QStringLiteral("light");
+    case SettingsProvider::Appearance::Dark:
+        return QStringLiteral("dark");
+    case SettingsProvider::Appearance::Desktop:
+        break;
+    }
+    return QStringLiteral("desktop");
+}
+
+// Anything unknown is the default.
+SettingsProvider::Appearance appearanceOf(const QString& name) {
+    if (name == appearanceName(SettingsProvider::Appearance::Light))
+        return SettingsProvider::Appearance::Light;
+    if (name == appearanceName(SettingsProvider::Appearance::Dark))
+        return SettingsProvider::Appearance::Dark;
+    return SettingsProvider::Appearance::Desktop;
+}
+
+} // namespace
+
 QString SettingsProvider::onboardingKey(const QString& userId) {
     return QStringLiteral("onboarding_completed_") + userId;
 }
@@ -19,7 +45,10 @@ SettingsProvider::SettingsProvider(PluginRegistry& registry, QObject* parent)
     , m_preferences(*registry.get<PreferenceStore>(PluginRegistry::PreferencesName)) {
     // On the next turn: a read that is answered at once would otherwise notify inside this
     // constructor, before whoever makes the store can listen.
-    QTimer::singleShot(0, this, [this] { loadSettings(); });
+    QTimer::singleShot(0, this, [this] {
+        loadSettings();
+        loadAppearance();
+    });
 }
 
 QCoro::Task<> SettingsProvider::loadSettings() {
@@ -46,6 +75,33 @@ QCoro::Task<> SettingsProvider::setWeekStartsOnMonday(bool value) {
     if (!same)
         emit changed();
     co_await m_preferences.write(weekStartKey, value);
+}
+
+QCoro::Task<> SettingsProvider::loadAppearance() {
+    QPointer<SettingsProvider> self(this);
+    std::optional<QVariant> stored;
+    try {
+        stored = co_await m_preferences.read(appearanceKey);
+    } catch (const std::exception& e) {
+        qCWarning(lcStores) << "Settings read error:" << errorText(e);
+        co_return;
+    }
+    if (!self || m_appearanceWasSet || !stored)
+        co_return;
+    const Appearance value = appearanceOf(stored->toString());
+    if (value == m_appearance)
+        co_return;
+    m_appearance = value;
+    emit changed();
+}
+
+QCoro::Task<> SettingsProvider::setAppearance(Appearance value) {
+    const bool same = value == m_appearance;
+    m_appearance = value;
+    m_appearanceWasSet = true;
+    if (!same)
+        emit changed();
+    co_await m_preferences.write(appearanceKey, appearanceName(value));
 }
 
 QCoro::Task<bool> SettingsProvider::isOnboardingComplete(QString userId) {

@@ -9,12 +9,16 @@ class PluginRegistry;
 class PreferenceStore;
 
 // What this machine keeps for the app in its preference store: whether weeks start on
-// Monday, which users finished the first-run guide, and the emoji picked lately. Also
-// tells the build's version.
+// Monday, the appearance, which users finished the first-run guide, and the emoji picked
+// lately. Also tells the build's version.
 class SettingsProvider : public QObject {
     Q_OBJECT
 public:
+    // Light, dark, or as the desktop prefers (the default).
+    enum class Appearance { Desktop, Light, Dark };
+
     static inline const QString weekStartKey = QStringLiteral("week_start_monday");
+    static inline const QString appearanceKey = QStringLiteral("appearance");
     static inline const QString recentEmojiKey = QStringLiteral("emoji_recent");
     static QString onboardingKey(const QString& userId);
 
@@ -23,6 +27,10 @@ public:
     bool weekStartsOnMonday() const { return m_weekStartsOnMonday; }
     // Notifies at once; completes when the value is stored.
     QCoro::Task<> setWeekStartsOnMonday(bool value);
+
+    Appearance appearance() const { return m_appearance; }
+    // Notifies at once; completes when the value is stored.
+    QCoro::Task<> setAppearance(Appearance value);
 
     // Missing counts as not complete; the mark is only ever set, never cleared.
     QCoro::Task<bool> isOnboardingComplete(QString userId);
@@ -43,6 +51,10 @@ private:
 
     PluginRegistry& m_registry;
     PreferenceStore& m_preferences;
+    QCoro::Task<> loadAppearance();
+
     bool m_weekStartsOnMonday = false;
     bool m_wasSet = false;
+    Appearance m_appearance = Appearance::Desktop;
+    bool m_appearanceWasSet = false;
 };

@@ -29,8 +29,10 @@ EventsSidebar::EventsSidebar(StoreScope& stores, EventTap onEventTap, std::funct
             ChooserIcons::paintChevron(painter, box, color, true);
         },
         Style::closeSize, Style::closeIconSize, this);
-    m_close->setIconColors(QColor::fromRgba(Theme::palette().textMuted),
-                           QColor::fromRgba(Theme::palette().textMedium));
+    Theme::follow(m_close, [close = m_close] {
+        close->setIconColors(QColor::fromRgba(Theme::palette().textMuted),
+                             QColor::fromRgba(Theme::palette().textMedium));
+    });
     m_close->setObjectName(QStringLiteral("TimelineClose"));
     m_close->setToolTip(QStringLiteral("Hide"));
     m_close->setAccessibleName(QStringLiteral("Hide Timeline"));
@@ -84,7 +86,7 @@ void EventsSidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(Theme::palette().panel));
     painter.fillRect(QRect(0, 0, width(), Style::headerHeight),
-                     QColor::fromRgba(Theme::palette().surfaceContainerLowest));
+                     QColor::fromRgba(Theme::palette().card));
     painter.fillRect(QRect(0, Style::headerHeight, width(), 1),
                      QColor::fromRgba(Theme::palette().divider));
     painter.fillRect(QRect(0, 0, 1, height()), QColor::fromRgba(Theme::palette().divider));

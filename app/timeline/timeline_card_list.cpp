@@ -116,9 +116,8 @@ void TimelineCardList::paintCard(QPainter& painter, int index) {
     const QColor border = QColor::fromRgba(entry.beginsToday ? Theme::palette().accentLight
                                                              : Theme::palette().divider);
     painter.setPen(QPen(border, borderWidth));
-    painter.setBrush(QColor::fromRgba(index == m_hovered
-                                          ? Theme::palette().cardHovered
-                                          : Theme::palette().surfaceContainerLowest));
+    painter.setBrush(QColor::fromRgba(index == m_hovered ? Theme::palette().cardHovered
+                                                         : Theme::palette().card));
     const qreal inset = borderWidth / 2;
     painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), Style::radius - inset,
                             Style::radius - inset);

@@ -83,9 +83,7 @@ QWidget* AlertCard::buildTitle(const QString& text, QWidget* leading) {
     auto* title = new QLabel(text);
     title->setObjectName(QStringLiteral("AlertTitle"));
     title->setFont(Theme::font(Style::titleFontSize, QFont::Medium));
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().onSurface));
-    title->setPalette(palette);
+    Theme::setWidgetColor(title, QPalette::WindowText, &Theme::Palette::onSurface);
     layout->addWidget(title, 1);
     return row;
 }
@@ -139,7 +137,7 @@ void AlertCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()), Style::radius, Style::radius);
-    painter.fillPath(card, QColor::fromRgba(Theme::palette().surfaceContainerLowest));
+    painter.fillPath(card, QColor::fromRgba(Theme::palette().card));
 }
 
 void AlertCard::keyPressEvent(QKeyEvent* event) {

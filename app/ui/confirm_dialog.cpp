@@ -106,7 +106,7 @@ void ConfirmDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
+    painter.setBrush(QColor::fromRgba(Theme::palette().card));
     painter.drawRoundedRect(QRectF(rect()), Style::radius, Style::radius);
 }
 

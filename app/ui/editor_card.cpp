@@ -46,7 +46,7 @@ void EditorCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
+    painter.setBrush(QColor::fromRgba(Theme::palette().card));
     painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
 }
 

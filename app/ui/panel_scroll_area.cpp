@@ -8,7 +8,7 @@
 namespace {
 
 QString scrollBarStyle() {
-    const QRgb handle = Theme::palette().shadow;
+    const QRgb handle = Theme::palette().scrollHandle;
     return QStringLiteral(R"(
 QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 1px 2px 0; }
 QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }
@@ -30,7 +30,7 @@ PanelScrollArea::PanelScrollArea(QWidget* content, QWidget* parent)
     // Both would fill with the window colour; the panel paints its own background.
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    Theme::follow(this, [this] { verticalScrollBar()->setStyleSheet(scrollBarStyle()); });
     // The rows inside take the keyboard; the area and its bar would be Tab stops that show
     // nothing (the wheel and the pointer still scroll them).
     setFocusPolicy(Qt::NoFocus);

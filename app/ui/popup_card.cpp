@@ -19,7 +19,7 @@ void PopupCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Theme::withOpacity(Theme::palette().outlineVariant, 0.6), 1));
-    painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
+    painter.setBrush(QColor::fromRgba(Theme::palette().card));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 

@@ -53,7 +53,7 @@ QString DesktopDayCell::badgeText() const {
 
 QColor DesktopDayCell::dayNumberColor() const {
     if (isSelectionStart || isSelected || isHovered)
-        return QColor::fromRgba(Theme::palette().onAccent);
+        return QColor::fromRgba(Theme::palette().onMark);
     return QColor::fromRgba(isPast ? Theme::palette().textDisabled : Theme::palette().textPrimary);
 }
 
@@ -126,7 +126,7 @@ void DesktopDayCell::buildDayNumber(QPainter& painter, const QRectF& content, qr
             cache.font(int(std::lround(Cell::todayTextScale * textSize)), QFont::Bold);
         const QStaticText text = cache.number(day, font);
         painter.setFont(font);
-        painter.setPen(QColor::fromRgba(Theme::palette().onAccent));
+        painter.setPen(QColor::fromRgba(Theme::palette().onMark));
         painter.drawStaticText(
             content.center() - QPointF(text.size().width() / 2, text.size().height() / 2), text);
         return;

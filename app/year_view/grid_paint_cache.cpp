@@ -109,6 +109,10 @@ GridPaintCache::LabelText GridPaintCache::label(const QString& emoji, const QStr
 QPixmap GridPaintCache::badge(const QString& text, int textSize, qreal devicePixelRatio) {
     using Cell = YearViewStyle::DayCell;
     const TextKey key{text, {}, {textSize, 0, 0}, int(std::lround(devicePixelRatio * 100))};
+    if (m_badgePalette != &Theme::palette()) {
+        m_badges.clear(); // drawn in the colours of another theme
+        m_badgePalette = &Theme::palette();
+    }
     auto found = m_badges.constFind(key);
     if (found != m_badges.cend())
         return *found;
@@ -125,7 +129,8 @@ QPixmap GridPaintCache::badge(const QString& text, int textSize, qreal devicePix
     painter.setBrush(QColor::fromRgba(Theme::palette().textSecondary));
     painter.drawRoundedRect(QRectF(QPointF(), size), Cell::badgeRadius, Cell::badgeRadius);
     painter.setFont(badgeFont);
-    painter.setPen(QColor::fromRgba(Theme::palette().onAccent));
+    painter.setPen(
+        QColor::fromRgba(Theme::palette().surfaceContainerLowest)); // cut out of the badge
     painter.drawStaticText(QPointF(Cell::badgePaddingX, Cell::badgePaddingY), prepared);
     painter.end();
     return *m_badges.insert(key, pixmap);

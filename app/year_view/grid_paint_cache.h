@@ -1,5 +1,7 @@
 #pragma once
 
+#include <app/ui/style/palette.h>
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -79,4 +81,5 @@ private:
     QHash<TextKey, LabelText> m_labels;
     QHash<FontKey, QList<QStaticText>> m_numbers;
     QHash<TextKey, QPixmap> m_badges;
+    const Theme::Palette* m_badgePalette = nullptr; // the theme the badges are drawn in
 };

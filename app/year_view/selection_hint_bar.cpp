@@ -39,27 +39,13 @@ SelectionHintBar::SelectionHintBar(QWidget* parent)
     m_hint->setObjectName(QStringLiteral("SelectionHintText"));
     m_cancel->setObjectName(QStringLiteral("SelectionHintCancel"));
 
-    const QRgb text = Theme::palette().onAccent;
     m_count->setFont(Theme::font(Style::countTextSize, QFont::Bold));
-    m_count->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 12px;"
-                       " padding: 4px 10px;")
-            .arg(StyleSheet::color(text), StyleSheet::color(text, Style::chipOpacity)));
     m_range->setFont(Theme::font(Style::rangeTextSize, QFont::DemiBold));
-    m_range->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::color(text)));
     m_hint->setFont(Theme::font(Style::hintTextSize));
-    m_hint->setStyleSheet(
-        QStringLiteral("color: %1;").arg(StyleSheet::color(text, Style::hintOpacity)));
     m_cancel->setFont(Theme::font(Style::cancelTextSize, QFont::Medium));
     m_cancel->setCursor(Qt::PointingHandCursor);
     m_cancel->setFocusPolicy(Qt::NoFocus); // the year view keeps the keyboard
-    m_cancel->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
-                       " border-radius: 13px; padding: 4px 12px; }"
-                       " QPushButton:hover { background: %4; }")
-            .arg(StyleSheet::color(text), StyleSheet::color(text, Style::cancelFillOpacity),
-                 StyleSheet::color(text, Style::cancelBorderOpacity),
-                 StyleSheet::color(text, 2 * Style::cancelFillOpacity)));
+    Theme::follow(this, [this] { restyle(); });
     connect(m_cancel, &QPushButton::clicked, this, &SelectionHintBar::cancelClicked);
 
     auto* texts = new QVBoxLayout;
@@ -75,6 +61,24 @@ SelectionHintBar::SelectionHintBar(QWidget* parent)
     row->addSpacing(4);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
     hide();
+}
+
+void SelectionHintBar::restyle() {
+    const QRgb text = Theme::palette().onAccent;
+    m_count->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 12px;"
+                       " padding: 4px 10px;")
+            .arg(StyleSheet::color(text), StyleSheet::color(text, Style::chipOpacity)));
+    m_range->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::color(text)));
+    m_hint->setStyleSheet(
+        QStringLiteral("color: %1;").arg(StyleSheet::color(text, Style::hintOpacity)));
+    m_cancel->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
+                       " border-radius: 13px; padding: 4px 12px; }"
+                       " QPushButton:hover { background: %4; }")
+            .arg(StyleSheet::color(text), StyleSheet::color(text, Style::cancelFillOpacity),
+                 StyleSheet::color(text, Style::cancelBorderOpacity),
+                 StyleSheet::color(text, 2 * Style::cancelFillOpacity)));
 }
 
 QString SelectionHintBar::countText(int days) {

@@ -39,6 +39,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The colours of the texts and the button, from the theme.
+    void restyle();
     QLabel* m_count;
     QLabel* m_range;
     QLabel* m_hint;

@@ -8,8 +8,8 @@
 
 void StrikeThroughPainter::paint(QPainter& painter, const QRectF& area) const {
     using Cell = YearViewStyle::DayCell;
-    static const QPen pen(Theme::withOpacity(Theme::palette().textMuted, Cell::strikeOpacity),
-                          Cell::strikeWidth);
+    const QPen pen(Theme::withOpacity(Theme::palette().textMuted, Cell::strikeOpacity),
+                   Cell::strikeWidth);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(pen);
     painter.drawLine(QPointF(area.left(), area.top() + Cell::strikeFrom * area.height()),

@@ -58,8 +58,8 @@ void TodayButton::paintEvent(QPaintEvent*) {
     paintSoftShadow(painter, box, Style::radius, shadowMargin, 4);
     const QRectF card = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(QColor::fromRgba(Theme::palette().border), 1));
-    painter.setBrush(Theme::withOpacity(Theme::palette().surfaceContainerLowest,
-                                        isDown() ? 1.0 : Style::fillOpacity));
+    painter.setBrush(
+        Theme::withOpacity(Theme::palette().card, isDown() ? 1.0 : Style::fillOpacity));
     painter.drawRoundedRect(card, Style::radius, Style::radius);
 
     const QRectF square(box.left() + paddingX, box.center().y() + 0.5 - Style::squareSize / 2,

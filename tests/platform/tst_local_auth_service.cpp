@@ -489,11 +489,12 @@ void TestLocalAuthService::backendRegistersAccountsOrReportsTheFile() {
         QCOMPARE(registry.startupError(), QString());
         QVERIFY(registry.get<AuthService>(PluginRegistry::AuthName));
         QVERIFY(registry.get<GoogleSignIn>(PluginRegistry::GoogleSignInName));
-        QCOMPARE(registry.names(),
-                 (QStringList{PluginRegistry::DocumentDatabaseName, PluginRegistry::AuthName,
-                              PluginRegistry::BackendCoreName, PluginRegistry::GoogleSignInName,
-                              PluginRegistry::AppInfoName, PluginRegistry::AppFoldersName,
-                              PluginRegistry::PreferencesName}));
+        QCOMPARE(
+            registry.names(),
+            (QStringList{PluginRegistry::DocumentDatabaseName, PluginRegistry::AuthName,
+                         PluginRegistry::BackendCoreName, PluginRegistry::GoogleSignInName,
+                         PluginRegistry::AppInfoName, PluginRegistry::AppFoldersName,
+                         PluginRegistry::PreferencesName, PluginRegistry::DesktopAppearanceName}));
         QVERIFY(QFile::exists(path()));
     }
     QFile::remove(path());

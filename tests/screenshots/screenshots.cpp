@@ -21,7 +21,7 @@ void Screenshots::capture(QWidget* widget, const QString& name, int width, int h
         widget->show();
     }
     settle();
-    const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
+    const QString path = QDir(m_folder).filePath(name + m_suffix + QStringLiteral(".png"));
     if (widget->grab().save(path))
         ++m_count;
     else

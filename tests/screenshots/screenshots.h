@@ -16,9 +16,11 @@ public:
         : m_folder(std::move(folder)) {}
 
     // Shows `widget` at the given size, lets queued work and layouts settle, and writes
-    // <name>.png.
+    // <name><suffix>.png.
     void capture(QWidget* widget, const QString& name, int width = 1200, int height = 800);
     void settle(int msecs = 50);
+    // Added to every name from now on: "_dark" while the scenes run in the dark theme.
+    void setSuffix(QString suffix) { m_suffix = std::move(suffix); }
 
     int count() const { return m_count; }
     int failures() const { return m_failures; }
@@ -31,6 +33,7 @@ public:
 
 private:
     QString m_folder;
+    QString m_suffix;
     int m_count = 0;
     int m_failures = 0;
 };

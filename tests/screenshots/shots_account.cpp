@@ -84,8 +84,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0xFA, 0xFA, 0xFA));
-        painter.fillRect(QRect(width() - 1, 0, 1, height()), QColor(0xEE, 0xEE, 0xEE));
+        painter.fillRect(rect(), QColor::fromRgba(Theme::palette().panel));
+        painter.fillRect(QRect(width() - 1, 0, 1, height()),
+                         QColor::fromRgba(Theme::palette().divider));
     }
 };
 

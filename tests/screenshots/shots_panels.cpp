@@ -10,6 +10,7 @@
 #include <app/timeline/events_sidebar.h>
 #include <app/ui/emoji/emoji_picker.h>
 #include <app/ui/emoji/emoji_picker_dialog.h>
+#include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 
 #include <QEnterEvent>
@@ -77,7 +78,8 @@ struct ScreenFrame {
         root.resize(1200, 800);
         root.setAutoFillBackground(true);
         QPalette palette = root.palette();
-        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Window,
+                         QColor::fromRgba(Theme::palette().surfaceContainerLowest));
         root.setPalette(palette);
         header = new AccountHeader(world.stores());
         panel =

@@ -40,7 +40,7 @@ EmojiGridView::EmojiGridView(int cellSize, int glyphSize, QWidget* parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(true);
     QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Base, QColor::fromRgba(Theme::palette().surfaceContainerLowest));
+    palette.setColor(QPalette::Base, QColor::fromRgba(Theme::palette().card));
     viewport()->setPalette(palette);
     verticalScrollBar()->setSingleStep(cellSize);
     m_prerender.setSingleShot(true);

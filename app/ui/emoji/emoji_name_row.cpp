@@ -58,9 +58,7 @@ EmojiNameRow::EmojiNameRow(EmojiTile::Look look, int fieldSpacing, const QString
 
     m_error = new QLabel(errorText, this);
     m_error->setFont(Theme::font(errorFontSize));
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, QColor::fromRgba(Theme::palette().dangerLight));
-    m_error->setPalette(errorPalette);
+    Theme::setWidgetColor(m_error, QPalette::WindowText, &Theme::Palette::dangerLight);
     m_error->hide();
     fieldColumn->addWidget(m_error);
     row->addLayout(fieldColumn, 1);

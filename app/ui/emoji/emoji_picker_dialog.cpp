@@ -76,7 +76,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor::fromRgba(Theme::palette().border), 1));
-        painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
+        painter.setBrush(QColor::fromRgba(Theme::palette().card));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), PopupStyle::radius,
                                 PopupStyle::radius);
     }

@@ -123,7 +123,7 @@ void EmojiSkinTonePanel::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(card.adjusted(-grow, -grow + 2, grow, grow + 2),
                                 ToneStyle::radius + grow, ToneStyle::radius + grow);
     painter.setPen(QColor::fromRgba(Theme::palette().outlineVariant));
-    painter.setBrush(QColor::fromRgba(Theme::palette().surfaceContainerLowest));
+    painter.setBrush(QColor::fromRgba(Theme::palette().card));
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), ToneStyle::radius,
                             ToneStyle::radius);
     painter.setPen(QColor::fromRgba(Theme::palette().onSurfaceVariant));

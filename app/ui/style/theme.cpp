@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QPixmapCache>
+#include <QWidget>
 
 namespace Theme {
 
@@ -33,10 +35,34 @@ QFont font(int pixelSize, QFont::Weight weight) {
     return f;
 }
 
+Notifier& notifier() {
+    static Notifier instance;
+    return instance;
+}
+
+void follow(QObject* owner, std::function<void()> restyle) {
+    restyle();
+    QObject::connect(&notifier(), &Notifier::changed, owner, std::move(restyle));
+}
+
+void setWidgetColor(QWidget* widget, QPalette::ColorRole part, Role role) {
+    follow(widget, [widget, part, role] {
+        QPalette colors = widget->palette();
+        colors.setColor(part, QColor::fromRgba(palette().*role));
+        widget->setPalette(colors);
+    });
+}
+
 void apply(QApplication& app, const Palette& colors) {
+    const bool changed = detail::current != &colors;
     detail::current = &colors;
     const Palette& c = colors;
-    app.setStyle(new FocusRingStyle);
+    if (changed)
+        QPixmapCache::clear(); // the year view's pictures, shadows and scroll bars
+    static bool styled = false;
+    if (!styled)
+        app.setStyle(new FocusRingStyle);
+    styled = true;
     QPalette p;
     p.setColor(QPalette::Window, QColor::fromRgba(c.surface));
     p.setColor(QPalette::WindowText, QColor::fromRgba(c.onSurface));
@@ -56,6 +82,12 @@ void apply(QApplication& app, const Palette& colors) {
     app.setPalette(p);
     app.setFont(font(TypeScale::body));
     app.setStyleSheet(styleSheet());
+    if (!changed)
+        return;
+    emit notifier().changed();
+    // Painted views read the palette when they paint; this paints them all again.
+    for (QWidget* widget : QApplication::allWidgets())
+        widget->update();
 }
 
 QString styleSheet() {

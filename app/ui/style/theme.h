@@ -5,8 +5,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QObject>
+#include <QPalette>
+#include <functional>
 
 class QApplication;
+class QWidget;
 
 namespace Theme {
 
@@ -29,8 +33,26 @@ QColor withAlpha(QRgb color, int alpha);
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 // Makes `colors` the current palette, and sets the palette, default font and widget style
-// of the whole application from it.
+// of the whole application from it. When the palette changes, the drawn pictures that
+// hold its colours are dropped, changed() is emitted and every widget is repainted.
 void apply(QApplication& app, const Palette& colors = Palette::light);
+
+// Tells that the palette changed.
+class Notifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+Notifier& notifier();
+
+// Runs `restyle` now and again after every change of the palette, as long as `owner`
+// lives: for the colours a widget keeps itself (its style sheet, its own palette, an icon).
+void follow(QObject* owner, std::function<void()> restyle);
+
+// A colour of the palette by its role, as &Palette::textPrimary.
+using Role = QRgb Palette::*;
+// Sets `part` of `widget`'s own palette to the theme's `role`, now and after every change.
+void setWidgetColor(QWidget* widget, QPalette::ColorRole part, Role role);
 
 // The style sheet of the app's standard widgets (buttons, fields), so that every
 // screen shares one look.
