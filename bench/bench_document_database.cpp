@@ -3,7 +3,8 @@
 // of 2,000 events, and the time from a committed add to the delivered live result. Then, in
 // a file of its own, a live list of the days of the loaded months with LUMERA_BENCH_EVENTS
 // (100,000; 5,000 with LUMERA_BENCH_SHORT) events in it, and the time from the update of one
-// of them to the delivery of the new result (alone with --dense-only).
+// of them to the delivery of the new result (alone with --dense-only). Last, the growth of
+// the log for one added and one saved event (alone with --log-growth-only).
 //
 // The data are written on /dev/shm (where a sync costs nothing) and the file is then copied
 // to the disk, so that the measurements run on a real disk with synchronous=FULL.
@@ -18,9 +19,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <time.h>
 
@@ -291,6 +294,51 @@ void measureDenseLiveResult(const QString& path) {
     afterCommit.print();
 }
 
+// How much the log grows by for one saved event: the page-sized frames of every page the
+// write touched (the document, its index entries), each written again into the file at the
+// next checkpoint. A disk needs that much free for each save until then.
+struct LogGrowth {
+    double bytes;
+    double pages;
+};
+
+LogGrowth logGrowthPerWrite(SqliteDocumentStore& store, const QString& path, int writes,
+                            const std::function<void(int)>& write) {
+    store.connection().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    for (int i = 0; i < writes; ++i)
+        write(i);
+    const double bytes = double(QFileInfo(path + QStringLiteral("-wal")).size()) / writes;
+    const int pageSize = store.connection().execAndGet("PRAGMA page_size").getInt();
+    return {bytes, bytes / (pageSize + 24)}; // a frame is a page and its 24-byte header
+}
+
+void measureLogGrowth(const QString& path) {
+    constexpr int stored = 5000;
+    constexpr int writes = 20; // well below the automatic checkpoint
+    SqliteDocumentStore store(path);
+    QList<DocumentSnapshot> batch;
+    for (int n = 0; n < stored; ++n) {
+        ValueMap data = event(user(n % userCount), QStringLiteral("cal-%1").arg(n % 7), n);
+        data.insert(QStringLiteral("startDay"), 2461000 + n % 365);
+        data.insert(QStringLiteral("endDay"), 2461000 + n % 365 + n % 3);
+        batch.append({QStringLiteral("stored-%1").arg(n), data});
+    }
+    store.addAll(QStringLiteral("events"), batch);
+    const auto print = [](const char* what, LogGrowth growth) {
+        std::printf("log growth per %-23s %7.1f KB  (%.1f pages)\n", what, growth.bytes / 1024,
+                    growth.pages);
+    };
+    print("added event", logGrowthPerWrite(store, path, writes, [&](int i) {
+              store.add(QStringLiteral("events"), QStringLiteral("added-%1").arg(i), batch[i].data);
+          }));
+    // As the event editor saves: every field of the event, its title changed.
+    print("saved event (new title)", logGrowthPerWrite(store, path, writes, [&](int i) {
+              ValueMap data = batch[i * 97].data;
+              data.insert(QStringLiteral("title"), QStringLiteral("Renamed %1").arg(i));
+              store.update(QStringLiteral("events"), batch[i * 97].id, data);
+          }));
+}
+
 QString diskFolder() {
     const QString shm = QStringLiteral("/dev/shm");
     return QDir(shm).exists() ? shm : QDir::tempPath();
@@ -308,6 +356,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     try {
         QTemporaryDir disk;
+        if (QCoreApplication::arguments().contains(QStringLiteral("--log-growth-only"))) {
+            measureLogGrowth(disk.filePath(QStringLiteral("log-growth.db")));
+            return 0;
+        }
         if (QCoreApplication::arguments().contains(QStringLiteral("--dense-only"))) {
             measureDenseLiveResult(disk.filePath(QStringLiteral("dense.db")));
             printLoadAverage();
@@ -332,6 +384,7 @@ int main(int argc, char** argv) {
         measureCalendarDeletes(db);
         measureLiveResults(db);
         measureDenseLiveResult(disk.filePath(QStringLiteral("dense.db")));
+        measureLogGrowth(disk.filePath(QStringLiteral("log-growth.db")));
         printLoadAverage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", qPrintable(errorText(e)));

@@ -252,8 +252,11 @@ QCoro::Task<> CalendarDataService::commit(WriteBatch batch) {
 QString CalendarDataService::newDocumentId() {
     static constexpr char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // Seeded from the system once per thread: the system source reads the CPU's random
+    // instruction for every word, which made an import of 10,000 events wait 0.1 s for ids.
+    thread_local QRandomGenerator generator = QRandomGenerator::securelySeeded();
     std::array<quint32, 20> random;
-    QRandomGenerator::system()->fillRange(random.data(), random.size()); // one system call
+    generator.fillRange(random.data(), random.size());
     QString id(qsizetype(random.size()), Qt::Uninitialized);
     for (size_t i = 0; i < random.size(); ++i)
         id[qsizetype(i)] = QLatin1Char(alphabet[random[i] % (sizeof alphabet - 1)]);

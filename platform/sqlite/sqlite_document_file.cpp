@@ -184,9 +184,10 @@ void checkOwnership(SQLite::Database& db, const QString& path) {
 
 void configure(SQLite::Database& db, const QString& path) {
     sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    // Takes effect only in a new file (an existing one keeps its page size). Larger pages
-    // mean fewer reads for a query and fewer log frames for a large delete.
-    db.exec("PRAGMA page_size = 16384");
+    // Takes effect only in a new file (an existing one keeps its page size). Every saved
+    // event writes each page it touches to the log whole: 16 KB pages made a save cost
+    // 60 KB of log, and a nearly full disk refused writes long before the data filled it.
+    db.exec("PRAGMA page_size = 4096");
     if (db.execAndGet("PRAGMA journal_mode = WAL").getString() != "wal")
         throw DatabaseError(
             QStringLiteral("unavailable"),

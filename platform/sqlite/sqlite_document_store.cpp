@@ -10,6 +10,7 @@
 #include <app/utils/clock.h>
 #include <app/utils/log.h>
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <SQLiteCpp/Transaction.h>
@@ -218,6 +219,27 @@ ValueMap stampedNow(const ValueMap& data) {
     return withServerTime(data, Timestamp::fromMicros(Clock::nowMicros()));
 }
 
+bool sameKey(const std::optional<DocumentCodec::IndexKey>& a,
+             const std::optional<DocumentCodec::IndexKey>& b) {
+    if (!a || !b)
+        return !a && !b;
+    return a->type == b->type && a->key == b->key;
+}
+
+// The changes whose index entry differs from the stored one. A saved event comes with all
+// its fields, mostly as they were: each entry rewritten would dirty a page of the index, and
+// a page of the log, for nothing.
+ValueMap changedKeys(const ValueMap& stored, const ValueMap& changes) {
+    ValueMap changed;
+    for (const auto& [field, value] : changes.entries()) {
+        const Value* before = stored.find(field);
+        const auto oldKey = before ? DocumentCodec::indexKey(*before) : std::nullopt;
+        if (!sameKey(oldKey, DocumentCodec::indexKey(value)))
+            changed.insert(field, value);
+    }
+    return changed;
+}
+
 FindStatement checkedFindStatement(const Query& query) {
     QueryMatch::check(query);
     return findStatement(query);
@@ -334,7 +356,45 @@ void SqliteDocumentStore::insertDocument(const QString& collection, const QStrin
         bindText(m_insertDocument, 3, DocumentCodec::encode(stored));
         m_insertDocument.exec();
     }
-    writeFields(m_db.getLastInsertRowid(), collection, stored, false);
+    insertFields(m_db.getLastInsertRowid(), collection, stored);
+}
+
+// A new document's index entries in a few statements of many rows: a large import spends
+// its time in the index, not in running one statement per entry.
+void SqliteDocumentStore::insertFields(qint64 doc, const QString& collection,
+                                       const ValueMap& values) {
+    std::vector<std::pair<const QString*, DocumentCodec::IndexKey>> entries;
+    entries.reserve(size_t(values.size()));
+    for (const auto& [field, value] : values.entries())
+        if (std::optional<DocumentCodec::IndexKey> key = DocumentCodec::indexKey(value))
+            entries.emplace_back(&field, std::move(*key));
+    const std::string collectionText = collection.toStdString();
+    for (size_t start = 0; start < entries.size(); start += fieldsPerInsert) {
+        const int rows = int(std::min(entries.size() - start, fieldsPerInsert));
+        SQLite::Statement& statement = fieldInsert(rows);
+        StatementUse use(statement);
+        statement.bind(1, int64_t(doc));
+        statement.bind(2, collectionText);
+        for (int row = 0; row < rows; ++row) {
+            bindText(statement, 3 + 3 * row, *entries[start + size_t(row)].first);
+            bindKey(statement, 4 + 3 * row, entries[start + size_t(row)].second);
+        }
+        statement.exec();
+    }
+}
+
+SQLite::Statement& SqliteDocumentStore::fieldInsert(int rows) {
+    std::unique_ptr<SQLite::Statement>& statement = m_fieldInserts[size_t(rows)];
+    if (!statement) {
+        // FAIL, not the default ABORT: a failure fails the whole write anyway, and SQLite then
+        // keeps no copy of each page the statement changes (16 KB each) to undo it alone.
+        std::string sql =
+            "INSERT OR FAIL INTO fields (doc, collection, field, type, value) VALUES ";
+        for (int row = 0; row < rows; ++row)
+            sql += (row == 0 ? "(?1, ?2, " : ", (?1, ?2, ") + parameterList(3 + 3 * row, 3) + ")";
+        statement = std::make_unique<SQLite::Statement>(m_db, sql);
+    }
+    return *statement;
 }
 
 void SqliteDocumentStore::update(const QString& collection, const QString& id,
@@ -359,6 +419,7 @@ void SqliteDocumentStore::update(const QString& collection, const QString& id,
             merged =
                 decodeDocument(collection, id, QByteArrayView(json.getText(), json.getBytes()));
         }
+        const ValueMap reindexed = changedKeys(merged, changes);
         for (const auto& [key, value] : changes.entries())
             merged.insert(key, value);
         {
@@ -367,7 +428,7 @@ void SqliteDocumentStore::update(const QString& collection, const QString& id,
             bindText(m_updateDocument, 2, DocumentCodec::encode(merged));
             m_updateDocument.exec();
         }
-        writeFields(doc, collection, changes, true);
+        writeFields(doc, collection, reindexed);
         transaction.commit();
     });
 }
@@ -393,17 +454,32 @@ void SqliteDocumentStore::commit(const WriteBatch& batch) {
         requireName(set.collection, "collection name");
         requireName(set.id, "document id");
     }
+    // A set replaces the whole document: the old one goes with the deletes, in the same few
+    // statements, and of two sets of one document the later one counts.
+    const QList<WriteBatch::Set>& sets = batch.sets();
+    std::vector<bool> superseded(size_t(sets.size()), false);
+    {
+        QHash<std::pair<QString, QString>, qsizetype> latest;
+        for (qsizetype i = 0; i < sets.size(); ++i) {
+            const auto it = latest.find({sets[i].collection, sets[i].id});
+            if (it != latest.end()) {
+                superseded[size_t(it.value())] = true;
+                it.value() = i;
+                continue;
+            }
+            latest.insert({sets[i].collection, sets[i].id}, i);
+            idsByCollection[sets[i].collection].append(sets[i].id);
+        }
+    }
     const Timestamp now = Timestamp::fromMicros(Clock::nowMicros());
     guarded([&] {
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
         for (const auto& [collection, ids] : idsByCollection)
             deleteDocuments(collection, ids);
-        // A set replaces the whole document: the old one goes with its index entries. Each is
-        // unpacked in turn, so a large batch is never all decoded at once.
-        for (const WriteBatch::Set& set : batch.sets()) {
-            deleteDocuments(set.collection, {set.id});
-            insertDocument(set.collection, set.id, withServerTime(set.data(), now));
-        }
+        // Each set is unpacked in turn, so a large batch is never all decoded at once.
+        for (qsizetype i = 0; i < sets.size(); ++i)
+            if (!superseded[size_t(i)])
+                insertDocument(sets[i].collection, sets[i].id, withServerTime(sets[i].data(), now));
         transaction.commit();
     });
 }
@@ -455,14 +531,12 @@ SQLite::Statement& SqliteDocumentStore::prepared(const Query& query) {
 
 // Sets the index entries of the given top-level values: scalars are indexed; an array or a
 // map has no entry, so one that replaces a scalar removes that scalar's entry.
-void SqliteDocumentStore::writeFields(qint64 doc, const QString& collection, const ValueMap& values,
-                                      bool replacing) {
+void SqliteDocumentStore::writeFields(qint64 doc, const QString& collection,
+                                      const ValueMap& values) {
     const std::string collectionText = collection.toStdString();
     for (const auto& [field, value] : values.entries()) {
         const std::optional<DocumentCodec::IndexKey> key = DocumentCodec::indexKey(value);
         SQLite::Statement& statement = key ? m_writeField : m_deleteField;
-        if (!key && !replacing)
-            continue;
         StatementUse use(statement);
         statement.bind(1, int64_t(doc));
         bindText(statement, 2, field);

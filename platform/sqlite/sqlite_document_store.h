@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +73,7 @@ public:
 private:
     using Parameter = std::variant<qint64, std::string>;
     static constexpr size_t maxPreparedFinds = 32;
+    static constexpr size_t fieldsPerInsert = 32;
 
     template <typename F> auto guarded(F run);
     static void bindParameters(SQLite::Statement& statement,
@@ -80,7 +82,10 @@ private:
     void insert(const QString& collection, const QString& id, const ValueMap& data);
     // Inside a transaction: a new row for the document and its index entries.
     void insertDocument(const QString& collection, const QString& id, const ValueMap& stored);
-    void writeFields(qint64 doc, const QString& collection, const ValueMap& values, bool replacing);
+    void insertFields(qint64 doc, const QString& collection, const ValueMap& values);
+    // The statement that inserts `rows` index entries of one document.
+    SQLite::Statement& fieldInsert(int rows);
+    void writeFields(qint64 doc, const QString& collection, const ValueMap& values);
     void deleteDocuments(const QString& collection, const QStringList& ids);
     DatabaseError damaged(const QString& collection, const QString& id,
                           const DatabaseError& error) const;
@@ -96,6 +101,7 @@ private:
     SQLite::Statement m_deleteFields;
     SQLite::Statement m_deleteField;
     SQLite::Statement m_writeField;
+    std::array<std::unique_ptr<SQLite::Statement>, fieldsPerInsert + 1> m_fieldInserts;
     SQLite::Statement m_dataVersion;
     qint64 m_lastDataVersion = 0;
 };

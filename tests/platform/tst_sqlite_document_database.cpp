@@ -223,6 +223,10 @@ private slots:
         QVERIFY(get(QStringLiteral("events"), QStringLiteral("a"), 1).isEmpty());
         QCOMPARE(get(QStringLiteral("events"), QStringLiteral("a"), Value()).size(), 1);
         QCOMPARE(get(QStringLiteral("events"), QStringLiteral("d"), true).size(), 1);
+        // A value saved again as it was keeps its entry.
+        TestSupport::await(db().update(QStringLiteral("events"), id, {{"d", true}, {"c", "keep"}}));
+        QCOMPARE(get(QStringLiteral("events"), QStringLiteral("d"), true).size(), 1);
+        QCOMPARE(get(QStringLiteral("events"), QStringLiteral("c"), "keep").size(), 1);
 
         // A map has no index entry: the string it replaces no longer matches.
         TestSupport::await(
@@ -343,6 +347,9 @@ private slots:
 
         WriteBatch batch;
         batch.deleteDocument(QStringLiteral("events"), deleted);
+        // Of two sets of one document, the later one counts.
+        batch.setDocument(QStringLiteral("events"), QStringLiteral("kept-id"),
+                          {{"calendarId", "c1"}, {"title", "Set first"}});
         batch.setDocument(QStringLiteral("events"), QStringLiteral("kept-id"),
                           {{"calendarId", "c1"},
                            {"createdAt", stored},
@@ -368,6 +375,7 @@ private slots:
         QVERIFY(replacement->data == (ValueMap{{"calendarId", "c1"}, {"title", "After"}}));
         QVERIFY(get(QStringLiteral("events"), QStringLiteral("calendarId"), "old").isEmpty());
         QVERIFY(get(QStringLiteral("events"), QStringLiteral("n"), 1).isEmpty());
+        QVERIFY(get(QStringLiteral("events"), QStringLiteral("title"), "Set first").isEmpty());
         QCOMPARE(get(QStringLiteral("events"), QStringLiteral("createdAt"), stored).size(), 1);
         SQLite::Database raw(path().toStdString());
         QCOMPARE(raw.execAndGet("SELECT count(*) FROM documents").getInt(), 2);
