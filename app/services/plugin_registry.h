@@ -18,6 +18,7 @@ public:
     static inline const QString AppInfoName = QStringLiteral("app_info");
     static inline const QString AppFoldersName = QStringLiteral("app_folders");
     static inline const QString PreferencesName = QStringLiteral("preferences");
+    static inline const QString ConnectionStateName = QStringLiteral("connection_state");
 
     void registerPlugin(const QString& name, QObject* plugin);
     QObject* plugin(const QString& name) const;
