@@ -23,8 +23,8 @@
 #include <app/year_view/year_page_printer.h>
 
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QKeyEvent>
+#include <QVBoxLayout>
 
 CalendarScreen::CalendarScreen(StoreScope& stores, QWidget* parent)
     : QWidget(parent)

@@ -13,7 +13,7 @@ ConnectionBanner::ConnectionBanner(ConnectionState* state, QWidget* parent)
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);
     setFont(Theme::font(TypeScale::label, QFont::Medium));
-    const Palette& palette = Theme::palette();
+    const Theme::Palette& palette = Theme::palette();
     setStyleSheet(QStringLiteral("QLabel#connectionBanner { background: %1; color: %2; "
                                  "padding: 8px 16px; border-bottom: 1px solid %3; }")
                       .arg(StyleSheet::color(palette.secondaryContainer),

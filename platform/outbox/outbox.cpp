@@ -134,11 +134,11 @@ void Outbox::finish(const OutboxEntry& entry, const OutboxOutcome& outcome) {
         QStringList changes;
         for (const OutboxEntry::Change& change : entry.changes)
             changes.append(change.collection + QLatin1Char('/') + change.documentId);
-        qCWarning(lcApp).noquote() << "outbox entry" << entry.id << "for" << changes.join(u", ")
-                                   << (outcome.result == OutboxOutcome::Result::Conflict
-                                           ? "met a newer version:"
-                                           : "was refused:")
-                                   << outcome.message;
+        qCWarning(lcApp).noquote()
+            << "outbox entry" << entry.id << "for" << changes.join(u", ")
+            << (outcome.result == OutboxOutcome::Result::Conflict ? "met a newer version:"
+                                                                  : "was refused:")
+            << outcome.message;
     }
     emit entryDone(entry, outcome);
     if (told)

@@ -4,8 +4,7 @@
 
 #include <platform/common/outbox_sender.h>
 
-OutboxConnectionState::OutboxConnectionState(Outbox& outbox, OutboxSender& sender,
-                                             QObject* parent)
+OutboxConnectionState::OutboxConnectionState(Outbox& outbox, OutboxSender& sender, QObject* parent)
     : ConnectionState(parent)
     , m_sender(sender) {
     connect(&sender, &OutboxSender::reachabilityChanged, this,

@@ -113,8 +113,8 @@ QList<OutboxEntry> OutboxFile::entries() const {
             entry.account = QString::fromStdString(read.getColumn(2).getString());
             const SQLite::Column changes = read.getColumn(3);
             try {
-                entry.changes = decode(QByteArray(static_cast<const char*>(changes.getBlob()),
-                                                  changes.getBytes()));
+                entry.changes = decode(
+                    QByteArray(static_cast<const char*>(changes.getBlob()), changes.getBytes()));
             } catch (const DatabaseError& e) {
                 qCWarning(lcApp) << "an outbox entry cannot be read and waits:" << entry.id
                                  << errorText(e);
@@ -149,8 +149,9 @@ QList<OutboxEntry::Change> OutboxFile::decode(const QByteArray& stored) {
         const ValueMap map = item.toMap();
         const qint64 kind = map.value(QStringLiteral("kind")).toInteger();
         if (kind < 0 || kind > qint64(OutboxEntry::Change::Kind::Delete))
-            throw DatabaseError(QStringLiteral("data-loss"),
-                                QStringLiteral("An outbox entry has an unknown kind %1.").arg(kind));
+            throw DatabaseError(
+                QStringLiteral("data-loss"),
+                QStringLiteral("An outbox entry has an unknown kind %1.").arg(kind));
         OutboxEntry::Change change;
         change.kind = OutboxEntry::Change::Kind(kind);
         change.collection = map.value(QStringLiteral("collection")).toString();

@@ -159,14 +159,15 @@ QCoro::Task<QList<DocumentSnapshot>> QueuedDocumentDatabase::get(Query query) {
             throw;
     }
     if (!self)
-        throw DatabaseError(QStringLiteral("unavailable"), QStringLiteral("The database is closed."));
+        throw DatabaseError(QStringLiteral("unavailable"),
+                            QStringLiteral("The database is closed."));
     if (!documents)
         co_return withQueued(query, self->knownMatching(query), self->queued());
     co_return withQueued(query, std::move(*documents), self->queued());
 }
 
-QCoro::Task<std::optional<DocumentSnapshot>>
-QueuedDocumentDatabase::getDocument(QString collection, QString id) {
+QCoro::Task<std::optional<DocumentSnapshot>> QueuedDocumentDatabase::getDocument(QString collection,
+                                                                                 QString id) {
     QPointer self(this);
     std::optional<ValueMap> stored;
     try {

@@ -9,7 +9,6 @@
 
 class Outbox;
 class OutboxSender;
-struct OutboxEntry;
 
 // A document database whose writes go through the outbox: each write is queued on disk
 // first, shows at once in every listen and read (over what the database last gave), and is

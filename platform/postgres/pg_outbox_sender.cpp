@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -94,9 +95,9 @@ QString PgOutboxSender::account() const {
 }
 
 QCoro::Task<OutboxOutcome> PgOutboxSender::send(OutboxEntry entry) {
-    const bool overVersion =
-        entry.changes.size() == 1 && entry.changes[0].base &&
-        (entry.changes[0].kind == Change::Kind::Patch || entry.changes[0].kind == Change::Kind::Delete);
+    const bool overVersion = entry.changes.size() == 1 && entry.changes[0].base &&
+                             (entry.changes[0].kind == Change::Kind::Patch ||
+                              entry.changes[0].kind == Change::Kind::Delete);
     return overVersion ? sendOverVersion(std::move(entry)) : sendAll(std::move(entry));
 }
 
@@ -141,10 +142,9 @@ QCoro::Task<OutboxOutcome> PgOutboxSender::sendAll(OutboxEntry entry) {
     for (int index : patches)
         if (results.value(index).affected == 0) {
             const Change& change = entry.changes[0];
-            co_return OutboxOutcome{
-                OutboxOutcome::Result::Refused, QStringLiteral("not-found"),
-                QStringLiteral("There is no document %1/%2 to update.")
-                    .arg(change.collection, change.documentId)};
+            co_return OutboxOutcome{OutboxOutcome::Result::Refused, QStringLiteral("not-found"),
+                                    QStringLiteral("There is no document %1/%2 to update.")
+                                        .arg(change.collection, change.documentId)};
         }
     co_return OutboxOutcome{};
 }
@@ -156,12 +156,12 @@ QCoro::Task<OutboxOutcome> PgOutboxSender::sendOverVersion(OutboxEntry entry) {
     const Change change = entry.changes[0];
     const QByteArray collection = utf8(change.collection), id = utf8(change.documentId);
     for (int attempt = 0; attempt < versionTries; ++attempt) {
-        auto read = m_connection.run(
-            {statement("SELECT data::text, updated_at::text FROM lumera.documents "
-                       "WHERE collection = $1 AND id = $2",
-                       {collection, id}),
-             statement("SELECT count(*) FROM lumera.applied_writes WHERE id = $1",
-                       {utf8(entry.id)})});
+        auto read =
+            m_connection.run({statement("SELECT data::text, updated_at::text FROM lumera.documents "
+                                        "WHERE collection = $1 AND id = $2",
+                                        {collection, id}),
+                              statement("SELECT count(*) FROM lumera.applied_writes WHERE id = $1",
+                                        {utf8(entry.id)})});
         const QList<PgConnection::Result> found = co_await read;
         if (!self)
             throw DatabaseError(QStringLiteral("unavailable"), QStringLiteral("closed"));
@@ -173,7 +173,8 @@ QCoro::Task<OutboxOutcome> PgOutboxSender::sendOverVersion(OutboxEntry entry) {
             if (change.kind == Change::Kind::Delete)
                 co_return OutboxOutcome{}; // gone already
             co_return OutboxOutcome{
-                OutboxOutcome::Result::Conflict, {},
+                OutboxOutcome::Result::Conflict,
+                {},
                 QStringLiteral("%1 was deleted on another device while you were offline, so "
                                "your change was not saved: %2")
                     .arg(named(base), shown(change.data))};
@@ -191,15 +192,17 @@ QCoro::Task<OutboxOutcome> PgOutboxSender::sendOverVersion(OutboxEntry entry) {
             QStringList keys = server.keys() + base.keys();
             if (std::any_of(keys.begin(), keys.end(), changedThere))
                 co_return OutboxOutcome{
-                    OutboxOutcome::Result::Conflict, {},
+                    OutboxOutcome::Result::Conflict,
+                    {},
                     QStringLiteral("%1 was changed on another device while you were offline, "
                                    "so it was not deleted")
                         .arg(named(server))};
-            write = statement("INSERT INTO lumera.applied_writes (id) SELECT $4 FROM "
-                              "(SELECT lumera.remove_documents($1, ARRAY[$2]) FROM lumera.documents "
-                              "WHERE collection = $1 AND id = $2 AND updated_at = $3::timestamptz) "
-                              "AS removed",
-                              {collection, id, version, utf8(entry.id)});
+            write =
+                statement("INSERT INTO lumera.applied_writes (id) SELECT $4 FROM "
+                          "(SELECT lumera.remove_documents($1, ARRAY[$2]) FROM lumera.documents "
+                          "WHERE collection = $1 AND id = $2 AND updated_at = $3::timestamptz) "
+                          "AS removed",
+                          {collection, id, version, utf8(entry.id)});
         } else {
             ValueMap patch;
             for (const auto& [key, value] : change.data.entries()) {
@@ -208,11 +211,12 @@ QCoro::Task<OutboxOutcome> PgOutboxSender::sendOverVersion(OutboxEntry entry) {
                 else
                     patch.insert(key, value);
             }
-            write = statement("WITH changed AS (UPDATE lumera.documents SET data = data || $3::jsonb "
-                              "WHERE collection = $1 AND id = $2 AND updated_at = $4::timestamptz "
-                              "RETURNING 1) "
-                              "INSERT INTO lumera.applied_writes (id) SELECT $5 FROM changed",
-                              {collection, id, PgDocuments::encode(patch), version, utf8(entry.id)});
+            write =
+                statement("WITH changed AS (UPDATE lumera.documents SET data = data || $3::jsonb "
+                          "WHERE collection = $1 AND id = $2 AND updated_at = $4::timestamptz "
+                          "RETURNING 1) "
+                          "INSERT INTO lumera.applied_writes (id) SELECT $5 FROM changed",
+                          {collection, id, PgDocuments::encode(patch), version, utf8(entry.id)});
         }
         auto run = m_connection.run({write, statement(forgetOldEntries)});
         const QList<PgConnection::Result> written = co_await run;
@@ -226,7 +230,8 @@ QCoro::Task<OutboxOutcome> PgOutboxSender::sendOverVersion(OutboxEntry entry) {
         for (const QString& key : kept.keys())
             theirs.insert(key, server.value(key));
         co_return OutboxOutcome{
-            OutboxOutcome::Result::Conflict, {},
+            OutboxOutcome::Result::Conflict,
+            {},
             QStringLiteral("%1 was also changed on another device while you were offline; its "
                            "version was kept where both changed it: %2 (yours: %3)")
                 .arg(named(server), shown(theirs), shown(kept))};

@@ -57,7 +57,9 @@ class TestOutbox : public QObject {
     QTemporaryDir m_files;
     int m_fileCount = 0;
 
-    QString newFile() { return m_files.filePath(QStringLiteral("outbox-%1.db").arg(++m_fileCount)); }
+    QString newFile() {
+        return m_files.filePath(QStringLiteral("outbox-%1.db").arg(++m_fileCount));
+    }
     QString owner() const { return m_first->auth.currentUser()->uid; }
     // The stored title of a document as the administrator sees it; "(none)" without one.
     QString serverTitle(const QString& id) {
@@ -72,8 +74,9 @@ class TestOutbox : public QObject {
             .rows.value(0)
             .value(0);
     }
-    ValueMap event(const QString& title) {
-        return ValueMap{{QStringLiteral("owner"), owner()}, {QStringLiteral("title"), title},
+    ValueMap eventTitled(const QString& title) {
+        return ValueMap{{QStringLiteral("owner"), owner()},
+                        {QStringLiteral("title"), title},
                         {QStringLiteral("color"), QStringLiteral("#112233")}};
     }
     // A live result of the program's own events, to give edits the version they start from.
@@ -100,8 +103,8 @@ private slots:
         m_second = std::make_unique<ServerMachine>(m_server->clientConnection());
         await(m_first->auth.createUserWithEmailAndPassword(QStringLiteral("one@example.org"),
                                                            password));
-        await(m_second->auth.signInWithEmailAndPassword(QStringLiteral("one@example.org"),
-                                                        password));
+        await(
+            m_second->auth.signInWithEmailAndPassword(QStringLiteral("one@example.org"), password));
     }
 
     void init() { QVERIFY(m_admin->exec(QStringLiteral("DELETE FROM lumera.documents")).ok()); }
@@ -115,13 +118,12 @@ private slots:
             Program program(*m_first, file);
             Subscription live;
             shown(program, live);
-            QSignalSpy away(&program.sender, &OutboxSender::reachabilityChanged);
             QVERIFY(m_server->halt());
             QVERIFY(TestSupport::waitUntil([&] { return !program.sender.isReachable(); }, 10000));
-            kept = await(program.database.add(QStringLiteral("events"), event("first")));
+            kept = await(program.database.add(QStringLiteral("events"), eventTitled("first")));
             await(program.database.update(QStringLiteral("events"), kept,
                                           ValueMap{{QStringLiteral("title"), "first, changed"}}));
-            dropped = await(program.database.add(QStringLiteral("events"), event("second")));
+            dropped = await(program.database.add(QStringLiteral("events"), eventTitled("second")));
             await(program.database.remove(QStringLiteral("events"), dropped));
             QCOMPARE(program.outbox.pending(PgOutboxSender::senderName).size(), 4);
             // Shown at once, as the edits left it.
@@ -132,9 +134,10 @@ private slots:
         Program restarted(*m_first, file);
         QCOMPARE(restarted.outbox.pending(PgOutboxSender::senderName).size(), 4);
         QVERIFY(m_server->resume());
+        // The administrator's connection ended with the server.
+        m_admin = std::make_unique<BlockingPg>(m_server->adminConnection());
         QVERIFY(TestSupport::waitUntil(
-            [&] { return restarted.outbox.pending(PgOutboxSender::senderName).isEmpty(); },
-            15000));
+            [&] { return restarted.outbox.pending(PgOutboxSender::senderName).isEmpty(); }, 15000));
         QCOMPARE(serverTitle(kept), QStringLiteral("first, changed"));
         QCOMPARE(serverTitle(dropped), QStringLiteral("(none)"));
         QCOMPARE(m_admin->exec(QStringLiteral("SELECT count(*) FROM lumera.applied_writes"))
@@ -158,14 +161,14 @@ private slots:
         if (kind != int(OutboxEntry::Change::Kind::Set))
             await(m_first->database.commit([&] {
                 WriteBatch batch;
-                batch.setDocument(QStringLiteral("events"), id, event("base"));
+                batch.setDocument(QStringLiteral("events"), id, eventTitled("base"));
                 return batch;
             }()));
         OutboxEntry entry{documentId(), PgOutboxSender::senderName, owner(), {}};
-        OutboxEntry::Change change{OutboxEntry::Change::Kind(kind), QStringLiteral("events"), id,
-                                   {}, std::nullopt};
+        OutboxEntry::Change change{
+            OutboxEntry::Change::Kind(kind), QStringLiteral("events"), id, {}, std::nullopt};
         if (kind == int(OutboxEntry::Change::Kind::Set))
-            change.data = event("mine");
+            change.data = eventTitled("mine");
         else
             change.base = await(m_first->database.getDocument(QStringLiteral("events"), id))->data;
         if (kind == int(OutboxEntry::Change::Kind::Patch))
@@ -176,7 +179,7 @@ private slots:
         // Another machine writes the document (again) after the first send.
         await(m_second->database.commit([&] {
             WriteBatch batch;
-            batch.setDocument(QStringLiteral("events"), id, event("theirs"));
+            batch.setDocument(QStringLiteral("events"), id, eventTitled("theirs"));
             return batch;
         }()));
         const QString updated = serverUpdated(id);
@@ -185,8 +188,7 @@ private slots:
         OutboxFile(file).add(entry);
         Program restarted(*m_first, file);
         QVERIFY(TestSupport::waitUntil(
-            [&] { return restarted.outbox.pending(PgOutboxSender::senderName).isEmpty(); },
-            10000));
+            [&] { return restarted.outbox.pending(PgOutboxSender::senderName).isEmpty(); }, 10000));
         QCOMPARE(serverTitle(id), QStringLiteral("theirs"));
         QCOMPARE(serverUpdated(id), updated);
     }
@@ -204,7 +206,7 @@ private slots:
         const QString id = documentId();
         await(m_first->database.commit([&] {
             WriteBatch batch;
-            batch.setDocument(QStringLiteral("events"), id, event("base"));
+            batch.setDocument(QStringLiteral("events"), id, eventTitled("base"));
             return batch;
         }()));
         // Not sending yet: the edit waits while the other machine writes.
@@ -215,9 +217,9 @@ private slots:
         if (deleting)
             await(program.database.remove(QStringLiteral("events"), id));
         else
-            await(program.database.update(QStringLiteral("events"), id,
-                                          ValueMap{{QStringLiteral("title"), "mine"},
-                                                   {QStringLiteral("color"), "#445566"}}));
+            await(program.database.update(
+                QStringLiteral("events"), id,
+                ValueMap{{QStringLiteral("title"), "mine"}, {QStringLiteral("color"), "#445566"}}));
         await(m_second->database.update(QStringLiteral("events"), id,
                                         ValueMap{{QStringLiteral("title"), "theirs"}}));
         program.outbox.addSender(&program.sender);
@@ -227,9 +229,10 @@ private slots:
         QVERIFY2(told.contains(QStringLiteral("theirs")), qPrintable(told));
         if (!deleting) {
             QVERIFY2(told.contains(QStringLiteral("mine")), qPrintable(told));
-            QCOMPARE(m_admin->exec(QStringLiteral("SELECT data->>'color' FROM lumera.documents "
-                                                  "WHERE id = $1"),
-                                   {id})
+            QCOMPARE(m_admin
+                         ->exec(QStringLiteral("SELECT data->>'color' FROM lumera.documents "
+                                               "WHERE id = $1"),
+                                {id})
                          .rows.value(0)
                          .value(0),
                      QStringLiteral("#445566"));
@@ -240,7 +243,9 @@ private slots:
 private:
     static QString documentId() {
         static int next = 0;
-        return QStringLiteral("outbox-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++next);
+        return QStringLiteral("outbox-test-%1-%2")
+            .arg(QCoreApplication::applicationPid())
+            .arg(++next);
     }
 };
 
