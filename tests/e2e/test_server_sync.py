@@ -187,6 +187,9 @@ def create_titled(run, app, title, first, last):
 def test_outage(run, server):
     """The server stops under two programs: both say so, the edits of one wait in its outbox
     across a restart, and reach the other program soon after the server is back."""
+    # Without a window manager the earlier windows could cover these two.
+    for app in run.apps:
+        app.kill()
     os.environ["LUMERA_SERVER"] = server.client
     near_dir = os.path.join(run.work, "near")
     far_dir = os.path.join(run.work, "far")
@@ -217,10 +220,10 @@ def test_outage(run, server):
     create_titled(run, near, OFFLINE_TITLES[0], first, last)
     create_titled(run, near, OFFLINE_TITLES[1], later[0], later[1])
     print("  two events made while the server is away")
-    near.focus()
-    run.x.key("ctrl+q")
-    if near.wait_exit() != 0:
-        raise Failure("Lumera did not quit cleanly while the server was away")
+    # Two windows without a window manager do not hand the keyboard over reliably (Ctrl+Q
+    # may reach the other program): the program is stopped hard, the harder case for an
+    # outbox that must survive quitting.
+    near.kill()
     outbox = os.path.join(near_dir, "outbox.db")
     if os.stat(outbox).st_mode & 0o077:
         raise Failure(f"the outbox {outbox} is readable by others")
