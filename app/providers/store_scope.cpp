@@ -5,6 +5,8 @@
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
+#include <app/services/connection_state.h>
+#include <app/services/plugin_registry.h>
 
 StoreScope::StoreScope(PluginRegistry& registry)
     : m_registry(registry) {}
@@ -39,4 +41,8 @@ CalendarFileTransfer& StoreScope::calendarFiles() {
     if (!m_calendarFiles)
         m_calendarFiles = std::make_unique<CalendarFileTransfer>(m_registry);
     return *m_calendarFiles;
+}
+
+ConnectionState* StoreScope::connectionState() const {
+    return m_registry.get<ConnectionState>(PluginRegistry::ConnectionStateName);
 }

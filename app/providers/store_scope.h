@@ -5,6 +5,7 @@
 class AuthProvider;
 class CalendarFileTransfer;
 class CalendarsProvider;
+class ConnectionState;
 class EventsProvider;
 class PluginRegistry;
 class SettingsProvider;
@@ -21,6 +22,8 @@ public:
     CalendarsProvider& calendars();
     SettingsProvider& settings();
     CalendarFileTransfer& calendarFiles();
+    // Whether the data's server answers; null where there is none (the embedded database).
+    ConnectionState* connectionState() const;
 
 private:
     PluginRegistry& m_registry;

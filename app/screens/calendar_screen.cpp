@@ -9,6 +9,7 @@
 #include <app/providers/calendars_provider.h>
 #include <app/providers/events_provider.h>
 #include <app/providers/store_scope.h>
+#include <app/screens/connection_banner.h>
 #include <app/timeline/collapsed_sidebar.h>
 #include <app/timeline/events_sidebar.h>
 #include <app/ui/cross_fade_switcher.h>
@@ -24,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPrinter>
+#include <QVBoxLayout>
 
 CalendarScreen::CalendarScreen(StoreScope& stores, QWidget* parent)
     : QWidget(parent)
@@ -60,7 +62,13 @@ void CalendarScreen::buildDesktopLayout() {
     connect(m_yearCalendar, &DesktopYearCalendar::dateRangeSelected, this,
             [this](const QDate& first, const QDate& last) { openDesktopEventDialog(first, last); });
     connect(m_yearCalendar, &DesktopYearCalendar::eventTapped, this, &CalendarScreen::onEventTap);
-    row->addWidget(m_yearCalendar, 1);
+    // The banner stands above the year view only, beside the panels.
+    auto* middle = new QVBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    middle->addWidget(new ConnectionBanner(m_stores.connectionState(), this));
+    middle->addWidget(m_yearCalendar, 1);
+    row->addLayout(middle, 1);
 
     m_sidebar = new CrossFadeSwitcher(sidebarFadeMs, CrossFadeSwitcher::Sizing::ToChild, this);
     m_sidebar->setObjectName(QStringLiteral("SidebarArea"));

@@ -19,6 +19,7 @@ public:
     static inline const QString AppFoldersName = QStringLiteral("app_folders");
     static inline const QString PreferencesName = QStringLiteral("preferences");
     static inline const QString DesktopAppearanceName = QStringLiteral("desktop_appearance");
+    static inline const QString ConnectionStateName = QStringLiteral("connection_state");
 
     void registerPlugin(const QString& name, QObject* plugin);
     QObject* plugin(const QString& name) const;

@@ -12,11 +12,13 @@ import sys
 import time
 
 from lumera_x11 import Failure, control, run_checks, wait_for
-from test_program import Run, create_event, onboard, settled_year_view
+from test_program import Run, create_event, onboard, pick_two_days, settled_year_view
 
 PASSWORD = "Correct-horse-7"
 SHARED = "ada@example.com"
 STRANGER = "grace@example.com"
+TRAVELLER = "lin@example.com"
+OFFLINE_TITLES = ("Ferry booked", "Hotel moved")
 TITLE = "Launch review"
 
 
@@ -39,6 +41,13 @@ class Server:
             args += ["-v", f"p{i}={value}"]
         return subprocess.run(args, input=sql, check=True, capture_output=True, text=True,
                               timeout=60).stdout.strip()
+
+    def halt(self):
+        """An outage: the server stops, keeping its data."""
+        subprocess.run([self.script, "halt", self.folder], check=True, timeout=60)
+
+    def resume(self):
+        subprocess.run([self.script, "resume", self.folder], check=True, timeout=60)
 
     def close(self):
         subprocess.run([self.script, "stop", self.folder], timeout=60)
@@ -154,6 +163,91 @@ def test_two_machines(run, server):
     # cannot be relied on to hand the keyboard over, so these end with the run.
 
 
+def banner_shown(state):
+    return control(state, name="connectionBanner") is not None
+
+
+def titles(state):
+    return {label["title"] for label in state.get("labels", [])}
+
+
+def create_titled(run, app, title, first, last):
+    state = settled_year_view(app)
+    run.x.click(state["days"][first])
+    run.x.click(state["days"][last])
+    app.wait_probe("the event dialog's title field",
+                   lambda s: (c := control(s, name="eventTitle")) and c["focus"])
+    run.x.type(title)
+    run.x.key("Return")
+    # The dialog closes as it does online, and the event shows at once.
+    app.wait_probe(f"{title!r} on screen", lambda s: not control(s, name="eventTitle")
+                   and title in titles(s))
+
+
+def test_outage(run, server):
+    """The server stops under two programs: both say so, the edits of one wait in its outbox
+    across a restart, and reach the other program soon after the server is back."""
+    # Without a window manager the earlier windows could cover these two.
+    for app in run.apps:
+        app.kill()
+    os.environ["LUMERA_SERVER"] = server.client
+    near_dir = os.path.join(run.work, "near")
+    far_dir = os.path.join(run.work, "far")
+    near = run.start(near_dir)
+    sign_in(run, near, TRAVELLER, create=True)
+    onboard(run, near)
+    uid = server.query("SELECT id FROM lumera_private.accounts WHERE email = :'p0'", TRAVELLER)
+    mark_onboarded(far_dir, uid)
+    far = run.start(far_dir)
+    sign_in(run, far, TRAVELLER, create=False)
+    settled_year_view(far)
+    for app in (near, far):
+        if banner_shown(app.probe()):
+            raise Failure("the banner shows while the server answers")
+
+    server.halt()
+    for app, where in ((near, "near"), (far, "far")):
+        state = app.wait_probe(f"the banner on the {where} program", banner_shown, timeout=15)
+    text = control(state, name="connectionBanner")["text"]
+    if text != "Can't reach the server: changes will be saved when it is back":
+        raise Failure(f"the banner says {text!r}")
+    run.screenshot("e2e_server_offline_banner")
+
+    to_front(run, near)
+    state = settled_year_view(near)
+    first, last = pick_two_days(state)
+    later = sorted(d for d in state["days"] if d > last)
+    create_titled(run, near, OFFLINE_TITLES[0], first, last)
+    create_titled(run, near, OFFLINE_TITLES[1], later[0], later[1])
+    print("  two events made while the server is away")
+    # Two windows without a window manager do not hand the keyboard over reliably (Ctrl+Q
+    # may reach the other program): the program is stopped hard, the harder case for an
+    # outbox that must survive quitting.
+    near.kill()
+    outbox = os.path.join(near_dir, "outbox.db")
+    if os.stat(outbox).st_mode & 0o077:
+        raise Failure(f"the outbox {outbox} is readable by others")
+
+    near = run.start(near_dir)
+    near.wait_probe("the restarted program, still offline",
+                    lambda s: s["screen"] == "calendar" and banner_shown(s), timeout=30)
+    server.resume()
+    back_at = time.monotonic()
+    far.wait_probe("both edits on the other program",
+                   lambda s: set(OFFLINE_TITLES) <= titles(s), timeout=3)
+    print(f"  both edits on the other program {time.monotonic() - back_at:.2f} s after the "
+          "server was back")
+    far.wait_probe("the banner to go", lambda s: not banner_shown(s), timeout=5)
+    near.wait_probe("the banner to go on the restarted program", lambda s: not banner_shown(s),
+                    timeout=5)
+    for title in OFFLINE_TITLES:
+        copies = server.query("SELECT count(*) FROM lumera.documents WHERE owner = :'p0' "
+                              "AND data ->> 'title' = :'p1'", uid, title)
+        if copies != "1":
+            raise Failure(f"{copies} copies of {title!r} are on the server")
+    run.screenshot("e2e_server_back")
+
+
 def main():
     program, out_dir, source = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(out_dir, exist_ok=True)
@@ -163,6 +257,8 @@ def main():
     def checks():
         print("two machines on one server")
         test_two_machines(run, server)
+        print("an outage under two programs")
+        test_outage(run, server)
 
     try:
         status = run_checks(run, checks, "e2e_server_failure")

@@ -353,7 +353,7 @@ private slots:
         setup.start(setupScript(), {QString::fromUtf8(admin)});
         QVERIFY(setup.waitForFinished(120000));
         QVERIFY2(setup.exitCode() == 0, setup.readAllStandardError().constData());
-        QVERIFY(setup.readAllStandardOutput().contains("at version 4 (3 applied now)"));
+        QVERIFY(setup.readAllStandardOutput().contains("at version 5 (4 applied now)"));
         const auto kept = old.execAs(token, QStringLiteral("SELECT id, written_by IS NOT NULL "
                                                            "FROM lumera.documents"));
         QVERIFY2(kept.ok(), qPrintable(kept.error));
