@@ -1,5 +1,6 @@
 // The year view under a dense load: 100,000 events (LUMERA_BENCH_DENSE) in the loaded months,
-// last year and this year, over four calendars, one of them holding a quarter of them. The
+// last year and this year, over four calendars, one of them holding a quarter of them, and
+// 10,000 yearly series begun decades before (LUMERA_BENCH_SERIES; 0 leaves them out). The
 // real database, stores and year view in one process, shown at 1200 x 800, each figure timed
 // from the user's action to the frame painted with its result:
 //   the rebuild after a store notification, a calendar toggled by its digit key, every scroll
@@ -11,6 +12,8 @@
 #include <app/providers/events_provider.h>
 #include <app/providers/settings_provider.h>
 #include <app/providers/store_scope.h>
+#include <app/services/recurrence_expansion.h>
+#include <app/services/recurrence_rule.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
 #include <app/utils/heap_setup.h>
@@ -138,6 +141,26 @@ EventModel denseEvent(const QString& userId, const QString& calendarId, int n,
     return model;
 }
 
+int seriesCount() {
+    if (qEnvironmentVariableIsSet("LUMERA_BENCH_SERIES"))
+        return qEnvironmentVariableIntValue("LUMERA_BENCH_SERIES");
+    return benchShortMode() ? 500 : 10000;
+}
+
+// Begun between 1950 and 2000, never on 29 February: one occurrence in each loaded year.
+EventModel yearlySeries(const QString& userId, const QString& calendarId, int n,
+                        QRandomGenerator& random) {
+    const QDate start(1950 + random.bounded(50), 1 + random.bounded(12), 1 + random.bounded(28));
+    EventModel model;
+    model.userId = userId;
+    model.title = QStringLiteral("Birthday %1").arg(n);
+    model.calendarId = calendarId;
+    model.dateStart = model.dateEnd = DateProps::fromDateTime(start);
+    model.extras.edit().repeat.rule = RecurrenceRule::yearly;
+    model.extras.edit().repeat.lastDay = RecurrenceExpansion::lastDay(model);
+    return model;
+}
+
 QString documentId(int n) {
     return QStringLiteral("dense%1").arg(n, 8, 10, QLatin1Char('0'));
 }
@@ -145,16 +168,19 @@ QString documentId(int n) {
 // A quarter of the events in `largeId`, the rest spread over the others; in large
 // transactions on a connection of their own, as the seeding program does.
 void fillEvents(const QString& databasePath, const QString& userId, const QStringList& calendarIds,
-                const QString& largeId, int count) {
+                const QString& largeId, int count, int series) {
     SqliteDocumentStore store(databasePath);
     QRandomGenerator random(20261215);
     QStringList others = calendarIds;
     others.removeAll(largeId);
     QList<DocumentSnapshot> batch;
-    for (int n = 0; n < count; ++n) {
+    const int total = count + series;
+    for (int n = 0; n < total; ++n) {
         const QString calendarId = n < count / 4 ? largeId : others.at(n % others.size());
-        batch.append({documentId(n), denseEvent(userId, calendarId, n, random).toMap()});
-        if (batch.size() == 20000 || n == count - 1) {
+        const EventModel event = n < count ? denseEvent(userId, calendarId, n, random)
+                                           : yearlySeries(userId, calendarId, n, random);
+        batch.append({documentId(n), event.toMap()});
+        if (batch.size() == 20000 || n == total - 1) {
             store.addAll(EventModel::collection, batch);
             batch.clear();
         }
@@ -191,9 +217,12 @@ int main(int argc, char** argv) {
     const QString largeId = calendarIds.at(1);
     QElapsedTimer setup;
     setup.start();
-    fillEvents(backend.databasePath(), user, calendarIds, largeId, count);
-    out << "stored " << count << " events (" << count / 4 << " in one calendar) in "
-        << setup.elapsed() << " ms\n";
+    const int series = seriesCount();
+    fillEvents(backend.databasePath(), user, calendarIds, largeId, count, series);
+    out << "stored " << count << " events (" << count / 4 << " in one calendar) and " << series
+        << " yearly series in " << setup.elapsed() << " ms\n";
+    // Each series shows once in each of the two loaded years.
+    const int shown = count + 2 * series;
 
     // As the calendar screen does: the view names its months before the lists start.
     StoreScope stores(backend.registry());
@@ -211,12 +240,12 @@ int main(int argc, char** argv) {
     QScrollBar* bar = view->scrollArea()->verticalScrollBar();
     const bool loaded = TestSupport::waitUntil(
         [&] {
-            return view->eventsByDate().shownCount() == count && bar->value() > 0 &&
+            return view->eventsByDate().shownCount() == shown && bar->value() > 0 &&
                    stores.calendars().calendars().size() == calendarIds.size();
         },
         120000);
     if (!loaded) {
-        out << "the year view never showed the " << count << " events\n";
+        out << "the year view never showed the " << shown << " events and occurrences\n";
         return 1;
     }
     out << "view " << view->width() << " x " << view->height() << ", "

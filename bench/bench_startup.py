@@ -7,12 +7,14 @@ restored user with
   - recent: EVENTS events over last year, this year and next year;
   - history: the same plus HISTORY events spread over the 40 years before;
   - dense: DENSE events over the same three years;
+  - series: the same plus SERIES yearly series begun in the 60 years before (within 1.2x of
+    dense, in time and memory);
 with the peak resident memory of each. The program reports when a screen reached the display
 through its probe file (LUMERA_UI_PROBE).
 
 Usage: bench_startup.py <build folder> [runs]
 Settings (environment): LUMERA_BENCH_EVENTS (10000), LUMERA_BENCH_HISTORY (990000),
-LUMERA_BENCH_DENSE (100000); a count of 0 leaves its case out.
+LUMERA_BENCH_DENSE (100000), LUMERA_BENCH_SERIES (10000); a count of 0 leaves its case out.
 With LUMERA_BENCH_SHORT=1 it makes one run with smaller folders and judges no budget.
 """
 
@@ -31,6 +33,7 @@ SHORT = os.environ.get("LUMERA_BENCH_SHORT", "0") not in ("", "0")
 EVENTS = int(os.environ.get("LUMERA_BENCH_EVENTS", "10000"))
 HISTORY = int(os.environ.get("LUMERA_BENCH_HISTORY", "20000" if SHORT else "990000"))
 DENSE = int(os.environ.get("LUMERA_BENCH_DENSE", "20000" if SHORT else "100000"))
+SERIES = int(os.environ.get("LUMERA_BENCH_SERIES", "2000" if SHORT else "10000"))
 YEAR_VIEW_BUDGET_MS = 400
 RSS_BUDGET_MB = 150
 HISTORY_FACTOR = 1.2
@@ -49,11 +52,13 @@ def painted_after(app, what):
     return state["painted"][what] - app.started_at * 1000
 
 
-def seed(build, folder, count, history=0):
+def seed(build, folder, count, history=0, series=0):
     started = time.monotonic()
     args = [os.path.join(build, "bench", "lumera_seed"), folder, str(count)]
     if history:
         args += ["--history", str(history)]
+    if series:
+        args += ["--series", str(series)]
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
     return time.monotonic() - started
@@ -78,16 +83,18 @@ def main():
     # Seeded where syncs cost nothing; each case opens its folder in every run.
     seed_root = "/dev/shm" if os.path.isdir("/dev/shm") else work
     seeds = tempfile.mkdtemp(prefix="lumera-seed-", dir=seed_root)
-    cases = {"recent": (EVENTS, 0), "history": (EVENTS, HISTORY), "dense": (DENSE, 0)}
-    cases = {name: setup for name, setup in cases.items() if setup[0] and (name != "history" or HISTORY)}
+    cases = {"recent": (EVENTS, 0, 0), "history": (EVENTS, HISTORY, 0), "dense": (DENSE, 0, 0),
+             "series": (DENSE, 0, SERIES)}
+    cases = {name: setup for name, setup in cases.items()
+             if setup[0] and (name != "history" or HISTORY) and (name != "series" or SERIES)}
     x = XServer()
     sign_in = []
     painted = {name: [] for name in cases}
     rss = {name: [] for name in cases}
     seeded = {}
     try:
-        for name, (count, history) in cases.items():
-            seeded[name] = seed(build, os.path.join(seeds, name), count, history)
+        for name, (count, history, series) in cases.items():
+            seeded[name] = seed(build, os.path.join(seeds, name), count, history, series)
         for run in range(runs + 1):  # the first run only warms the caches
             app = Lumera(x, program, os.path.join(work, f"fresh{run}"),
                          os.path.join(work, f"probe-a{run}.json"))
@@ -109,9 +116,9 @@ def main():
     with open("/proc/loadavg") as f:
         load = f.read().split()[:3]
     print(f"real program under Xvfb, {runs} runs, load average {' '.join(load)}")
-    for name, (count, history) in cases.items():
-        print(f"  {name}: {count} recent events + {history} history, seeded in "
-              f"{seeded[name]:.1f} s")
+    for name, (count, history, series) in cases.items():
+        print(f"  {name}: {count} recent events + {history} history + {series} yearly series, "
+              f"seeded in {seeded[name]:.1f} s")
     failed = False
 
     def report(label, values, budget):
@@ -127,9 +134,13 @@ def main():
     for name in cases:
         budget = YEAR_VIEW_BUDGET_MS
         rss_budget = RSS_BUDGET_MB
-        if name == "history" and "recent" in cases:
-            budget = min(budget, HISTORY_FACTOR * statistics.median(painted["recent"]))
-            rss_budget = min(rss_budget, HISTORY_FACTOR * statistics.median(rss["recent"]))
+        # The history and the series each against the same folder without them.
+        base = {"history": "recent", "series": "dense"}.get(name)
+        if base in cases:
+            budget = HISTORY_FACTOR * statistics.median(painted[base])
+            if name == "history":
+                budget = min(budget, YEAR_VIEW_BUDGET_MS)
+            rss_budget = min(rss_budget, HISTORY_FACTOR * statistics.median(rss[base]))
         report(f"{name}: year view painted (ms)", painted[name],
                budget if name != "dense" else None)
         report(f"{name}: peak RSS (MB)", rss[name], rss_budget)

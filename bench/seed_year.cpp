@@ -1,9 +1,10 @@
 // Fills a data folder as a long-time user leaves it: one signed-in account, three calendars
 // besides "Primary", `count` events spread over last year, this year and next year (one in
-// five lasting several days), `history` more spread over the 40 years before, and the
-// first-run guide done. The start-up benchmark opens the real program on a copy of it.
+// five lasting several days), `history` more spread over the 40 years before, `series` yearly
+// series (birthdays) begun in the 60 years before, and the first-run guide done. The start-up
+// benchmark opens the real program on a copy of it.
 //
-// Usage: lumera_seed <data folder> [count] [--history N]
+// Usage: lumera_seed <data folder> [count] [--history N] [--series N]
 
 #include <app/models/calendar_model.h>
 #include <app/models/event_model.h>
@@ -12,6 +13,8 @@
 #include <app/services/auth_service.h>
 #include <app/services/document_database.h>
 #include <app/services/plugin_registry.h>
+#include <app/services/recurrence_expansion.h>
+#include <app/services/recurrence_rule.h>
 #include <platform/backend.h>
 #include <platform/sqlite/sqlite_document_store.h>
 #include <tests/support/test_support.h>
@@ -49,6 +52,7 @@ QStringList addCalendars(DocumentDatabase& database, const QString& userId) {
 
 constexpr int recentYears = 3;
 constexpr int historyYears = 40;
+constexpr int seriesYears = 60;
 constexpr int eventsPerTransaction = 200000;
 constexpr int idLength = 20;
 
@@ -66,6 +70,17 @@ EventModel event(const QString& userId, const QStringList& calendarIds, int n, Q
     return model;
 }
 
+// A yearly series on a day of its first year, stored as the app stores one (endless).
+EventModel yearlySeries(const QString& userId, const QStringList& calendarIds, int n, QDate first,
+                        QRandomGenerator& random) {
+    EventModel model = event(userId, calendarIds, n, first, seriesYears * 365, random);
+    model.title = QStringLiteral("Birthday %1").arg(n);
+    model.dateEnd = model.dateStart;
+    model.extras.edit().repeat.rule = RecurrenceRule::yearly;
+    model.extras.edit().repeat.lastDay = RecurrenceExpansion::lastDay(model);
+    return model;
+}
+
 QString documentId(QRandomGenerator& random) {
     static constexpr char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -79,6 +94,7 @@ struct Arguments {
     QString dataDir;
     int count = 10000;
     int history = 0;
+    int series = 0;
 };
 
 std::optional<Arguments> parse(const QStringList& args) {
@@ -87,6 +103,8 @@ std::optional<Arguments> parse(const QStringList& args) {
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--history") && i + 1 < args.size())
             parsed.history = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--series") && i + 1 < args.size())
+            parsed.series = args[++i].toInt();
         else
             positional.append(args[i]);
     }
@@ -106,7 +124,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Lumera"));
     const std::optional<Arguments> args = parse(QApplication::arguments());
     if (!args) {
-        std::fprintf(stderr, "usage: lumera_seed <data folder> [count] [--history N]\n");
+        std::fprintf(stderr,
+                     "usage: lumera_seed <data folder> [count] [--history N] [--series N]\n");
         return 2;
     }
     PluginRegistry registry;
@@ -140,14 +159,17 @@ int main(int argc, char** argv) {
     QRandomGenerator random(20261215);
     const QDate recentFirst(QDate::currentDate().year() - 1, 1, 1);
     const QDate historyFirst = recentFirst.addYears(-historyYears);
-    const int total = args->count + args->history;
+    const QDate seriesFirst = recentFirst.addYears(-seriesYears);
+    const int total = args->count + args->history + args->series;
     QList<DocumentSnapshot> batch;
     for (int n = 0; n < total; ++n) {
         const bool recent = n < args->count;
+        const bool history = !recent && n < args->count + args->history;
         const EventModel model =
-            recent ? event(userId, calendarIds, n, recentFirst, recentYears * 365, random)
-                   : event(userId, calendarIds, n, historyFirst,
-                           int(historyFirst.daysTo(recentFirst)), random);
+            recent    ? event(userId, calendarIds, n, recentFirst, recentYears * 365, random)
+            : history ? event(userId, calendarIds, n, historyFirst,
+                              int(historyFirst.daysTo(recentFirst)), random)
+                      : yearlySeries(userId, calendarIds, n, seriesFirst, random);
         batch.append({documentId(random), model.toMap()});
         if (batch.size() == eventsPerTransaction || n == total - 1) {
             store.addAll(EventModel::collection, batch);
@@ -158,7 +180,7 @@ int main(int argc, char** argv) {
     store.connection().exec("PRAGMA cache_size = -65536");
     store.connection().exec("PRAGMA threads = 2");
     store.connection().exec(valueIndex);
-    std::printf("seeded %d events (%d of them history) for %s\n", total, args->history,
-                qPrintable(userId));
+    std::printf("seeded %d events (%d of them history, %d yearly series) for %s\n", total,
+                args->history, args->series, qPrintable(userId));
     return 0;
 }

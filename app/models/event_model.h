@@ -114,6 +114,11 @@ struct EventModel {
     bool repeats() const {
         return !extras->repeat.rule.isEmpty() || !extras->repeat.addedDays.isEmpty();
     }
+    // For an occurrence made by expanding a series (which keeps the series' id) its first day;
+    // invalid for every stored event. With the id it tells the events of a list apart.
+    QDate occurrenceDay() const {
+        return extras->replacesDay && extras->seriesId == id ? *extras->replacesDay : QDate();
+    }
     // The first and last day the stored document is found by (startDay, endDay); none for
     // dates that are not days.
     std::optional<std::pair<QDate, QDate>> storedDays() const;

@@ -17,6 +17,7 @@ void EventsProvider::listenToEvents() {
     // Cancel the old listens before subscribing, so only one of each delivers.
     m_subscription.cancel();
     m_upcomingSubscription.cancel();
+    m_occurrencesSubscription.cancel();
     m_listening = true;
     m_upcomingLimit = upcomingShown;
     listenToHeldDays();
@@ -82,29 +83,85 @@ void EventsProvider::setUnreadableCount(int count) {
 }
 
 void EventsProvider::listenToUpcoming() {
+    const QDate today = Clock::today();
     // Heard before each list: documents that could not be read take places of the limit.
     auto onUnreadable = [this](int count) { m_upcomingUnreadable = count; };
     m_upcomingSubscription =
-        m_service.upcomingEventsStream(Clock::today(), m_upcomingLimit, onUnreadable)
+        m_service.upcomingEventsStream(today, m_upcomingLimit, onUnreadable)
             .listen(
                 [this](const EventList& events) {
                     m_upcomingEvents = events;
+                    mergeUpcoming();
+                    emit changed();
+                    growUpcomingWhenShort();
+                },
+                [this](const std::exception_ptr& error) { onStreamError(error); });
+    m_occurrencesSubscription =
+        m_service.upcomingOccurrencesStream(today, m_upcomingLimit)
+            .listen(
+                [this](const EventList& occurrences) {
+                    m_upcomingOccurrences = occurrences;
+                    if (m_upcomingEvents)
+                        mergeUpcoming();
                     emit changed();
                     growUpcomingWhenShort();
                 },
                 [this](const std::exception_ptr& error) { onStreamError(error); });
 }
 
+namespace {
+
+QString occurrenceKey(const QString& seriesId, const QDate& day) {
+    return seriesId + QLatin1Char('/') + day.toString(Qt::ISODate);
+}
+
+// Tells the events of the store's lists apart: occurrences of one series share its id.
+QString keyOf(const EventModel& event) {
+    const QDate day = event.occurrenceDay();
+    return day.isValid() ? occurrenceKey(event.id, day) : event.id;
+}
+
+} // namespace
+
+void EventsProvider::mergeUpcoming() {
+    // A series found by its first day is among the occurrences already; an override takes the
+    // place of the occurrence it replaces.
+    QList<EventList::Item> merged;
+    QSet<QString> replaced;
+    for (qsizetype i = 0; i < m_upcomingEvents->size(); ++i) {
+        const EventModel& event = m_upcomingEvents->at(i);
+        if (event.repeats())
+            continue;
+        if (event.extras->seriesId && event.extras->replacesDay)
+            replaced.insert(occurrenceKey(*event.extras->seriesId, *event.extras->replacesDay));
+        merged.append(m_upcomingEvents->itemAt(i));
+    }
+    for (qsizetype i = 0; i < m_upcomingOccurrences.size(); ++i)
+        if (!replaced.contains(keyOf(m_upcomingOccurrences.at(i))))
+            merged.append(m_upcomingOccurrences.itemAt(i));
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const EventList::Item& a, const EventList::Item& b) {
+                         return a->startDay() < b->startDay();
+                     });
+    m_upcomingMerged = {};
+    m_upcomingMerged.reserve(merged.size());
+    for (EventList::Item& item : merged)
+        m_upcomingMerged.append(std::move(item));
+}
+
 void EventsProvider::growUpcomingWhenShort() {
-    if (!m_listening || !m_upcomingEvents ||
-        m_upcomingEvents->size() + m_upcomingUnreadable < m_upcomingLimit)
+    // Either list cut at the limit may leave out events of the selection.
+    const bool full =
+        m_upcomingEvents && (m_upcomingEvents->size() + m_upcomingUnreadable >= m_upcomingLimit ||
+                             m_upcomingOccurrences.size() >= m_upcomingLimit);
+    if (!m_listening || !full)
         return;
     const QStringList selection = selectedCalendarIds();
     if (selection.isEmpty())
         return; // nothing is listed, however many there are
     const QSet<QString> selected(selection.begin(), selection.end());
     const auto shown =
-        std::count_if(m_upcomingEvents->begin(), m_upcomingEvents->end(),
+        std::count_if(m_upcomingMerged.begin(), m_upcomingMerged.end(),
                       [&](const EventModel& event) { return selected.contains(event.calendarId); });
     if (shown >= upcomingShown)
         return;
@@ -121,9 +178,9 @@ QList<EventModel> EventsProvider::events() const {
     QSet<QString> held;
     held.reserve(events.size());
     for (const EventModel& event : events)
-        held.insert(event.id);
-    for (const EventModel& event : *m_upcomingEvents)
-        if (!held.contains(event.id))
+        held.insert(keyOf(event));
+    for (const EventModel& event : m_upcomingMerged)
+        if (!held.contains(keyOf(event)))
             events.append(event);
     return events;
 }
@@ -190,10 +247,13 @@ void EventsProvider::selectionWasChanged() {
 void EventsProvider::clear() {
     m_subscription.cancel();
     m_upcomingSubscription.cancel();
+    m_occurrencesSubscription.cancel();
     m_listening = false;
     m_unreadableCount = 0;
     m_heldEvents = {};
     m_upcomingEvents.reset();
+    m_upcomingOccurrences = {};
+    m_upcomingMerged = {};
     m_windowQuery.reset();
     const bool hadSelection = m_selection.has_value();
     m_selection.reset();

@@ -23,7 +23,8 @@ class PluginRegistry;
 // Until a view names the days it shows, the store holds every event of the user. Once it
 // has (setShownDays), it holds only the events that touch those days (and, once they move,
 // three months ahead), plus the next events from today for the Timeline: never a user's
-// whole history.
+// whole history. A series among the held events is held as its occurrences in the held days
+// (each an event of its own days, with the series' id).
 class EventsProvider : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +44,9 @@ public:
     const EventList& heldEvents() const { return m_heldEvents; }
     // The events among which are the next ones of the selection from today: the upcoming list
     // once it has come (with held days), every held event before.
+    // The next occurrences of series are among them, however long ago the series began.
     const EventList& upcomingEvents() const {
-        return m_upcomingEvents ? *m_upcomingEvents : m_heldEvents;
+        return m_upcomingEvents ? m_upcomingMerged : m_heldEvents;
     }
     // How many of the user's event documents the last result could not read (skipped).
     int unreadableCount() const { return m_unreadableCount; }
@@ -88,6 +90,8 @@ private:
 
     void listenToHeldDays();
     void listenToUpcoming();
+    // The upcoming events and the series' next occurrences as one list, by first day.
+    void mergeUpcoming();
     void onStreamError(const std::exception_ptr& error);
     void setUnreadableCount(int count);
     // The upcoming list is cut at a count of all calendars: ask for more while it is full
@@ -103,8 +107,11 @@ private:
     std::shared_ptr<MovingQuery> m_windowQuery; // of m_window, while it is listened to
     EventList m_heldEvents;                     // of the days last delivered (or all)
     std::optional<EventList> m_upcomingEvents;  // from today, earliest first
+    EventList m_upcomingOccurrences;            // of the series that reach today
+    EventList m_upcomingMerged;                 // both, once the first has come
     int m_upcomingLimit = upcomingShown;
-    int m_upcomingUnreadable = 0;        // of the last upcoming list
-    Subscription m_subscription;         // the held days (or all)
-    Subscription m_upcomingSubscription; // the Timeline's
+    int m_upcomingUnreadable = 0;           // of the last upcoming list
+    Subscription m_subscription;            // the held days (or all)
+    Subscription m_upcomingSubscription;    // the Timeline's
+    Subscription m_occurrencesSubscription; // the Timeline's series
 };

@@ -4,11 +4,14 @@
 #include <app/services/document_database.h>
 #include <app/services/event_conversion.h>
 #include <app/services/plugin_registry.h>
+#include <app/services/recurrence_expansion.h>
+#include <app/services/series_occurrences.h>
 #include <app/utils/background_map.h>
 #include <app/utils/errors.h>
 
 #include <QRandomGenerator>
 #include <array>
+#include <type_traits>
 
 namespace {
 
@@ -25,6 +28,15 @@ Stream<QList<Record>> toRecords(const Stream<QList<DocumentSnapshot>>& documents
             records.append(Record::fromDocument(document));
         return records;
     });
+}
+
+// A series is stored with the last day it reaches, so that the range queries find it there.
+template <typename Record> Record withLastDay(Record record) {
+    if constexpr (std::is_same_v<Record, EventModel>) {
+        if (record.repeats())
+            record.extras.edit().repeat.lastDay = RecurrenceExpansion::lastDay(record);
+    }
+    return record;
 }
 
 WriteBatch deleteAll(const QString& collection, const QList<DocumentSnapshot>& documents) {
@@ -91,12 +103,145 @@ void CalendarDataService::moveWindow(MovingQuery& window, QDate first, QDate las
     window.moveRanges(daysOf(first, last));
 }
 
+namespace {
+
+using Days = std::pair<QDate, QDate>;
+
+Days daysOf(const Query& window) {
+    Days days;
+    for (const Query::Range& range : window.ranges) {
+        if (range.field == EventModel::endDayField)
+            days.first = QDate::fromJulianDay(range.value.toInteger());
+        else if (range.field == EventModel::startDayField)
+            days.second = QDate::fromJulianDay(range.value.toInteger());
+    }
+    return days;
+}
+
+// A step of a moving window: a change of its result, or none when it has just moved, with the
+// days it is of now. The series it holds are expanded over those days at once, before the
+// database has searched the moved query.
+struct WindowStep {
+    std::optional<ResultChange> change;
+    Days days;
+};
+
+Stream<WindowStep> windowSteps(const Stream<ResultChange>& changes,
+                               const std::shared_ptr<MovingQuery>& window) {
+    return Stream<WindowStep>([changes, window](const Stream<WindowStep>::Sink& sink) {
+        const std::weak_ptr<MovingQuery> weak = window;
+        auto inner = std::make_shared<Subscription>(changes.listen(
+            [sink, weak](const ResultChange& change) {
+                if (const auto query = weak.lock())
+                    sink->add({change, daysOf(query->query())});
+            },
+            [sink](const std::exception_ptr& error) { sink->addError(error); },
+            [sink] { sink->close(); }));
+        // Connected after the database's own listen, which only starts its search here.
+        const QMetaObject::Connection moves =
+            QObject::connect(window.get(), &MovingQuery::moved, window.get(), [sink, weak] {
+                if (const auto query = weak.lock())
+                    sink->add({std::nullopt, daysOf(query->query())});
+            });
+        return std::function<void()>([inner, moves] {
+            QObject::disconnect(moves);
+            inner->cancel();
+        });
+    });
+}
+
+// The documents of a window as records, their series as occurrences in its days.
+class WindowConversion {
+public:
+    explicit WindowConversion(EventList earlier)
+        : m_conversion(std::move(earlier)) {}
+
+    EventConversion::Result operator()(const WindowStep& step) {
+        EventConversion::Result result;
+        if (step.change) {
+            result = m_conversion(*step.change);
+            m_midResult = !result.complete;
+            if (!result.complete)
+                return result;
+            m_records = std::move(result.events);
+            m_unreadable = result.unreadable;
+        } else if (m_midResult || !m_listed || step.days == m_days) {
+            result.complete = false; // nothing to show anew
+            return result;
+        }
+        m_listed = true;
+        m_days = step.days;
+        result.events = m_occurrences.inDays(m_records, m_days.first, m_days.second);
+        result.unreadable = m_unreadable;
+        return result;
+    }
+
+private:
+    EventConversion m_conversion;
+    SeriesOccurrences m_occurrences;
+    EventList m_records; // one for each readable document of the last complete result
+    int m_unreadable = 0;
+    Days m_days;
+    bool m_midResult = false; // more steps of a result follow
+    bool m_listed = false;    // a complete result was handed on
+};
+
+// The Timeline's series: each one's next occurrences, the earliest `limit` of them all.
+class NextOccurrences {
+public:
+    NextOccurrences(QDate from, int limit)
+        : m_from(from)
+        , m_limit(limit) {}
+
+    EventConversion::Result operator()(const ResultChange& change) {
+        EventConversion::Result result = m_conversion(change);
+        if (result.complete)
+            result.events = SeriesOccurrences::next(result.events, m_from, m_limit);
+        return result;
+    }
+
+private:
+    EventConversion m_conversion;
+    QDate m_from;
+    int m_limit;
+};
+
+Stream<EventList> handedOn(const Stream<EventConversion::Result>& results,
+                           std::function<void(int)> onUnreadable) {
+    return results.filter([](const EventConversion::Result& result) { return result.complete; })
+        .map([onUnreadable = std::move(onUnreadable)](const EventConversion::Result& result) {
+            if (onUnreadable)
+                onUnreadable(result.unreadable);
+            return result.events;
+        });
+}
+
+} // namespace
+
 Stream<EventList> CalendarDataService::eventsStream(const std::shared_ptr<MovingQuery>& window,
                                                     std::function<void(int)> onUnreadable,
                                                     EventList earlier) const {
     if (!window)
         return Stream<EventList>::single({});
-    return converted(database().listenMoving(window), std::move(onUnreadable), std::move(earlier));
+    const Stream<WindowStep> steps = windowSteps(database().listenMoving(window), window);
+    return handedOn(mapInBackground(steps, WindowConversion(std::move(earlier))),
+                    std::move(onUnreadable));
+}
+
+Stream<EventList>
+CalendarDataService::upcomingOccurrencesStream(QDate from, int limit,
+                                               std::function<void(int)> onUnreadable) const {
+    Query query;
+    // Led by the rule: of the single events none is visited.
+    query.ranges = {
+        {QStringLiteral("repeatRule"), Query::Comparison::GreaterOrEqual, QString()},
+        {EventModel::endDayField, Query::Comparison::GreaterOrEqual, from.toJulianDay()}};
+    std::optional<Query> own = ownQuery(std::move(query));
+    if (!own)
+        return Stream<EventList>::single({});
+    return handedOn(
+        mapInBackground(database().listenChanges(std::move(*own)), NextOccurrences(from, limit)),
+        std::move(onUnreadable));
 }
 
 Stream<EventList>
@@ -132,13 +277,8 @@ Stream<EventList> CalendarDataService::userEvents(Query query,
 Stream<EventList> CalendarDataService::converted(const Stream<ResultChange>& steps,
                                                  std::function<void(int)> onUnreadable,
                                                  EventList earlier) {
-    return mapInBackground(steps, EventConversion(std::move(earlier)))
-        .filter([](const EventConversion::Result& result) { return result.complete; })
-        .map([onUnreadable = std::move(onUnreadable)](const EventConversion::Result& result) {
-            if (onUnreadable)
-                onUnreadable(result.unreadable);
-            return result.events;
-        });
+    return handedOn(mapInBackground(steps, EventConversion(std::move(earlier))),
+                    std::move(onUnreadable));
 }
 
 // The coroutines below take what they need from `this` before their first suspension:
@@ -147,14 +287,14 @@ Stream<EventList> CalendarDataService::converted(const Stream<ResultChange>& ste
 
 template <typename Record> QCoro::Task<QString> CalendarDataService::addRecord(Record record) {
     requireUserId();
-    auto add = database().add(Record::collection, record.toMap());
+    auto add = database().add(Record::collection, withLastDay(std::move(record)).toMap());
     co_return co_await add;
 }
 
 template <typename Record>
 QCoro::Task<> CalendarDataService::updateRecord(QString id, Record record) {
     requireUserId();
-    auto update = database().update(Record::collection, id, record.toMap());
+    auto update = database().update(Record::collection, id, withLastDay(std::move(record)).toMap());
     co_await update;
 }
 

@@ -36,9 +36,10 @@ public:
     Stream<QList<CalendarModel>> calendarsStream() const;
     Stream<EventList> eventsStream(std::function<void(int)> onUnreadable = {}) const;
     // The user's events that touch a day from `first` to `last`, however early they begin or
-    // late they end, as a window that can move while the list runs (moveWindow): each move
-    // hands on the events that came and left, sharing every other one with the list before.
-    // The first list shares each event that is in `earlier` unchanged. Null without a user.
+    // late they end, each series as its occurrences in those days, as a window that can move while
+    // the list runs (moveWindow): each move hands on the events that came and left, sharing every
+    // other one with the list before. The first list shares each event that is in `earlier`
+    // unchanged. Null without a user.
     std::shared_ptr<MovingQuery> eventsWindow(QDate first, QDate last) const;
     static void moveWindow(MovingQuery& window, QDate first, QDate last);
     Stream<EventList> eventsStream(const std::shared_ptr<MovingQuery>& window,
@@ -47,6 +48,10 @@ public:
     // The user's events that begin on `from` or later, earliest first, at most `limit`.
     Stream<EventList> upcomingEventsStream(QDate from, int limit,
                                            std::function<void(int)> onUnreadable = {}) const;
+    // The occurrences from `from` on of the user's series that reach that day, however long
+    // ago they began, earliest first, at most `limit` (their overrides are not among them).
+    Stream<EventList> upcomingOccurrencesStream(QDate from, int limit,
+                                                std::function<void(int)> onUnreadable = {}) const;
 
     // The signed-in user's records as they are now, read once (for imports and exports).
     QCoro::Task<QList<CalendarModel>> readCalendars() const;

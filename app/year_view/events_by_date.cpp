@@ -49,8 +49,10 @@ std::optional<QList<EventsByDate::Days>> EventsByDate::patch(const EventList& ev
     std::vector<qsizetype> removed, added;
     qsizetype shownRemoved = 0;
     std::vector<qsizetype> oldOf(size_t(newCount), -1);
+    // Occurrences of one series share its id: their days tell them apart.
     const auto sameId = [&](qsizetype i, qsizetype j) {
-        return i < oldCount && j < newCount && m_events.at(i).id == events.at(j).id;
+        return i < oldCount && j < newCount && m_events.at(i).id == events.at(j).id &&
+               m_events.at(i).occurrenceDay() == events.at(j).occurrenceDay();
     };
     const auto remove = [&](qsizetype i) {
         removed.push_back(i);

@@ -1,7 +1,10 @@
 #include <app/providers/events_provider.h>
 #include <app/services/calendar_data_service.h>
 #include <app/services/document_database.h>
+#include <app/services/recurrence_rule.h>
+#include <app/timeline/timeline_entries.h>
 #include <app/utils/clock.h>
+#include <app/year_view/events_by_date.h>
 #include <tests/support/backend_fixture.h>
 #include <tests/support/failure_text.h>
 #include <tests/support/log_capture.h>
@@ -37,6 +40,16 @@ EventModel eventOn(const QString& userId, const QString& title, QDate first, QDa
     event.dateStart = DateProps::fromDateTime(first);
     event.dateEnd = DateProps::fromDateTime(last);
     return event;
+}
+
+// "Title day" for each event of `events` that touches first..last, sorted.
+QStringList shownOn(const EventList& events, QDate first, QDate last) {
+    QStringList out;
+    for (const EventModel& event : events)
+        if (event.startDay() <= last && event.endDay() >= first)
+            out.append(event.title + ' ' + event.startDay().toString(Qt::ISODate));
+    out.sort();
+    return out;
 }
 
 QStringList titles(const QList<EventModel>& events) {
@@ -91,11 +104,20 @@ private slots:
     void changeOutsideTheHeldDaysDeliversNothing();
     void upcomingEventsOfTheSelectionAreHeldBeyondTheDays();
     void deletingACalendarRemovesEventsOutsideTheHeldDays();
+    void seriesShowsInTheHeldYearsAsTheWindowMoves();
+    void excludedDayDropsItsOccurrence();
+    void overrideReplacesItsOccurrence_data();
+    void overrideReplacesItsOccurrence();
+    void timelineListsTheNextOccurrencesOfSeries();
+    void calendarToggleHidesOccurrences();
 
 private:
     // The selection rules need no user; the rest do.
     void signUp() { m_user = m_backend->signUp("me@example.com"); }
     QString addStored(const EventModel& event);
+    // Written as the app writes a series: through the data service, which sets its last day.
+    QString addSeries(const QString& title, QDate first, const QString& rule,
+                      QList<QDate> excludedDays = {}, const QString& calendarId = "general");
     // The stored text of a document, read and written past the database, as damage would.
     QByteArray storedJson(const QString& id) const;
     void setStoredJson(const QString& id, const std::string& json) const;
@@ -120,6 +142,15 @@ void TestEventsProvider::cleanup() {
 
 QString TestEventsProvider::addStored(const EventModel& event) {
     return await(m_backend->storage().add("events", event.toMap()));
+}
+
+QString TestEventsProvider::addSeries(const QString& title, QDate first, const QString& rule,
+                                      QList<QDate> excludedDays, const QString& calendarId) {
+    EventModel series = eventOn(m_user, title, first, first, calendarId);
+    series.extras.edit().repeat.rule = rule;
+    series.extras.edit().repeat.excludedDays = std::move(excludedDays);
+    CalendarDataService service(m_backend->registry());
+    return await(service.createEvent(series));
 }
 
 QByteArray TestEventsProvider::storedJson(const QString& id) const {
@@ -465,8 +496,9 @@ void TestEventsProvider::changeOutsideTheHeldDaysDeliversNothing() {
     m_store->setShownDays(QDate(2025, 1, 1), QDate(2025, 12, 31));
     QSignalSpy changed(m_store.get(), &EventsProvider::changed);
     m_store->listenToEvents();
-    QCOMPARE(m_backend->database().activeListens(), 2);      // the held days and the Timeline's
-    QVERIFY(waitUntil([&] { return changed.size() == 3; })); // at once, then both first results
+    // The held days and the Timeline's two: its events and its series.
+    QCOMPARE(m_backend->database().activeListens(), 3);
+    QVERIFY(waitUntil([&] { return changed.size() == 4; })); // at once, then the first results
     changed.clear();
 
     const QString old = addStored(eventOn(m_user, "Old", QDate(2010, 5, 1), QDate(2010, 5, 3)));
@@ -517,6 +549,154 @@ void TestEventsProvider::deletingACalendarRemovesEventsOutsideTheHeldDays() {
     QCOMPARE(failureText(service.deleteCalendar("trip")), QString());
     QVERIFY(waitUntil([&] { return m_store->events().isEmpty(); }));
     QVERIFY(await(m_backend->storage().get(Query{"events", "calendarId", "trip"})).isEmpty());
+}
+
+void TestEventsProvider::seriesShowsInTheHeldYearsAsTheWindowMoves() {
+    TestSupport::fixClock(2026, 6, 15);
+    signUp();
+    const QString birthday = addSeries("Birthday", QDate(1990, 5, 20), RecurrenceRule::yearly);
+    addStored(eventOn(m_user, "Single", QDate(2026, 2, 1), QDate(2026, 2, 1)));
+    m_store->setShownDays(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] {
+        return shownOn(m_store->heldEvents(), QDate(2026, 1, 1), QDate(2026, 12, 31)).size() == 2;
+    }));
+    QCOMPARE(shownOn(m_store->heldEvents(), QDate(2026, 1, 1), QDate(2026, 12, 31)),
+             (QStringList{"Birthday 2026-05-20", "Single 2026-02-01"}));
+    const auto occurrence = [&](QDate day) {
+        const EventList& held = m_store->heldEvents();
+        for (qsizetype i = 0; i < held.size(); ++i)
+            if (held.at(i).occurrenceDay() == day)
+                return held.itemAt(i);
+        return EventList::Item();
+    };
+    // Each occurrence names the stored series, for opening it.
+    QCOMPARE(occurrence(QDate(2026, 5, 20))->id, birthday);
+    EventsByDate index(m_store->heldEvents(), {"general"}, QDate(2026, 1, 1), QDate(2029, 12, 31));
+
+    // Scrolled ahead year by year, three years: every held year shows its occurrence, and an
+    // occurrence the window still holds stays the same item.
+    const EventList::Item in2026 = occurrence(QDate(2026, 5, 20));
+    m_store->setShownDays(QDate(2026, 1, 1), QDate(2027, 12, 31));
+    QVERIFY(waitUntil([&] { return bool(occurrence(QDate(2027, 5, 20))); }));
+    QCOMPARE(occurrence(QDate(2026, 5, 20)), in2026);
+    for (int year = 2028; year <= 2029; ++year) {
+        m_store->setShownDays(QDate(year - 1, 1, 1), QDate(year, 12, 31));
+        QVERIFY(waitUntil([&] { return bool(occurrence(QDate(year, 5, 20))); }));
+    }
+    m_store->setShownDays(QDate(2029, 1, 1), QDate(2029, 12, 31));
+    QVERIFY(waitUntil([&] {
+        return shownOn(m_store->heldEvents(), QDate(2026, 1, 1), QDate(2029, 12, 31)) ==
+               QStringList{"Birthday 2029-05-20"};
+    }));
+
+    // The day index follows the moves by patches as it would by building anew.
+    QVERIFY(index.patch(m_store->heldEvents()).has_value());
+    QCOMPARE(index.on(QDate(2026, 5, 20)).size(), size_t(0));
+    QCOMPARE(index.on(QDate(2029, 5, 20)).size(), size_t(1));
+    QCOMPARE(index.shownCount(), 1);
+}
+
+void TestEventsProvider::excludedDayDropsItsOccurrence() {
+    TestSupport::fixClock(2026, 6, 15);
+    signUp();
+    addSeries("Class", QDate(2026, 3, 2), "FREQ=WEEKLY;COUNT=4", {QDate(2026, 3, 9)});
+    m_store->setShownDays(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] { return !m_store->heldEvents().isEmpty(); }));
+    QCOMPARE(shownOn(m_store->heldEvents(), QDate(2026, 1, 1), QDate(2026, 12, 31)),
+             (QStringList{"Class 2026-03-02", "Class 2026-03-16", "Class 2026-03-23"}));
+}
+
+void TestEventsProvider::overrideReplacesItsOccurrence_data() {
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QDate>("replaced");
+    QTest::addColumn<QDate>("movedTo");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("moved within the held days")
+        << RecurrenceRule::yearly << QDate(2026, 5, 20) << QDate(2026, 7, 1)
+        << QStringList{"Birthday 2027-05-20", "Party 2026-07-01"};
+    QTest::newRow("moved into the held days from years before")
+        << RecurrenceRule::yearly << QDate(1995, 5, 20) << QDate(2026, 8, 3)
+        << QStringList{"Birthday 2026-05-20", "Birthday 2027-05-20", "Party 2026-08-03"};
+    QTest::newRow("moved out of the held days")
+        << RecurrenceRule::yearly << QDate(2026, 5, 20) << QDate(2030, 1, 1)
+        << QStringList{"Birthday 2027-05-20"};
+    QTest::newRow("its series ended long before the held days")
+        << QString("FREQ=YEARLY;UNTIL=20001231") << QDate(1995, 5, 20) << QDate(2026, 8, 3)
+        << QStringList{"Party 2026-08-03"};
+}
+
+void TestEventsProvider::overrideReplacesItsOccurrence() {
+    QFETCH(QString, rule);
+    QFETCH(QDate, replaced);
+    QFETCH(QDate, movedTo);
+    QFETCH(QStringList, shown);
+    TestSupport::fixClock(2026, 6, 15);
+    signUp();
+    const QString birthday = addSeries("Birthday", QDate(1990, 5, 20), rule);
+    EventModel party = eventOn(m_user, "Party", movedTo, movedTo);
+    party.extras.edit().seriesId = birthday;
+    party.extras.edit().replacesDay = replaced;
+    CalendarDataService service(m_backend->registry());
+    await(service.createEvent(party));
+    m_store->setShownDays(QDate(2026, 1, 1), QDate(2027, 12, 31));
+    m_store->listenToEvents();
+    QVERIFY(TestSupport::settle(m_backend->storage()));
+    QVERIFY(waitUntil([&] {
+        return shownOn(m_store->heldEvents(), QDate(2026, 1, 1), QDate(2027, 12, 31)) == shown;
+    }));
+}
+
+void TestEventsProvider::timelineListsTheNextOccurrencesOfSeries() {
+    TestSupport::fixClock(2026, 6, 17); // a Wednesday
+    signUp();
+    addSeries("Class", QDate(2012, 1, 2), "FREQ=WEEKLY;BYDAY=MO,TH", {QDate(2026, 6, 22)});
+    addStored(eventOn(m_user, "Dentist", QDate(2026, 6, 19), QDate(2026, 6, 19)));
+    m_store->setSelectedCalendars({"general"});
+    // The held days are years away: the Timeline has lists of its own.
+    m_store->setShownDays(QDate(2010, 1, 1), QDate(2010, 12, 31));
+    m_store->listenToEvents();
+    const QDate today = Clock::today();
+    const auto timeline = [&] {
+        QStringList out;
+        for (const EventModel& event : TimelineEntries::upcomingEvents(
+                 m_store->upcomingEvents(), m_store->selectedCalendarIds(), today))
+            out.append(event.title + ' ' + event.startDay().toString(Qt::ISODate));
+        return out;
+    };
+    QVERIFY(waitUntil([&] { return timeline().size() == TimelineEntries::maxEntries; }));
+    QStringList expected{"Class 2026-06-18", "Dentist 2026-06-19", "Class 2026-06-25"};
+    for (QDate monday(2026, 6, 29); expected.size() < TimelineEntries::maxEntries;
+         monday = monday.addDays(7))
+        expected << "Class " + monday.toString(Qt::ISODate)
+                 << "Class " + monday.addDays(3).toString(Qt::ISODate);
+    expected.resize(TimelineEntries::maxEntries);
+    QCOMPARE(timeline(), expected);
+}
+
+void TestEventsProvider::calendarToggleHidesOccurrences() {
+    TestSupport::fixClock(2026, 6, 15);
+    signUp();
+    addSeries("Standup", QDate(2020, 1, 6), "FREQ=WEEKLY", {}, "work");
+    addStored(eventOn(m_user, "Lunch", QDate(2026, 6, 22), QDate(2026, 6, 22)));
+    m_store->setSelectedCalendars({"general", "work"});
+    m_store->setShownDays(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    m_store->listenToEvents();
+    QVERIFY(waitUntil([&] { return m_store->heldEvents().size() == 53; }));
+    EventsByDate index(m_store->heldEvents(), m_store->selectedCalendarIds(), QDate(2026, 1, 1),
+                       QDate(2026, 12, 31));
+    QCOMPARE(index.shownCount(), 53);
+    QCOMPARE(index.on(QDate(2026, 6, 22)).size(), size_t(2));
+
+    m_store->toggleCalendarSelection("work");
+    QVERIFY(!index.select(m_store->selectedCalendarIds()).isEmpty());
+    QCOMPARE(index.shownCount(), 1);
+    QCOMPARE(index.on(QDate(2026, 6, 22)).size(), size_t(1));
+    QCOMPARE(index.on(QDate(2026, 6, 22)).front()->model->title, QString("Lunch"));
+    m_store->toggleCalendarSelection("work");
+    index.select(m_store->selectedCalendarIds());
+    QCOMPARE(index.shownCount(), 53);
 }
 
 QTEST_GUILESS_MAIN(TestEventsProvider)

@@ -139,13 +139,13 @@ void TestCalendarScreen::listensStartAfterTheFirstFrameInOrder() {
     QVERIFY(waitUntil([&] { return order.size() >= 2; }));
     QCOMPARE(order.mid(0, 2), (QStringList{"events", "calendars"}));
     QVERIFY(waitUntil([&] { return screen.calendars().calendars().size() == 3; }));
-    // The events of the loaded months, the Timeline's next events, the calendars.
-    QCOMPARE(screen.backend.database().activeListens(), 3);
+    // The events of the loaded months, the Timeline's next events and series, the calendars.
+    QCOMPARE(screen.backend.database().activeListens(), 4);
     // Shown again (hidden and back): no second start.
     screen.window.hide();
     screen.window.show();
     QVERIFY(TestSupport::settle(screen.backend.database()));
-    QCOMPARE(screen.backend.database().activeListens(), 3);
+    QCOMPARE(screen.backend.database().activeListens(), 4);
 }
 
 void TestCalendarScreen::threeColumns() {

@@ -209,19 +209,23 @@ void TestCalendarDataService::seriesAreFoundInEveryRangeTheyReach() {
             return QStringList{"no result"};
         QStringList titles;
         for (const EventModel& event : events.lists.last()) {
-            titles.append(event.title);
-            if (event.title == "Birthday" && event != birthday)
+            titles.append(event.title + ' ' + event.startDay().toString(Qt::ISODate));
+            if (event.title == "Birthday" && event.id != birthday.id)
                 titles.append("changed on the way");
         }
         return sorted(titles);
     };
-    QCOMPARE(titlesIn(QDate(2025, 3, 1), QDate(2025, 3, 31)), QStringList({"Birthday", "Course"}));
-    QCOMPARE(titlesIn(QDate(2025, 4, 1), QDate(2025, 5, 31)), QStringList({"Birthday", "Single"}));
+    // Each series as its occurrences in the days.
+    QCOMPARE(titlesIn(QDate(2025, 3, 1), QDate(2025, 3, 31)),
+             QStringList({"Course 2025-03-03", "Course 2025-03-10"}));
+    QCOMPARE(titlesIn(QDate(2025, 4, 1), QDate(2025, 6, 30)),
+             QStringList({"Birthday 2025-06-14", "Single 2025-05-01"}));
     // The override where its occurrence was, so that the occurrence is left out there, and
     // where it moved to.
-    QCOMPARE(titlesIn(QDate(2031, 6, 1), QDate(2031, 6, 30)), QStringList({"Birthday", "Party"}));
-    QCOMPARE(titlesIn(QDate(2031, 9, 1), QDate(2031, 9, 30)), QStringList({"Birthday", "Party"}));
-    QCOMPARE(titlesIn(QDate(2031, 10, 1), QDate(2031, 10, 31)), QStringList({"Birthday"}));
+    QCOMPARE(titlesIn(QDate(2031, 6, 1), QDate(2031, 6, 30)), QStringList({"Party 2031-09-01"}));
+    QCOMPARE(titlesIn(QDate(2031, 9, 1), QDate(2031, 9, 30)), QStringList({"Party 2031-09-01"}));
+    QCOMPARE(titlesIn(QDate(2031, 10, 1), QDate(2031, 10, 31)), QStringList());
+    QCOMPARE(titlesIn(QDate(2040, 6, 1), QDate(2040, 6, 30)), QStringList({"Birthday 2040-06-14"}));
     QCOMPARE(titlesIn(QDate(1989, 1, 1), QDate(1989, 12, 31)), QStringList());
 }
 
