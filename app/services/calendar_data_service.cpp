@@ -359,7 +359,23 @@ QCoro::Task<QString> CalendarDataService::createEvent(EventModel event) {
 }
 
 QCoro::Task<> CalendarDataService::updateEvent(QString id, EventModel event) {
-    return updateRecord(std::move(id), std::move(event));
+    if (!event.occurrenceDay().isValid()) {
+        auto update = updateRecord(std::move(id), std::move(event));
+        co_await update;
+        co_return;
+    }
+    auto read = database().getDocument(EventModel::collection, id);
+    const std::optional<DocumentSnapshot> stored = co_await read;
+    if (!stored)
+        throw DatabaseError(QStringLiteral("not-found"),
+                            QStringLiteral("The repeating event no longer exists."));
+    EventModel series = EventModel::fromDocument(*stored);
+    series.title = event.title;
+    series.emoji = event.emoji;
+    series.categoryColor = event.categoryColor;
+    series.calendarId = event.calendarId;
+    auto update = updateRecord(std::move(id), std::move(series));
+    co_await update;
 }
 
 QCoro::Task<WriteBatch> CalendarDataService::deleteEvent(QString id) {

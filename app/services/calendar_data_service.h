@@ -65,6 +65,10 @@ public:
     QCoro::Task<WriteBatch> deleteCalendar(QString id);
 
     QCoro::Task<QString> createEvent(EventModel event);
+    // An occurrence of a repeating event (see EventModel::occurrenceDay) changes what all its
+    // occurrences share: the title, emoji, colour and calendar go to the stored series, whose
+    // days and rule stay as they are, so that saving one occurrence never writes its days over
+    // the series.
     QCoro::Task<> updateEvent(QString id, EventModel event);
     // Gives the batch that puts the event back as it was stored, for restoreDeleted.
     QCoro::Task<WriteBatch> deleteEvent(QString id);

@@ -84,6 +84,7 @@ private slots:
     void streamsDeliverOnlyTheUsersRecords();
     void badDocumentMakesTheResultAnErrorAndTheStreamGoesOn();
     void seriesAreFoundInEveryRangeTheyReach();
+    void savingAnOccurrenceKeepsTheSeriesDays();
     void createIgnoresTheRecordsId();
     void updateKeepsKeysLeftOutAndFailsForMissingDocuments();
     void writesWithoutUserAreRefused_data();
@@ -227,6 +228,35 @@ void TestCalendarDataService::seriesAreFoundInEveryRangeTheyReach() {
     QCOMPARE(titlesIn(QDate(2031, 10, 1), QDate(2031, 10, 31)), QStringList());
     QCOMPARE(titlesIn(QDate(2040, 6, 1), QDate(2040, 6, 30)), QStringList({"Birthday 2040-06-14"}));
     QCOMPARE(titlesIn(QDate(1989, 1, 1), QDate(1989, 12, 31)), QStringList());
+}
+
+// The event dialog saves what it opened: for an occurrence, a copy of the series on other days.
+void TestCalendarDataService::savingAnOccurrenceKeepsTheSeriesDays() {
+    const QString me = m_backend->signUp("me@example.com");
+    EventModel series = eventIn(me, "general", "Birthday");
+    series.dateStart = series.dateEnd = DateProps::fromDateTime(QDate(1990, 6, 14));
+    series.extras.edit().repeat.rule = QStringLiteral("FREQ=YEARLY");
+    series.id = await(m_service->createEvent(series));
+    const QList<EventModel> occurrences =
+        RecurrenceExpansion::expand(series, {}, QDate(2030, 1, 1), QDate(2030, 12, 31)).occurrences;
+    QCOMPARE(occurrences.size(), 1);
+    EventModel edited = occurrences.first();
+    QVERIFY(edited.occurrenceDay().isValid());
+    edited.title = QStringLiteral("Mum's birthday");
+    edited.emoji = QStringLiteral("🎂");
+    edited.dateEnd = DateProps::fromDateTime(QDate(2030, 6, 15));
+
+    QCOMPARE(failureText(m_service->updateEvent(series.id, edited)), QString());
+    const QList<DocumentSnapshot> stored =
+        await(m_backend->storage().get(Query{"events", "userId", me}));
+    QCOMPARE(stored.size(), 1);
+    const EventModel read = EventModel::fromDocument(stored.first());
+    QCOMPARE(read.title, QStringLiteral("Mum's birthday"));
+    QCOMPARE(read.emoji, QStringLiteral("🎂"));
+    QCOMPARE(read.startDay(), QDate(1990, 6, 14));
+    QCOMPARE(read.extras->repeat.rule, QStringLiteral("FREQ=YEARLY"));
+    QVERIFY(!read.extras->seriesId && !read.extras->replacesDay);
+    QVERIFY(!read.occurrenceDay().isValid());
 }
 
 void TestCalendarDataService::createIgnoresTheRecordsId() {
