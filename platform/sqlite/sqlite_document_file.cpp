@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <SQLiteCpp/Transaction.h>
 #include <iterator>
@@ -205,6 +206,38 @@ void migrate(SQLite::Database& db, const QString& path) {
     transaction.commit();
 }
 
+// SQLite reads a log only through its index beside it (the -shm file), which a read-only
+// folder cannot take when it is missing. The file and its log are then copied to a private
+// temporary folder, the log folded into the copy there, and the copy read as immutable; it
+// is removed at once (the open connection keeps it until it closes).
+SQLite::Database openFoldedCopy(const QString& path) {
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("lumera.db"));
+    if (!folder.isValid() || !QFile::copy(path, copy) ||
+        !QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")))
+        throw DatabaseError(QStringLiteral("unavailable"),
+                            QStringLiteral("The database file %1 has changes in its log that "
+                                           "cannot be read in its read-only folder, and no "
+                                           "temporary copy could be made.")
+                                .arg(path));
+    {
+        SQLite::Database writable(QFile::encodeName(copy).toStdString(), SQLite::OPEN_READWRITE);
+        writable.exec("PRAGMA journal_mode = DELETE"); // folds the log in and removes it
+    }
+    return SQLite::Database(ReadOnlyFile::uri(copy), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+}
+
+// A read-only connection that creates nothing beside the file.
+SQLite::Database openForReading(const QString& path) {
+    const bool logIndexMissing = logHoldsPages(path) &&
+                                 !QFileInfo::exists(path + QStringLiteral("-shm")) &&
+                                 !QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+    if (logIndexMissing)
+        return openFoldedCopy(path);
+    return SQLite::Database(ReadOnlyFile::uri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI,
+                            busyTimeoutMs);
+}
+
 // A file this user may not write, read as it is: nothing is created, configured or migrated.
 SQLite::Database openReadOnly(const QString& path, const QString& reason) {
     if (!QFileInfo::exists(path))
@@ -214,8 +247,7 @@ SQLite::Database openReadOnly(const QString& path, const QString& reason) {
                                            "to it (chmod u+w), or start Lumera with --data-dir "
                                            "and another folder.")
                                 .arg(reason));
-    SQLite::Database db(ReadOnlyFile::uri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI,
-                        busyTimeoutMs);
+    SQLite::Database db = openForReading(path);
     sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     checkReadable(db);
     checkComplete(path);
@@ -260,8 +292,7 @@ SQLite::Database openDocumentFile(const QString& path) {
 SQLite::Database openDocumentFileForChecks(const QString& path) {
     try {
         if (!ReadOnlyFile::reason(path).isEmpty())
-            return SQLite::Database(ReadOnlyFile::uri(path),
-                                    SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+            return openForReading(path);
         return SQLite::Database(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
     } catch (const SQLite::Exception& e) {
         throw sqliteError(e, path);

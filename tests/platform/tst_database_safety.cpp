@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <SQLiteCpp/Database.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -558,19 +559,25 @@ private slots:
         QTest::addColumn<QString>("readOnly"); // relative to the data folder; "." is the folder
         QTest::addColumn<uint>("mode");
         QTest::addColumn<QString>("says");
+        QTest::addColumn<bool>("pagesInLog"); // the imported events are only in the log
         QTest::newRow("file") << QStringLiteral("lumera.db") << 0400u
-                              << QStringLiteral("file %1/lumera.db is read-only");
+                              << QStringLiteral("file %1/lumera.db is read-only") << false;
         QTest::newRow("log beside the file")
             << QStringLiteral("lumera.db-wal") << 0400u
-            << QStringLiteral("file %1/lumera.db-wal is read-only");
+            << QStringLiteral("file %1/lumera.db-wal is read-only") << false;
         QTest::newRow("folder") << QStringLiteral(".") << 0500u
-                                << QStringLiteral("data folder %1 is read-only");
+                                << QStringLiteral("data folder %1 is read-only") << false;
+        QTest::newRow("folder, pages in the log")
+            << QStringLiteral(".") << 0500u << QStringLiteral("data folder %1 is read-only")
+            << true;
     }
     void readOnlyPlacesOpenReadOnlyAndAreLeftAlone() {
         QFETCH(QString, readOnly);
         QFETCH(uint, mode);
         QFETCH(QString, says);
+        QFETCH(bool, pagesInLog);
         const QString folder = m_dir->filePath(QStringLiteral("data"));
+        const QString path = QDir(folder).filePath(QStringLiteral("lumera.db"));
         const QString calendarFile = m_dir->filePath(QStringLiteral("trips.ics"));
         writeFile(calendarFile, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tests//EN\r\n"
                                 "BEGIN:VEVENT\r\nUID:rome\r\nSUMMARY:Rome\r\n"
@@ -586,10 +593,27 @@ private slots:
                     ->createUserWithEmailAndPassword(QStringLiteral("ada@example.com"),
                                                      QStringLiteral("Correct-horse-7")));
         }
-        QCOMPARE(runTasks(folder, {QStringLiteral("--import"), calendarFile}), 0);
+        {
+            // A reader's snapshot keeps every checkpoint from reaching the imported pages.
+            std::optional<SQLite::Database> reader;
+            if (pagesInLog) {
+                reader.emplace(QFile::encodeName(path).toStdString());
+                reader->exec("BEGIN");
+                reader->execAndGet("SELECT count(*) FROM documents");
+            }
+            QCOMPARE(runTasks(folder, {QStringLiteral("--import"), calendarFile}), 0);
+            if (pagesInLog) {
+                const QByteArray main = fileBytes(path);
+                const QByteArray log = fileBytes(path + QStringLiteral("-wal"));
+                QVERIFY(log.size() > 32);
+                reader.reset(); // the last connection folds the log in and removes it
+                writeFile(path, main);
+                writeFile(path + QStringLiteral("-wal"), log);
+                QFile::remove(path + QStringLiteral("-shm"));
+            }
+        }
         if (readOnly.endsWith(QStringLiteral("-wal")))
             writeFile(QDir(folder).filePath(readOnly), QByteArray());
-        const QString path = QDir(folder).filePath(QStringLiteral("lumera.db"));
         const QStringList before =
             QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         const QByteArray bytes = fileBytes(path);
@@ -611,7 +635,7 @@ private slots:
         };
 
         const auto [opened, told] = runAsNobody({openArgument, folder});
-        QCOMPARE(opened, 0);
+        QVERIFY2(opened == 0, qPrintable(told));
         const QStringList lines = told.split(QLatin1Char('\n'));
         QVERIFY2(lines.size() >= 4, qPrintable(told));
         QVERIFY2(lines[0].isEmpty(), qPrintable(told));
