@@ -26,6 +26,8 @@
 namespace {
 
 constexpr int problemTextWidth = 560;
+// Long enough to read twice: it tells why nothing the user does will be kept.
+constexpr int readOnlyNoticeMs = 15000;
 
 // Sized here: a box layout would measure the wrapped lines at its own, wider width.
 void setProblemText(QLabel* label, const QString& text) {
@@ -119,6 +121,9 @@ MyApp::MyApp(PluginRegistry& registry, QWidget* parent)
         connect(database, &DocumentDatabase::notice, this, [this](const QString& message) {
             showAppSnackBar(this, message, QColor::fromRgba(Theme::palette().inverseSurface), 6000);
         });
+        if (!database->readOnly().isEmpty())
+            showAppSnackBar(this, database->readOnly(),
+                            QColor::fromRgba(Theme::palette().inverseSurface), readOnlyNoticeMs);
         if (!database->damage().isEmpty())
             showDamage(database->damage());
         else if (m_backups && !m_backups->missingData().isEmpty())

@@ -6,6 +6,7 @@
 #include <app/providers/settings_provider.h>
 #include <app/services/auth_service.h>
 #include <app/services/calendar_data_service.h>
+#include <app/services/document_database.h>
 #include <app/services/plugin_registry.h>
 #include <app/services/preference_store.h>
 #include <app/utils/blocking_wait.h>
@@ -106,6 +107,12 @@ int CommandLineTasks::run(const QString& dataDir) const {
 }
 
 int CommandLineTasks::importFile(PluginRegistry& registry) const {
+    if (auto* database = registry.get<DocumentDatabase>(PluginRegistry::DocumentDatabaseName);
+        database && !database->readOnly().isEmpty()) {
+        say(stderr, QStringLiteral("Cannot import %1: %2")
+                        .arg(m_parser.value(m_import), database->readOnly()));
+        return 1;
+    }
     CalendarFileTransfer transfer(registry);
     QObject::connect(
         &transfer, &CalendarFileTransfer::progress, [](const QString& phase, int done, int total) {

@@ -28,17 +28,11 @@ namespace {
 
 constexpr int backupCheckIntervalMs = 60 * 60 * 1000;
 
-// The data folder must exist and be writable. A new one is private to the user from the
-// start; the mode of an existing one is the user's choice and stays as it is.
+// The data folder must exist. A new one is private to the user from the start; the mode of
+// an existing one is the user's choice and stays as it is (a read-only one is read as it is).
 void prepareDataDir(const QString& dataDir) {
     if (!QDir(dataDir).exists() && !QDir().mkpath(dataDir))
         throw AppError(QStringLiteral("The data folder %1 could not be created.").arg(dataDir));
-    if (!QFileInfo(dataDir).isWritable())
-        throw AppError(QStringLiteral("The data folder %1 is read-only, so Lumera cannot save "
-                                      "your changes. Give yourself write permission to it "
-                                      "(chmod u+w), or start Lumera with --data-dir and another "
-                                      "folder.")
-                           .arg(dataDir));
 }
 
 } // namespace
@@ -95,7 +89,8 @@ QString Backend::findMissingData() const {
 }
 
 bool Backend::mayBackUp() const {
-    return m_database && m_database->damage().isEmpty() && missingData().isEmpty();
+    return m_database && m_database->damage().isEmpty() && m_database->readOnly().isEmpty() &&
+           missingData().isEmpty();
 }
 
 QCoro::Task<> Backend::backUpNow() {
@@ -189,8 +184,9 @@ void Backend::registerEmbedded(PluginRegistry& registry) {
     m_database = new SqliteDocumentDatabase(databasePath(), this);
     registry.registerPlugin(PluginRegistry::DocumentDatabaseName, m_database);
     const GoogleSettings google = GoogleSettings::fromEnvironment();
-    auto* auth =
-        new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")), this);
+    // Nothing is written beside data that cannot be saved, not even a new accounts file.
+    auto* auth = new LocalAuthService(QDir(m_dataDir).filePath(QStringLiteral("accounts.db")),
+                                      !m_database->readOnly().isEmpty(), this);
     auth->setIdTokenVerifier(std::make_unique<IdTokenVerifier>(google));
     registry.registerPlugin(PluginRegistry::AuthName, auth);
     registry.registerPlugin(PluginRegistry::BackendCoreName, this);

@@ -31,7 +31,8 @@ private:
 // services are left out and the registry carries a message that names the file and the
 // cause; the app then shows that message instead of a screen that cannot work. It also keeps
 // the backups of the database: one a day while it runs (checked hourly), one before each
-// import and one at quit, none while the data file is found missing (see missingData()).
+// import and one at quit, none while the data file is found missing (see missingData()) or
+// was opened read-only (a data folder this user cannot write is shown, never written to).
 class Backend : public BackupService {
     Q_OBJECT
 public:

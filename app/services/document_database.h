@@ -131,6 +131,9 @@ public:
 
     // Why the data may no longer be written, once a check found it damaged; empty otherwise.
     QString damage() const { return m_damage; }
+    // Why nothing can be saved (the data was opened read-only); empty when it can be. Set
+    // once, at opening: writes fail, reads go on.
+    QString readOnly() const { return m_readOnly; }
 
 signals:
     // The data was found damaged: writes fail from now on, reads go on (to save what is left).
@@ -162,6 +165,9 @@ protected:
             emit damaged(message);
     }
 
+    void setReadOnly(const QString& message) { m_readOnly = message; }
+
 private:
     QString m_damage;
+    QString m_readOnly;
 };

@@ -1,5 +1,7 @@
 #include "account_store.h"
 
+#include <platform/common/read_only_file.h>
+
 #include <app/utils/errors.h>
 #include <app/utils/log.h>
 
@@ -81,7 +83,11 @@ void makePrivateFile(const QString& path) {
 
 } // namespace
 
-AccountStore::AccountStore(const QString& path) {
+AccountStore::AccountStore(const QString& path, bool readOnly) {
+    if (readOnly) {
+        openReadOnly(path);
+        return;
+    }
     makePrivateFile(path);
     m_db = std::make_unique<SQLite::Database>(QFile::encodeName(path).toStdString(),
                                               SQLite::OPEN_READWRITE, BusyTimeoutMs);
@@ -95,6 +101,22 @@ AccountStore::AccountStore(const QString& path) {
 }
 
 AccountStore::~AccountStore() = default;
+
+// Nothing is created or changed beside the file; query_only turns every write into an error.
+void AccountStore::openReadOnly(const QString& path) {
+    if (QFileInfo::exists(path)) {
+        m_db = std::make_unique<SQLite::Database>(ReadOnlyFile::uri(path),
+                                                  SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+    } else {
+        m_db = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE);
+        migrate();
+    }
+    m_db->exec("PRAGMA query_only = ON");
+    if (m_db->execAndGet("PRAGMA user_version").getInt() != SchemaVersion)
+        throw AppError(QStringLiteral("The account file %1 is read-only and of another version "
+                                      "of Lumera, so it cannot be read.")
+                           .arg(path));
+}
 
 void AccountStore::migrate() {
     const int version = m_db->execAndGet("PRAGMA user_version").getInt();

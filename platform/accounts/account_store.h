@@ -25,8 +25,10 @@ struct StoredAccount {
 class AccountStore {
 public:
     // Opens or creates the file (owner-only), WAL, full sync, current schema. Throws
-    // SQLite::Exception, or AppError when the file is of a newer version.
-    explicit AccountStore(const QString& path);
+    // SQLite::Exception, or AppError when the file is of a newer version. `readOnly` (the
+    // data folder cannot be written) reads the file as it is and refuses every write; a
+    // missing file reads as one without accounts.
+    explicit AccountStore(const QString& path, bool readOnly = false);
     ~AccountStore();
 
     static QString emailKey(const QString& email);
@@ -51,6 +53,7 @@ public:
     void clearFailures(const QString& email);
 
 private:
+    void openReadOnly(const QString& path);
     void migrate();
     std::optional<StoredAccount> findWhere(const char* condition, const QString& value);
 

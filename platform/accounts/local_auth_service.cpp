@@ -144,13 +144,16 @@ StoredAccount googleAccount(AccountStore& store, const IdTokenClaims& claims, qi
 } // namespace
 
 LocalAuthService::LocalAuthService(const QString& path, QObject* parent)
+    : LocalAuthService(path, false, parent) {}
+
+LocalAuthService::LocalAuthService(const QString& path, bool readOnly, QObject* parent)
     : AuthService(parent) {
     initSodium();
     std::exception_ptr failure;
     // Start-up: the first screen depends on the restored user, so wait for it.
-    m_worker.runBlocking([this, path, &failure] {
+    m_worker.runBlocking([this, path, readOnly, &failure] {
         try {
-            m_store = std::make_unique<AccountStore>(path);
+            m_store = std::make_unique<AccountStore>(path, readOnly);
             m_current = restoreSession(*m_store);
         } catch (const SQLite::Exception& e) {
             m_store.reset();

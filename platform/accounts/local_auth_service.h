@@ -23,6 +23,9 @@ public:
     // Opens or creates the accounts file and restores the signed-in user. Throws an
     // AppError naming the file and the cause when it cannot be opened.
     explicit LocalAuthService(const QString& path, QObject* parent = nullptr);
+    // With `readOnly` (the data folder cannot be written), the file is read as it is: the
+    // signed-in user is restored, and signing in, up or out fails.
+    LocalAuthService(const QString& path, bool readOnly, QObject* parent = nullptr);
     ~LocalAuthService() override;
 
     // Google credentials are accepted once a verifier of their ID tokens is set.

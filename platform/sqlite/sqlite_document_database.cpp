@@ -4,6 +4,7 @@
 #include "full_check.h"
 #include "sqlite_document_file.h"
 
+#include <platform/common/read_only_file.h>
 #include <platform/documents/document_id.h>
 
 #include <app/utils/clock.h>
@@ -22,6 +23,17 @@ namespace {
 
 constexpr int pollIntervalMs = 250;
 
+QString readOnlyNotice(SqliteDocumentStore& store, const QString& path) {
+    if (!store.readOnly())
+        return {};
+    QString reason = ReadOnlyFile::reason(path);
+    if (reason.isEmpty())
+        reason = QStringLiteral("The database file %1 is read-only").arg(path);
+    return reason + QStringLiteral(", so changes cannot be saved: Lumera shows your calendar as "
+                                   "it is. To make changes, give yourself write permission to "
+                                   "it (chmod u+w) and start Lumera again.");
+}
+
 } // namespace
 
 // Used on the worker thread only, but for live.withdraw().
@@ -29,7 +41,8 @@ struct SqliteDocumentDatabase::Core {
     explicit Core(const QString& path)
         : path(path)
         , backups(path)
-        , opened(std::make_unique<SqliteDocumentStore>(path)) {}
+        , opened(std::make_unique<SqliteDocumentStore>(path))
+        , readOnly(readOnlyNotice(*opened, path)) {}
 
     SqliteDocumentStore& store() {
         if (!opened)
@@ -38,8 +51,11 @@ struct SqliteDocumentDatabase::Core {
                 QStringLiteral("The database file %1 could not be reopened.").arg(path));
         return *opened;
     }
-    // Writes wait until the file's first check has an answer; reads never do.
+    // Writes wait until the file's first check has an answer; reads never do. A file opened
+    // read-only refuses them at once.
     void requireSound() {
+        if (!readOnly.isEmpty())
+            throw DatabaseError(QStringLiteral("permission-denied"), readOnly);
         std::unique_lock lock(checkLock);
         checkDone.wait(lock, [this] { return checked; });
         if (!damage.isEmpty())
@@ -53,7 +69,7 @@ struct SqliteDocumentDatabase::Core {
     // beside it on the worker, and it takes no room in the worker's cache.
     QString checkOnItsOwn() {
         return checkWith([this] {
-            SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Database db = openDocumentFileForChecks(path);
             db.exec("PRAGMA cache_size = -2048");
             return structuralDamage(db);
         });
@@ -61,7 +77,7 @@ struct SqliteDocumentDatabase::Core {
     // The full check, on a connection of its own as the first; stops when the file closes.
     FullCheck checkFullyOnItsOwn() {
         try {
-            SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Database db = openDocumentFileForChecks(path);
             db.exec("PRAGMA cache_size = -2048");
             return checkFully(db, closing);
         } catch (const std::exception& e) {
@@ -109,8 +125,9 @@ struct SqliteDocumentDatabase::Core {
     std::mutex checkLock;
     std::condition_variable checkDone;
     std::atomic<bool> closing = false;
-    bool checked = false; // guarded by checkLock
-    QString damage;       // the same: writes are refused while it is not empty
+    const QString readOnly; // why nothing can be saved; empty when the file is writable
+    bool checked = false;   // guarded by checkLock
+    QString damage;         // the same: writes are refused while it is not empty
 };
 
 SqliteDocumentDatabase::SqliteDocumentDatabase(const QString& path, QObject* parent)
@@ -131,6 +148,7 @@ SqliteDocumentDatabase::SqliteDocumentDatabase(const QString& path, QObject* par
     });
     if (failure)
         std::rethrow_exception(failure);
+    setReadOnly(m_core->readOnly);
     // Posted from the worker while a long search goes on; the worker is gone before this.
     m_core->live.setEarlyDelivery(
         [this](LiveQueries::Deliveries steps) { post(std::move(steps)); });

@@ -2,8 +2,11 @@
 
 #include "sqlite_error.h"
 
+#include <platform/common/read_only_file.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <SQLiteCpp/Transaction.h>
 #include <iterator>
@@ -80,28 +83,6 @@ constexpr int currentVersion = int(std::size(migrationSteps));
 
 // "Lumr": marks a file as Lumera's, so that another program's database is never taken over.
 constexpr int lumeraApplicationId = 0x4C756D72;
-
-QString readOnlyMessage(const QString& what, const QString& path) {
-    return QStringLiteral("The %1 %2 is read-only, so Lumera cannot save your changes. Give "
-                          "yourself write permission to it (chmod u+w) and start Lumera again.")
-        .arg(what, path);
-}
-
-// Names the file that blocks writing before SQLite opens anything: SQLite would quietly fall
-// back to reading, and create its log files with the same read-only mode.
-void checkWritable(const QString& path) {
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.isWritable())
-        throw DatabaseError(QStringLiteral("unavailable"),
-                            readOnlyMessage(QStringLiteral("data folder"), folder.filePath()));
-    for (const QString& file :
-         {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
-        const QFileInfo info(file);
-        if (info.exists() && !info.isWritable())
-            throw DatabaseError(QStringLiteral("unavailable"),
-                                readOnlyMessage(QStringLiteral("file"), file));
-    }
-}
 
 void createPrivateFile(const QString& path) {
     if (QFileInfo::exists(path))
@@ -225,23 +206,94 @@ void migrate(SQLite::Database& db, const QString& path) {
     transaction.commit();
 }
 
+// SQLite reads a log only through its index beside it (the -shm file), which a read-only
+// folder cannot take when it is missing. The file and its log are then copied to a private
+// temporary folder, the log folded into the copy there, and the copy read as immutable; it
+// is removed at once (the open connection keeps it until it closes).
+SQLite::Database openFoldedCopy(const QString& path) {
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("lumera.db"));
+    if (!folder.isValid() || !QFile::copy(path, copy) ||
+        !QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")))
+        throw DatabaseError(QStringLiteral("unavailable"),
+                            QStringLiteral("The database file %1 has changes in its log that "
+                                           "cannot be read in its read-only folder, and no "
+                                           "temporary copy could be made.")
+                                .arg(path));
+    {
+        SQLite::Database writable(QFile::encodeName(copy).toStdString(), SQLite::OPEN_READWRITE);
+        writable.exec("PRAGMA journal_mode = DELETE"); // folds the log in and removes it
+    }
+    return SQLite::Database(ReadOnlyFile::uri(copy), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+}
+
+// A read-only connection that creates nothing beside the file.
+SQLite::Database openForReading(const QString& path) {
+    const bool logIndexMissing = logHoldsPages(path) &&
+                                 !QFileInfo::exists(path + QStringLiteral("-shm")) &&
+                                 !QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+    if (logIndexMissing)
+        return openFoldedCopy(path);
+    return SQLite::Database(ReadOnlyFile::uri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI,
+                            busyTimeoutMs);
+}
+
+// A file this user may not write, read as it is: nothing is created, configured or migrated.
+SQLite::Database openReadOnly(const QString& path, const QString& reason) {
+    if (!QFileInfo::exists(path))
+        throw DatabaseError(QStringLiteral("unavailable"),
+                            QStringLiteral("%1, and it holds no database file yet, so Lumera "
+                                           "cannot create one. Give yourself write permission "
+                                           "to it (chmod u+w), or start Lumera with --data-dir "
+                                           "and another folder.")
+                                .arg(reason));
+    SQLite::Database db = openForReading(path);
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    checkReadable(db);
+    checkComplete(path);
+    checkOwnership(db, path);
+    const int version = db.execAndGet("PRAGMA user_version").getInt();
+    if (version != currentVersion)
+        throw DatabaseError(QStringLiteral("failed-precondition"),
+                            QStringLiteral("%1, and the database file %2 needs schema %3 to be "
+                                           "read (it has %4), which cannot be written.")
+                                .arg(reason, path)
+                                .arg(currentVersion)
+                                .arg(version));
+    db.exec("PRAGMA cache_size = -4096");
+    return db;
+}
+
 } // namespace
 
 SQLite::Database openDocumentFile(const QString& path) {
-    checkWritable(path);
-    createPrivateFile(path);
     try {
+        if (const QString reason = ReadOnlyFile::reason(path); !reason.isEmpty())
+            return openReadOnly(path, reason);
+        createPrivateFile(path);
         SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE,
                             busyTimeoutMs);
         if (sqlite3_db_readonly(db.getHandle(), "main") == 1)
             throw DatabaseError(QStringLiteral("unavailable"),
-                                readOnlyMessage(QStringLiteral("file"), path));
+                                QStringLiteral("The database file %1 cannot be opened for "
+                                               "writing.")
+                                    .arg(path));
         checkReadable(db);
         checkComplete(path);
         checkOwnership(db, path);
         configure(db, path);
         migrate(db, path);
         return db;
+    } catch (const SQLite::Exception& e) {
+        throw sqliteError(e, path);
+    }
+}
+
+SQLite::Database openDocumentFileForChecks(const QString& path) {
+    try {
+        if (!ReadOnlyFile::reason(path).isEmpty())
+            return openForReading(path);
+        return SQLite::Database(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
     } catch (const SQLite::Exception& e) {
         throw sqliteError(e, path);
     }

@@ -16,6 +16,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <map>
+#include <sqlite3.h>
 #include <string>
 #include <utility>
 #include <variant>
@@ -264,6 +265,10 @@ SqliteDocumentStore::SqliteDocumentStore(const QString& path)
                          "VALUES (?1, ?2, ?3, ?4, ?5)")
     , m_dataVersion(m_db, "PRAGMA data_version") {
     changedElsewhere();
+}
+
+bool SqliteDocumentStore::readOnly() {
+    return sqlite3_db_readonly(m_db.getHandle(), "main") == 1;
 }
 
 // Runs `run`, turning SQLite's exceptions into DatabaseErrors.

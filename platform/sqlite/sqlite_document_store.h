@@ -67,6 +67,9 @@ public:
     // How SQLite runs scan(query), one line per step.
     QStringList queryPlan(const Query& query);
 
+    // Whether the file was opened for reading only (see openDocumentFile()).
+    bool readOnly();
+
     // The connection itself, for checks and backups on the same thread.
     SQLite::Database& connection() { return m_db; }
 

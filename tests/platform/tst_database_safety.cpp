@@ -1,6 +1,8 @@
+#include <app/services/auth_service.h>
 #include <app/services/plugin_registry.h>
 #include <app/utils/clock.h>
 #include <app/utils/errors.h>
+#include <host/command_line_tasks.h>
 #include <platform/backend.h>
 #include <platform/sqlite/database_backups.h>
 #include <platform/sqlite/sqlite_document_database.h>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <SQLiteCpp/Database.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,8 @@ namespace {
 // The argument that makes this executable open a data folder and print what it got: run as
 // another, unprivileged user when the tests run as root (who may write anything).
 const QString openArgument = QStringLiteral("--open-data-folder");
+// The argument that makes it run the command-line tasks on a data folder, as the program does.
+const QString tasksArgument = QStringLiteral("--run-tasks");
 constexpr uid_t nobody = 65534;
 constexpr int eventCount = 1500;
 
@@ -93,14 +98,51 @@ QString writeError(SqliteDocumentDatabase& db) {
     return QStringLiteral("written");
 }
 
-// Opens the folder as the backend does and prints its start-up error (empty when none).
+// Runs the command-line tasks on `folder` as the program's main() does.
+int runTasks(const QString& folder, const QStringList& arguments) {
+    QCommandLineParser parser;
+    CommandLineTasks tasks(parser);
+    if (!parser.parse(QStringList{QStringLiteral("lumera")} + arguments) || !tasks.isRequested())
+        return -1;
+    return tasks.run(folder);
+}
+
+// Opens the folder as the backend does and prints what it got, one line each: the start-up
+// error, the read-only notice, how many of the signed-in user's events it reads and what a
+// write gives.
 int openDataFolder(const QString& folder) {
-    if (::getuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
-        return 2;
     PluginRegistry registry;
     Backend backend(folder, registry);
-    QTextStream(stdout) << registry.startupError();
+    QTextStream out(stdout);
+    out << registry.startupError() << '\n';
+    auto* database = registry.get<DocumentDatabase>(PluginRegistry::DocumentDatabaseName);
+    auto* auth = registry.get<AuthService>(PluginRegistry::AuthName);
+    if (!database || !auth || !auth->currentUser())
+        return 3;
+    out << database->readOnly() << '\n';
+    out << TestSupport::await(database->get(eventsOf(auth->currentUser()->uid))).size() << '\n';
+    try {
+        TestSupport::await(database->add(QStringLiteral("events"), {{"userId", "u1"}}));
+        out << "written\n";
+    } catch (const DatabaseError& e) {
+        out << e.code() << ": " << e.message() << '\n';
+    }
     return 0;
+}
+
+// Runs this executable as `nobody` (when the tests run as root, who may write anything) with
+// `arguments`; gives its exit code and its output, what it printed before what it logged.
+std::pair<int, QString> runAsNobody(const QStringList& arguments) {
+    QProcess child;
+    child.setChildProcessModifier([] {
+        if (::getuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(2);
+    });
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(60000))
+        return {-1, QStringLiteral("did not finish")};
+    return {child.exitCode(),
+            QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError())};
 }
 
 } // namespace
@@ -510,32 +552,70 @@ private slots:
     }
 
     // What cannot be written is named, and its mode stays the user's choice.
-    void readOnlyPlacesAreNamedAndLeftAlone_data() {
+    // A place that cannot be written opens read-only: the events are shown, every write is
+    // refused with the place named, --export works and --import says why it cannot; nothing
+    // beside the data is created or changed.
+    void readOnlyPlacesOpenReadOnlyAndAreLeftAlone_data() {
         QTest::addColumn<QString>("readOnly"); // relative to the data folder; "." is the folder
         QTest::addColumn<uint>("mode");
         QTest::addColumn<QString>("says");
+        QTest::addColumn<bool>("pagesInLog"); // the imported events are only in the log
         QTest::newRow("file") << QStringLiteral("lumera.db") << 0400u
-                              << QStringLiteral("file %1/lumera.db is read-only");
+                              << QStringLiteral("file %1/lumera.db is read-only") << false;
         QTest::newRow("log beside the file")
             << QStringLiteral("lumera.db-wal") << 0400u
-            << QStringLiteral("file %1/lumera.db-wal is read-only");
+            << QStringLiteral("file %1/lumera.db-wal is read-only") << false;
         QTest::newRow("folder") << QStringLiteral(".") << 0500u
-                                << QStringLiteral("data folder %1 is read-only");
+                                << QStringLiteral("data folder %1 is read-only") << false;
+        QTest::newRow("folder, pages in the log")
+            << QStringLiteral(".") << 0500u << QStringLiteral("data folder %1 is read-only")
+            << true;
     }
-    void readOnlyPlacesAreNamedAndLeftAlone() {
+    void readOnlyPlacesOpenReadOnlyAndAreLeftAlone() {
         QFETCH(QString, readOnly);
         QFETCH(uint, mode);
         QFETCH(QString, says);
+        QFETCH(bool, pagesInLog);
         const QString folder = m_dir->filePath(QStringLiteral("data"));
-        QVERIFY(QDir().mkpath(folder));
         const QString path = QDir(folder).filePath(QStringLiteral("lumera.db"));
+        const QString calendarFile = m_dir->filePath(QStringLiteral("trips.ics"));
+        writeFile(calendarFile, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tests//EN\r\n"
+                                "BEGIN:VEVENT\r\nUID:rome\r\nSUMMARY:Rome\r\n"
+                                "DTSTART;VALUE=DATE:20250512\r\nEND:VEVENT\r\n"
+                                "BEGIN:VEVENT\r\nUID:oslo\r\nSUMMARY:Oslo\r\n"
+                                "DTSTART;VALUE=DATE:20250901\r\nEND:VEVENT\r\n"
+                                "END:VCALENDAR\r\n");
         {
-            SqliteDocumentDatabase db(path);
-            fill(db, 3);
+            PluginRegistry registry;
+            Backend backend(folder, registry);
+            TestSupport::await(
+                registry.get<AuthService>(PluginRegistry::AuthName)
+                    ->createUserWithEmailAndPassword(QStringLiteral("ada@example.com"),
+                                                     QStringLiteral("Correct-horse-7")));
+        }
+        {
+            // A reader's snapshot keeps every checkpoint from reaching the imported pages.
+            std::optional<SQLite::Database> reader;
+            if (pagesInLog) {
+                reader.emplace(QFile::encodeName(path).toStdString());
+                reader->exec("BEGIN");
+                reader->execAndGet("SELECT count(*) FROM documents");
+            }
+            QCOMPARE(runTasks(folder, {QStringLiteral("--import"), calendarFile}), 0);
+            if (pagesInLog) {
+                const QByteArray main = fileBytes(path);
+                const QByteArray log = fileBytes(path + QStringLiteral("-wal"));
+                QVERIFY(log.size() > 32);
+                reader.reset(); // the last connection folds the log in and removes it
+                writeFile(path, main);
+                writeFile(path + QStringLiteral("-wal"), log);
+                QFile::remove(path + QStringLiteral("-shm"));
+            }
         }
         if (readOnly.endsWith(QStringLiteral("-wal")))
             writeFile(QDir(folder).filePath(readOnly), QByteArray());
-        const QStringList before = QDir(folder).entryList(QDir::Files);
+        const QStringList before =
+            QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         const QByteArray bytes = fileBytes(path);
         const QString target = QDir(folder).filePath(readOnly);
         if (::getuid() == 0) { // the folder and its files belong to the user who opens them
@@ -546,20 +626,42 @@ private slots:
                                 nobody) == 0);
         }
         QVERIFY(::chmod(QFile::encodeName(target).constData(), mode) == 0);
+        const auto restoreMode = qScopeGuard([&] { // so the folder can be removed
+            ::chmod(QFile::encodeName(folder).constData(), 0700);
+        });
+        const auto named = [&](const QString& text) {
+            return text.contains(says.arg(QDir(folder).canonicalPath())) ||
+                   text.contains(says.arg(folder));
+        };
 
-        QProcess opener;
-        opener.start(QCoreApplication::applicationFilePath(), {openArgument, folder});
-        QVERIFY(opener.waitForFinished(60000));
-        QCOMPARE(opener.exitCode(), 0);
-        const QString message = QString::fromUtf8(opener.readAllStandardOutput());
-        QVERIFY2(message.contains(says.arg(QDir(folder).canonicalPath())) ||
-                     message.contains(says.arg(folder)),
-                 qPrintable(message));
+        const auto [opened, told] = runAsNobody({openArgument, folder});
+        QVERIFY2(opened == 0, qPrintable(told));
+        const QStringList lines = told.split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() >= 4, qPrintable(told));
+        QVERIFY2(lines[0].isEmpty(), qPrintable(told));
+        QVERIFY2(named(lines[1]) && lines[1].contains(QStringLiteral("cannot be saved")),
+                 qPrintable(told));
+        QCOMPARE(lines[2], QStringLiteral("2"));
+        QVERIFY2(lines[3].startsWith(QStringLiteral("permission-denied: ")) && named(lines[3]),
+                 qPrintable(told));
+
+        const QString exported = m_dir->filePath(QStringLiteral("out.ics"));
+        const auto [exportCode, exportSaid] =
+            runAsNobody({tasksArgument, folder, QStringLiteral("--export"), exported});
+        QVERIFY2(exportCode == 0, qPrintable(exportSaid));
+        const QByteArray ics = fileBytes(exported);
+        QCOMPARE(ics.count("BEGIN:VEVENT"), 2);
+        QVERIFY(ics.contains("UID:rome"));
+
+        const auto [importCode, importSaid] =
+            runAsNobody({tasksArgument, folder, QStringLiteral("--import"), calendarFile});
+        QCOMPARE(importCode, 1);
+        QVERIFY2(importSaid.contains(QStringLiteral("Cannot import")) && named(importSaid),
+                 qPrintable(importSaid));
 
         QCOMPARE(modeOf(target), mode_t(mode));
-        QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);
         QCOMPARE(fileBytes(path), bytes);
-        ::chmod(QFile::encodeName(folder).constData(), 0700); // so the folder can be removed
     }
 
 private:
@@ -571,6 +673,8 @@ int main(int argc, char** argv) {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 3 && arguments[1] == openArgument)
         return openDataFolder(arguments[2]);
+    if (arguments.size() > 3 && arguments[1] == tasksArgument)
+        return runTasks(arguments[2], arguments.mid(3));
     TestDatabaseSafety test;
     return QTest::qExec(&test, argc, argv);
 }
