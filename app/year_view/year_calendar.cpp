@@ -548,9 +548,6 @@ void DesktopYearCalendar::keyPressEvent(QKeyEvent* event) {
         jumpFocusToToday();
     } else if (control && event->key() == Qt::Key_G) {
         m_goToDate->open(this);
-    } else if (control) {
-        event->ignore(); // the window's shortcuts
-        return;
     } else {
         switch (event->key()) {
         case Qt::Key_Escape:
