@@ -108,6 +108,8 @@ SettingsDialog::SettingsDialog(StoreScope& stores, QWidget* parent)
     body()->addWidget(divider());
     body()->addWidget(buildWeekStartRow());
     body()->addWidget(divider());
+    body()->addWidget(buildWeekNumbersRow());
+    body()->addWidget(divider());
     body()->addWidget(buildAppearanceRow());
     body()->addWidget(divider());
     body()->addWidget(buildAboutRow());
@@ -177,6 +179,19 @@ QWidget* SettingsDialog::buildWeekStartRow() {
     return row;
 }
 
+QWidget* SettingsDialog::buildWeekNumbersRow() {
+    auto* row = new QWidget;
+    QHBoxLayout* layout =
+        rowLayout(row, AccountIcons::Icon::Calendar, QStringLiteral("Show week numbers"));
+    m_weekNumbers = new SegmentedChoice({QStringLiteral("Off"), QStringLiteral("On")});
+    m_weekNumbers->setObjectName(QStringLiteral("WeekNumbersChoice"));
+    m_weekNumbers->setAccessibleName(QStringLiteral("Show week numbers"));
+    connect(m_weekNumbers, &SegmentedChoice::chosen, this,
+            [this](int segment) { setWeekNumbers(segment == 1); });
+    layout->addWidget(m_weekNumbers);
+    return row;
+}
+
 QWidget* SettingsDialog::buildAppearanceRow() {
     // The title above the choice: three segments do not fit beside it.
     auto* row = new QWidget;
@@ -225,6 +240,7 @@ QWidget* SettingsDialog::buildDeleteButton() {
 
 void SettingsDialog::rebuild() {
     m_weekStart->setSelected(m_settings.weekStartsOnMonday() ? 1 : 0);
+    m_weekNumbers->setSelected(m_settings.showWeekNumbers() ? 1 : 0);
     m_appearance->setSelected(segmentOfAppearance(m_settings.appearance()));
 }
 
@@ -271,6 +287,18 @@ QCoro::Task<> SettingsDialog::setWeekStart(bool monday) {
         if (self)
             showErrorSnackBar(this,
                               QStringLiteral("Could not save the week start: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> SettingsDialog::setWeekNumbers(bool shown) {
+    QPointer self(this);
+    try {
+        auto store = m_settings.setShowWeekNumbers(shown);
+        co_await store;
+    } catch (const std::exception& e) {
+        if (self)
+            showErrorSnackBar(this,
+                              QStringLiteral("Could not save the week numbers: ") + errorText(e));
     }
 }
 

@@ -14,9 +14,9 @@ class QPushButton;
 class SegmentedChoice;
 class StoreScope;
 
-// The settings window: the weekday weeks start on, the appearance (light, dark or like the
-// desktop), "About" with the app's version, and the way to delete the account. The choices
-// live in the settings store; the dialog follows the store while it is open.
+// The settings window: the weekday weeks start on, whether week numbers show, the appearance
+// (light, dark or like the desktop), "About" with the app's version, and the way to delete the
+// account. The choices live in the settings store; the dialog follows the store while it is open.
 class SettingsDialog : public AlertCard {
     Q_OBJECT
 public:
@@ -50,12 +50,14 @@ public:
 private:
     QWidget* buildTitleRow();
     QWidget* buildWeekStartRow();
+    QWidget* buildWeekNumbersRow();
     QWidget* buildAppearanceRow();
     QWidget* buildAboutRow();
     QWidget* buildDeleteButton();
     void readVersion();
     void rebuild();
     QCoro::Task<> setWeekStart(bool monday);
+    QCoro::Task<> setWeekNumbers(bool shown);
     QCoro::Task<> setAppearance(SettingsProvider::Appearance appearance);
     static int segmentOfAppearance(SettingsProvider::Appearance appearance);
     static SettingsProvider::Appearance appearanceOfSegment(int segment);
@@ -65,6 +67,7 @@ private:
     std::optional<QString> m_version; // unset until the version information arrived
     QString m_buildNumber;
     SegmentedChoice* m_weekStart = nullptr;
+    SegmentedChoice* m_weekNumbers = nullptr;
     SegmentedChoice* m_appearance = nullptr;
     QLabel* m_versionLabel = nullptr;
     QPushButton* m_closeButton = nullptr;

@@ -48,6 +48,7 @@ SettingsProvider::SettingsProvider(PluginRegistry& registry, QObject* parent)
     QTimer::singleShot(0, this, [this] {
         loadSettings();
         loadAppearance();
+        loadWeekNumbers();
     });
 }
 
@@ -102,6 +103,30 @@ QCoro::Task<> SettingsProvider::setAppearance(Appearance value) {
     if (!same)
         emit changed();
     co_await m_preferences.write(appearanceKey, appearanceName(value));
+}
+
+QCoro::Task<> SettingsProvider::loadWeekNumbers() {
+    QPointer<SettingsProvider> self(this);
+    std::optional<QVariant> stored;
+    try {
+        stored = co_await m_preferences.read(weekNumbersKey);
+    } catch (const std::exception& e) {
+        qCWarning(lcStores) << "Settings read error:" << errorText(e);
+        co_return;
+    }
+    if (!self || m_weekNumbersWereSet || !stored || stored->toBool() == m_showWeekNumbers)
+        co_return;
+    m_showWeekNumbers = stored->toBool();
+    emit changed();
+}
+
+QCoro::Task<> SettingsProvider::setShowWeekNumbers(bool value) {
+    const bool same = value == m_showWeekNumbers;
+    m_showWeekNumbers = value;
+    m_weekNumbersWereSet = true;
+    if (!same)
+        emit changed();
+    co_await m_preferences.write(weekNumbersKey, value);
 }
 
 QCoro::Task<bool> SettingsProvider::isOnboardingComplete(QString userId) {

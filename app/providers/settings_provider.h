@@ -9,8 +9,8 @@ class PluginRegistry;
 class PreferenceStore;
 
 // What this machine keeps for the app in its preference store: whether weeks start on
-// Monday, the appearance, which users finished the first-run guide, and the emoji picked
-// lately. Also tells the build's version.
+// Monday, whether week numbers show, the appearance, which users finished the first-run guide, and
+// the emoji picked lately. Also tells the build's version.
 class SettingsProvider : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +19,7 @@ public:
 
     static inline const QString weekStartKey = QStringLiteral("week_start_monday");
     static inline const QString appearanceKey = QStringLiteral("appearance");
+    static inline const QString weekNumbersKey = QStringLiteral("show_week_numbers");
     static inline const QString recentEmojiKey = QStringLiteral("emoji_recent");
     static QString onboardingKey(const QString& userId);
 
@@ -27,6 +28,11 @@ public:
     bool weekStartsOnMonday() const { return m_weekStartsOnMonday; }
     // Notifies at once; completes when the value is stored.
     QCoro::Task<> setWeekStartsOnMonday(bool value);
+
+    // ISO week numbers beside the year's rows of days; off unless chosen.
+    bool showWeekNumbers() const { return m_showWeekNumbers; }
+    // Notifies at once; completes when the value is stored.
+    QCoro::Task<> setShowWeekNumbers(bool value);
 
     Appearance appearance() const { return m_appearance; }
     // Notifies at once; completes when the value is stored.
@@ -52,9 +58,12 @@ private:
     PluginRegistry& m_registry;
     PreferenceStore& m_preferences;
     QCoro::Task<> loadAppearance();
+    QCoro::Task<> loadWeekNumbers();
 
     bool m_weekStartsOnMonday = false;
     bool m_wasSet = false;
     Appearance m_appearance = Appearance::Desktop;
     bool m_appearanceWasSet = false;
+    bool m_showWeekNumbers = false;
+    bool m_weekNumbersWereSet = false;
 };

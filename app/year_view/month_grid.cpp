@@ -144,8 +144,27 @@ void DesktopMonthGrid::paintContent(QPainter& painter, const QRect& dirty) const
 
 void DesktopMonthGrid::paintForeground(QPainter& painter, const QRect& dirty) const {
     paintHeader(painter, dirty);
+    paintWeekNumbers(painter, dirty);
     paintCells(painter, dirty);
     paintLabels(painter, dirty);
+}
+
+void DesktopMonthGrid::paintWeekNumbers(QPainter& painter, const QRect& dirty) const {
+    if (!m_layout.showsWeekNumbers())
+        return;
+    GridPaintCache& cache = m_inputs.cache;
+    const QFont& font = cache.font(GridStyle::weekNumberTextSize, QFont::Medium);
+    painter.setFont(font);
+    // The weekday letters' colour: both are the grid's secondary text.
+    painter.setPen(QColor::fromRgba(Theme::palette().textMuted));
+    for (int row = 0; row < m_layout.rowCount(); ++row) {
+        const QRectF slot = m_layout.weekNumberRect(row);
+        if (!dirty.intersects(slot.toAlignedRect()))
+            continue;
+        const QStaticText text = cache.text(QString::number(m_layout.weekNumber(row)), font);
+        painter.drawStaticText(
+            slot.center() - QPointF(text.size().width() / 2, text.size().height() / 2), text);
+    }
 }
 
 void DesktopMonthGrid::paintHeader(QPainter& painter, const QRect& dirty) const {

@@ -80,6 +80,7 @@ private:
     void paintForeground(QPainter& painter, const QRect& dirty) const;
     void paintHeader(QPainter& painter, const QRect& dirty) const;
     void paintCells(QPainter& painter, const QRect& dirty) const;
+    void paintWeekNumbers(QPainter& painter, const QRect& dirty) const;
     // A cell with today's date read once for the whole month: reading the local date asks the
     // system for its time zone each time.
     DesktopDayCell dayCell(int day, const QDate& today) const;

@@ -35,8 +35,10 @@ DesktopYearCalendar* MonthGridAccessible::yearView() const {
     return ancestorOf<DesktopYearCalendar>(widget());
 }
 
-QString MonthGridAccessible::dayName(const DesktopDayCell& cell) {
+QString MonthGridAccessible::dayName(const DesktopDayCell& cell, std::optional<int> week) {
     QString name = fullDate(cell.date);
+    if (week)
+        name += QStringLiteral(", week %1").arg(*week);
     if (cell.isToday)
         name += QStringLiteral(", today");
     const auto count = qsizetype(cell.events.size());
@@ -47,6 +49,13 @@ QString MonthGridAccessible::dayName(const DesktopDayCell& cell) {
         titles += event->model->title;
     name += count == 1 ? QStringLiteral(", 1 event: ") : QStringLiteral(", %1 events: ").arg(count);
     return name + titles.join(QStringLiteral(", "));
+}
+
+std::optional<int> MonthGridAccessible::weekOf(int day) const {
+    const MonthGridLayout& layout = grid()->gridLayout();
+    if (!layout.showsWeekNumbers())
+        return std::nullopt;
+    return layout.weekNumber(layout.row(day));
 }
 
 QString MonthGridAccessible::text(QAccessible::Text t) const {
@@ -98,7 +107,8 @@ QAccessible::Role MonthGridAccessible::itemRole(int item) const {
 QString MonthGridAccessible::itemText(int item, QAccessible::Text text) const {
     const int days = grid()->gridLayout().daysInMonth();
     if (item < days)
-        return text == QAccessible::Name ? dayName(grid()->dayCell(item + 1)) : QString();
+        return text == QAccessible::Name ? dayName(grid()->dayCell(item + 1), weekOf(item + 1))
+                                         : QString();
     if (item < days + labelCount()) {
         const auto& label = grid()->labels().at(item - days);
         if (text == QAccessible::Name)

@@ -6,6 +6,7 @@
 #include <QAccessibleTableInterface>
 #include <QDate>
 #include <QSet>
+#include <optional>
 
 class DesktopMonthGrid;
 class DesktopYearCalendar;
@@ -19,8 +20,9 @@ class MonthGridAccessible : public PaintedItemsAccessible, public QAccessibleTab
 public:
     explicit MonthGridAccessible(DesktopMonthGrid* grid);
 
-    // What a day's cell says: its full date, "today", and how many events it has and which.
-    static QString dayName(const DesktopDayCell& cell);
+    // What a day's cell says: its full date, its week while week numbers show, "today", and
+    // how many events it has and which.
+    static QString dayName(const DesktopDayCell& cell, std::optional<int> week = std::nullopt);
 
     QString text(QAccessible::Text t) const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
@@ -62,6 +64,8 @@ private:
         QRectF rect;
     };
     DesktopMonthGrid* grid() const;
+    // The day's week number while the grid shows them.
+    std::optional<int> weekOf(int day) const;
     DesktopYearCalendar* yearView() const;
     QList<Band> bands() const;
     int labelCount() const;

@@ -13,8 +13,11 @@ MonthGridLayout::MonthGridLayout(MonthData month, bool weekStartsOnMonday, qreal
     : m_month(month)
     , m_weekStartsOnMonday(weekStartsOnMonday)
     , m_width(width)
-    , m_cellSize(width / columns)
-    , m_cellHeight(proportions.cellHeightRatio * width / columns)
+    , m_weekColumn(proportions.weekNumbers
+                       ? Grid::weekNumberRatio * width / (columns + Grid::weekNumberRatio)
+                       : 0)
+    , m_cellSize((width - m_weekColumn) / columns)
+    , m_cellHeight(proportions.cellHeightRatio * (width - m_weekColumn) / columns)
     , m_labelScale(proportions.labelScale)
     , m_labelLift(Label::liftRatio * labelHeight())
     , m_daysInMonth(month.firstDay().daysInMonth())
@@ -77,7 +80,7 @@ QRectF MonthGridLayout::titleRect() const {
 
 QRectF MonthGridLayout::weekdayRect(int column) const {
     const qreal top = titleRect().bottom() + Grid::titleGapRatio * m_cellSize;
-    return QRectF(column * m_cellSize, top, m_cellSize, Grid::weekdayLineHeight);
+    return QRectF(m_weekColumn + column * m_cellSize, top, m_cellSize, Grid::weekdayLineHeight);
 }
 
 qreal MonthGridLayout::gridTop() const {
@@ -85,27 +88,47 @@ qreal MonthGridLayout::gridTop() const {
 }
 
 QRectF MonthGridLayout::cellRect(int day) const {
-    return QRectF(column(day) * m_cellSize,
+    return QRectF(m_weekColumn + column(day) * m_cellSize,
                   gridTop() + m_labelLift + row(day) * (m_cellHeight + rowGap()), m_cellSize,
                   m_cellHeight);
 }
 
 QPointF MonthGridLayout::labelAnchor(int day) const {
-    return QPointF(column(day) * m_cellSize, gridTop() + row(day) * (m_cellHeight + rowGap()));
+    return QPointF(m_weekColumn + column(day) * m_cellSize,
+                   gridTop() + row(day) * (m_cellHeight + rowGap()));
+}
+
+QRectF MonthGridLayout::weekNumberRect(int row) const {
+    if (!showsWeekNumbers())
+        return {};
+    return QRectF(0, gridTop() + m_labelLift + row * (m_cellHeight + rowGap()), m_weekColumn,
+                  m_cellHeight);
+}
+
+int MonthGridLayout::weekNumber(int row) const {
+    const QDate rowStart = m_month.firstDay().addDays(row * columns - m_leading);
+    return rowStart.addDays(m_weekStartsOnMonday ? 0 : 1).weekNumber();
 }
 
 int MonthGridLayout::dayAt(const QPointF& point) const {
     if (m_cellSize <= 0 || m_cellHeight <= 0)
         return 0;
-    const qreal x = point.x();
-    const qreal y = point.y() - gridTop() - m_labelLift;
-    if (x < 0 || x >= gridRight() || y < 0)
+    // Measured from the edges cellRect() draws, so that a cell's own corner never rounds
+    // into the cell or gap before it.
+    const qreal top = gridTop() + m_labelLift;
+    const qreal x = point.x() - m_weekColumn;
+    const qreal y = point.y() - top;
+    if (x < 0 || x >= columns * m_cellSize || y < 0)
         return 0;
     const qreal pitch = m_cellHeight + rowGap();
-    const int row = int(y / pitch);
-    if (y - row * pitch >= m_cellHeight)
+    int row = int(y / pitch);
+    if (point.y() >= top + (row + 1) * pitch)
+        ++row;
+    if (point.y() >= top + row * pitch + m_cellHeight)
         return 0; // in the gap below a row
-    const int column = qMin(int(x / m_cellSize), columns - 1);
+    int column = qMin(int(x / m_cellSize), columns - 1);
+    if (column < columns - 1 && point.x() >= m_weekColumn + (column + 1) * m_cellSize)
+        ++column;
     const int day = row * columns + column - m_leading + 1;
     return day >= 1 && day <= m_daysInMonth ? day : 0;
 }

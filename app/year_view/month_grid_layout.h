@@ -11,6 +11,7 @@
 struct MonthGridProportions {
     qreal cellHeightRatio = 1; // a day's height to its width
     qreal labelScale = 1;      // the labels' text and height, beyond the view's bounds
+    bool weekNumbers = false;  // a narrow column of ISO week numbers before the days
 };
 
 // Where everything of one month grid lies, for a given width: the title, the weekday row,
@@ -37,6 +38,7 @@ public:
     qreal width() const { return m_width; }
     qreal height() const;
 
+    bool showsWeekNumbers() const { return m_weekColumn > 0; }
     // A day's width; its height is cellHeight (the same in the year view).
     qreal cellSize() const { return m_cellSize; }
     qreal cellHeight() const { return m_cellHeight; }
@@ -61,8 +63,14 @@ public:
     QRectF weekdayRect(int column) const;
     // Top of the days grid area; its first `labelLift` pixels are room for labels.
     qreal gridTop() const;
-    qreal gridRight() const { return columns * m_cellSize; }
+    // Where the days start: after the week numbers' column, if any.
+    qreal gridLeft() const { return m_weekColumn; }
+    qreal gridRight() const { return m_weekColumn + columns * m_cellSize; }
     QRectF cellRect(int day) const;
+    // The week numbers' slot beside a row of days; empty while they are off.
+    QRectF weekNumberRect(int row) const;
+    // The ISO week of the row: that of its Monday, even when weeks start on Sunday.
+    int weekNumber(int row) const;
     // Top left of the day's label stack: its column's left edge, `labelLift` above the cell.
     QPointF labelAnchor(int day) const;
     // The day whose cell holds `point`, or 0 (outside the cells, in a gap, or a blank cell).
@@ -72,6 +80,7 @@ private:
     MonthData m_month;
     bool m_weekStartsOnMonday = false;
     qreal m_width = 0;
+    qreal m_weekColumn = 0;
     qreal m_cellSize = 0;
     qreal m_cellHeight = 0;
     qreal m_labelScale = 1;

@@ -8,6 +8,7 @@
 #include <app/ui/snackbar_helper.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/clock.h>
+#include <app/year_view/go_to_date_field.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/month_grid_accessible.h>
 #include <app/year_view/selection_hint_bar.h>
@@ -35,7 +36,8 @@ DesktopYearCalendar::DesktopYearCalendar(EventsProvider& events, CalendarsProvid
     , m_scrollArea(new QScrollArea(this))
     , m_column(new YearMonthsColumn(m_inputs))
     , m_hintBar(new SelectionHintBar(this))
-    , m_todayButton(new TodayButton(this)) {
+    , m_todayButton(new TodayButton(this))
+    , m_goToDate(new GoToDateField(this)) {
     setObjectName(QStringLiteral("DesktopYearCalendar"));
     setFocusPolicy(Qt::StrongFocus);
     // Holding a key acts once: its repeats reach neither this view nor the screen.
@@ -68,6 +70,7 @@ DesktopYearCalendar::DesktopYearCalendar(EventsProvider& events, CalendarsProvid
     connect(m_hintBar, &SelectionHintBar::cancelClicked, this,
             &DesktopYearCalendar::cancelSelection);
     connect(m_todayButton, &TodayButton::clicked, this, &DesktopYearCalendar::scrollToCurrentMonth);
+    connect(m_goToDate, &GoToDateField::dateChosen, this, &DesktopYearCalendar::goToDate);
     connect(&m_events, &EventsProvider::changed, this, &DesktopYearCalendar::scheduleRebuild);
     connect(&m_calendars, &CalendarsProvider::changed, this,
             &DesktopYearCalendar::scheduleGridsRefresh);
@@ -128,14 +131,17 @@ void DesktopYearCalendar::scheduleGridsRefresh() {
 void DesktopYearCalendar::rebuild() {
     m_rebuild.cancel();
     ++m_rebuildCount;
-    const bool rowsChange = m_inputs.weekStartsOnMonday != m_settings.weekStartsOnMonday();
+    const bool rowsChange = m_inputs.weekStartsOnMonday != m_settings.weekStartsOnMonday() ||
+                            m_inputs.proportions.weekNumbers != m_settings.showWeekNumbers();
     m_inputs.weekStartsOnMonday = m_settings.weekStartsOnMonday();
+    m_inputs.proportions.weekNumbers = m_settings.showWeekNumbers();
     m_inputs.colors = EventColors(m_calendars.calendars());
     // The store holds the events of the loaded months (and more around them) only.
     if (!m_months.isEmpty())
         m_events.setShownDays(m_months.first().firstDay(), m_months.last().lastDay());
     const std::optional<QList<EventsByDate::Days>> changedDays = updateIndex();
-    // Another week start gives some months a week row more or less.
+    // Another week start gives some months a week row more or less; week numbers make the
+    // days narrower, and so every month lower.
     if (rowsChange)
         relayoutKeepingTopMonth();
     else
@@ -537,34 +543,47 @@ void DesktopYearCalendar::mousePressEvent(QMouseEvent* event) {
 // Keyboard ---------------------------------------------------------------------------------
 
 void DesktopYearCalendar::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        cancelSelection();
-        break;
-    case Qt::Key_Left:
-        moveFocus(-1);
-        break;
-    case Qt::Key_Right:
-        moveFocus(1);
-        break;
-    case Qt::Key_Up:
-        moveFocus(-7);
-        break;
-    case Qt::Key_Down:
-        moveFocus(7);
-        break;
-    case Qt::Key_T:
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    if (control && event->key() == Qt::Key_Home) {
         jumpFocusToToday();
-        break;
-    case Qt::Key_N:
-        newOnFocused();
-        break;
-    case Qt::Key_Return:
-        activateFocused();
-        break;
-    default:
-        event->ignore(); // the calendar screen's keys
-        return;
+    } else if (control && event->key() == Qt::Key_G) {
+        m_goToDate->open(this);
+    } else {
+        switch (event->key()) {
+        case Qt::Key_Escape:
+            cancelSelection();
+            break;
+        case Qt::Key_Left:
+            moveFocus(-1);
+            break;
+        case Qt::Key_Right:
+            moveFocus(1);
+            break;
+        case Qt::Key_Up:
+            moveFocus(-7);
+            break;
+        case Qt::Key_Down:
+            moveFocus(7);
+            break;
+        case Qt::Key_T:
+            jumpFocusToToday();
+            break;
+        case Qt::Key_N:
+            newOnFocused();
+            break;
+        case Qt::Key_Return:
+            activateFocused();
+            break;
+        case Qt::Key_PageUp:
+            pageRows(-1);
+            break;
+        case Qt::Key_PageDown:
+            pageRows(1);
+            break;
+        default:
+            event->ignore(); // the calendar screen's keys
+            return;
+        }
     }
     event->accept();
 }
@@ -587,6 +606,77 @@ void DesktopYearCalendar::jumpFocusToToday() {
     m_showFocus = true;
     refreshSelection();
     scrollToCurrentMonth();
+}
+
+void DesktopYearCalendar::pageRows(int rows) {
+    const MonthData from = MonthData::of(focusedDate());
+    // The row to go to may not be loaded yet: load towards it, as scrolling there would.
+    for (int load = 0; load < Scrolling::maxLoadsToReachToday; ++load) {
+        if (m_column->columnLayout().monthRowsAway(from, rows))
+            break;
+        if (rows < 0 || from.firstDay() < m_months.first().firstDay())
+            loadPreviousMonths();
+        else
+            loadMoreMonths();
+    }
+    const YearColumnLayout& layout = m_column->columnLayout();
+    const std::optional<YearColumnLayout::Month> to = layout.monthRowsAway(from, rows);
+    if (!to)
+        return;
+    const QDate day = focusedDate();
+    m_focusedDate =
+        QDate(to->month.year, to->month.month, qMin(day.day(), to->month.lastDay().day()));
+    m_showFocus = true;
+    refreshSelection();
+
+    // The view moves by the rows, unless that would leave the focused row out of sight.
+    const qreal origin = m_column->origin().y();
+    const qreal offset = m_scrollArea->verticalScrollBar()->value() - origin;
+    const int topRow = layout.rowAt(offset) + rows;
+    const qreal top = layout.rowTop(topRow);
+    const bool seen = top >= 0 && to->row >= topRow &&
+                      to->rect.bottom() <= top + m_scrollArea->viewport()->height();
+    const int shownRow = seen ? topRow : to->row;
+    for (const YearColumnLayout::Month& placed : layout.months)
+        if (placed.row == shownRow) {
+            scrollToRowOf(placed.month);
+            return;
+        }
+}
+
+int DesktopYearCalendar::rowTopInView(MonthData month) const {
+    const YearColumnLayout& layout = m_column->columnLayout();
+    const std::optional<YearColumnLayout::Month> placed = layout.monthRowsAway(month, 0);
+    if (!placed)
+        return -1;
+    return qRound(m_column->origin().y() + layout.rowTop(placed->row));
+}
+
+void DesktopYearCalendar::scrollToRowOf(MonthData month) {
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    for (int load = 0; load < Scrolling::maxLoadsToReachToday; ++load) {
+        const int top = rowTopInView(month);
+        if (top < 0 || top <= bar->maximum())
+            break;
+        loadMoreMonths();
+    }
+    const int top = rowTopInView(month);
+    if (top >= 0)
+        bar->setValue(qMin(top, bar->maximum()));
+}
+
+void DesktopYearCalendar::goToDate(const QDate& day) {
+    if (!m_months.contains(MonthData::of(day))) {
+        m_months = MonthData::twoYearsAround(day);
+        rebuild();
+    }
+    m_focusedDate = day;
+    m_showFocus = true;
+    refreshSelection();
+    scrollToRowOf(MonthData::of(day));
+    setFocus(Qt::OtherFocusReason);
 }
 
 void DesktopYearCalendar::newOnFocused() {

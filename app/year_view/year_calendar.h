@@ -15,6 +15,7 @@ class CalendarsProvider;
 class DesktopMonthGrid;
 class NoticeQueue;
 class EventsProvider;
+class GoToDateField;
 class QPropertyAnimation;
 class QScrollArea;
 class SelectionHintBar;
@@ -59,6 +60,9 @@ public:
     // to the current month.
     void scrollToCurrentMonth();
     void cancelSelection();
+    // Ctrl+G's field chose `day`: the months around it, its row at the top, the focus on it.
+    void goToDate(const QDate& day);
+    GoToDateField* goToDateField() const { return m_goToDate; }
     void loadMoreMonths();
     void loadPreviousMonths();
 
@@ -125,6 +129,12 @@ private:
     void completeSelection(const QDate& first, const QDate& last);
     void moveFocus(int days);
     void jumpFocusToToday();
+    // Page Up and Down: the view and the focus `rows` rows of months up or down.
+    void pageRows(int rows);
+    // Scrolls at once so that `month`'s row is the first in view, loading the months below
+    // that it needs to reach the top.
+    void scrollToRowOf(MonthData month);
+    int rowTopInView(MonthData month) const; // -1 when the month is not in the list
     void newOnFocused();
     void activateFocused();
     static QDate todayDate();
@@ -140,6 +150,7 @@ private:
     YearMonthsColumn* m_column;
     SelectionHintBar* m_hintBar;
     TodayButton* m_todayButton;
+    GoToDateField* m_goToDate;
     QPointer<QPropertyAnimation> m_scrollAnimation;
     QPointer<NoticeQueue> m_notices; // of the window, once shown
 

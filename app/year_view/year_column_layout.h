@@ -1,9 +1,11 @@
 #pragma once
 
 #include <app/year_view/month_data.h>
+#include <app/year_view/month_grid_layout.h>
 
 #include <QList>
 #include <QRectF>
+#include <optional>
 
 // Where the year view's column puts its headings and months: a heading with the first
 // year, rows of two or three months, and a year heading before every January (a January
@@ -31,8 +33,16 @@ struct YearColumnLayout {
     static qreal columnWidth(qreal viewportWidth);
     // `fallbackYear` heads an empty list.
     static YearColumnLayout build(const QList<MonthData>& months, int fallbackYear, int columns,
-                                  qreal width, bool weekStartsOnMonday);
+                                  qreal width, bool weekStartsOnMonday,
+                                  MonthGridProportions proportions = {});
 
     // The month's place, or an empty rectangle when it is not in the list.
     QRectF rectOf(MonthData month) const;
+    // The month `rows` rows of months away from `month`, in the same place of its row (the
+    // row's last when that row is shorter); nothing when either row is not in the list.
+    std::optional<Month> monthRowsAway(MonthData month, int rows) const;
+    // The first row whose months reach below `y`, or -1 when none does.
+    int rowAt(qreal y) const;
+    // The top of a row's months (a year heading above it left out), or -1 for no such row.
+    qreal rowTop(int row) const;
 };

@@ -20,8 +20,8 @@ YearMonthsColumn::YearMonthsColumn(const MonthGridInputs& inputs, QWidget* paren
 void YearMonthsColumn::setMonths(const QList<MonthData>& months, int fallbackYear, int columns,
                                  int viewportWidth) {
     const qreal width = YearColumnLayout::columnWidth(viewportWidth);
-    m_layout =
-        YearColumnLayout::build(months, fallbackYear, columns, width, m_inputs.weekStartsOnMonday);
+    m_layout = YearColumnLayout::build(months, fallbackYear, columns, width,
+                                       m_inputs.weekStartsOnMonday, m_inputs.proportions);
     m_origin = QPointF(std::floor((viewportWidth - width) / 2), Column::paddingY);
 
     QHash<MonthData, DesktopMonthGrid*> kept;

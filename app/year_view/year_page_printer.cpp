@@ -36,13 +36,13 @@ struct Grid {
 };
 
 // Each row is as high as its tallest month (a month spans four to six weeks).
-Grid gridFor(int year, bool weekStartsOnMonday, qreal cellHeightRatio) {
+Grid gridFor(const YearPagePrinter::Page& page, qreal cellHeightRatio) {
     Grid grid;
-    grid.proportions = {cellHeightRatio, Style::labelScale};
+    grid.proportions = {cellHeightRatio, Style::labelScale, page.weekNumbers};
     grid.rowHeights = QList<qreal>(Style::rows, 0);
     for (int month = 1; month <= 12; ++month) {
         qreal& row = grid.rowHeights[(month - 1) / Style::columns];
-        row = std::max(row, MonthGridLayout::heightFor({year, month}, weekStartsOnMonday,
+        row = std::max(row, MonthGridLayout::heightFor({page.year, month}, page.weekStartsOnMonday,
                                                        Style::monthWidth, grid.proportions));
     }
     return grid;
@@ -50,13 +50,13 @@ Grid gridFor(int year, bool weekStartsOnMonday, qreal cellHeightRatio) {
 
 // The grid as wide as the page and, with days as flat as it takes, as high: a month's height
 // grows in step with its days' height, so two trials give the one that fits.
-Grid fittingGrid(int year, bool weekStartsOnMonday, qreal aspect) {
+Grid fittingGrid(const YearPagePrinter::Page& page, qreal aspect) {
     const qreal wanted = Grid::width() / aspect;
-    const qreal flat = gridFor(year, weekStartsOnMonday, 0).height();
-    const qreal square = gridFor(year, weekStartsOnMonday, 1).height();
+    const qreal flat = gridFor(page, 0).height();
+    const qreal square = gridFor(page, 1).height();
     const qreal ratio = std::clamp((wanted - flat) / (square - flat), Style::minCellHeightRatio,
                                    Style::maxCellHeightRatio);
-    return gridFor(year, weekStartsOnMonday, ratio);
+    return gridFor(page, ratio);
 }
 
 } // namespace
@@ -91,8 +91,7 @@ void YearPagePrinter::paint(QPainter& painter, const QRectF& target, const Page&
     inputs.marksToday = false;
     inputs.onPaper = true;
 
-    const Grid grid =
-        fittingGrid(page.year, page.weekStartsOnMonday, target.width() / target.height());
+    const Grid grid = fittingGrid(page, target.width() / target.height());
     inputs.proportions = grid.proportions;
     const qreal scale = std::min(target.width() / grid.width(), target.height() / grid.height());
 
@@ -128,6 +127,7 @@ YearPagePrinter::Page YearPagePrinter::pageOf(StoreScope& stores, int year,
     Page page;
     page.year = year;
     page.weekStartsOnMonday = stores.settings().weekStartsOnMonday();
+    page.weekNumbers = stores.settings().showWeekNumbers();
     page.events = stores.events().events();
     page.calendars = stores.calendars().calendars();
     page.selectedCalendarIds = stores.events().selectedCalendarIds();

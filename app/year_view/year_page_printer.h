@@ -38,14 +38,15 @@ public:
     struct Page {
         int year = 0;
         bool weekStartsOnMonday = false;
+        bool weekNumbers = false; // ISO week numbers beside the rows, as the view shows them
         QList<EventModel> events;
         QList<CalendarModel> calendars;
         QStringList selectedCalendarIds; // the calendars whose events are drawn
         QPageSize pageSize = QPageSize(QPageSize::A4);
     };
 
-    // The page of `year` as the stores show it: their events, calendars, selection and week
-    // start, on `paper`.
+    // The page of `year` as the stores show it: their events, calendars, selection, week
+    // start and week numbers, on `paper`.
     static Page pageOf(StoreScope& stores, int year, const QPageSize& paper);
     // The page as a one-page PDF document.
     static QByteArray renderPdf(const Page& page);

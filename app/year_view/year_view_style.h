@@ -68,6 +68,8 @@ struct YearViewStyle {
         static constexpr int weekdayTextSize = 10;
         static constexpr qreal weekdayLineHeight = 12;
         static constexpr qreal weekdayGapRatio = 0.375;
+        static constexpr qreal weekNumberRatio = 0.6; // the week column to a day's width
+        static constexpr int weekNumberTextSize = 9;
     };
 
     struct YearColumn {

@@ -27,6 +27,7 @@ private slots:
     void cleanup();
 
     void weekStartFollowsTheStoreWhileOpen();
+    void weekNumbersAreOffUntilChosenAndKept();
     void aboutShowsTheVersion_data();
     void aboutShowsTheVersion();
     void deleteAccountOpensAboveTheSettings();
@@ -107,6 +108,30 @@ void TestSettingsDialog::weekStartFollowsTheStoreWhileOpen() {
     await(settings.setWeekStartsOnMonday(false));
     QCOMPARE(choice->selected(), 0);
     QCOMPARE(storedWeekStart(), false);
+}
+
+void TestSettingsDialog::weekNumbersAreOffUntilChosenAndKept() {
+    SettingsProvider& settings = m_stores->settings();
+    QSignalSpy loaded(&settings, &SettingsProvider::changed);
+    QVERIFY(loaded.wait());
+    SettingsDialog* dialog = open();
+    SegmentedChoice* choice = TestSupport::namedChild<SegmentedChoice>(dialog, "WeekNumbersChoice");
+    QCOMPARE(choice->count(), 2);
+    QCOMPARE(choice->selected(), 0); // "Off"
+    QVERIFY(!settings.showWeekNumbers());
+
+    QTest::mouseClick(choice, Qt::LeftButton, {}, choice->segmentRect(1).center());
+    QVERIFY(settings.showWeekNumbers());
+    QCOMPARE(choice->selected(), 1);
+    auto* preferences = m_backend->registry().get<PreferenceStore>(PluginRegistry::PreferencesName);
+    QVERIFY(waitUntil([&] {
+        const std::optional<QVariant> stored =
+            await(preferences->read(SettingsProvider::weekNumbersKey));
+        return stored && stored->toBool();
+    }));
+    // A change made elsewhere shows in the open dialog.
+    await(settings.setShowWeekNumbers(false));
+    QCOMPARE(choice->selected(), 0);
 }
 
 void TestSettingsDialog::aboutShowsTheVersion_data() {

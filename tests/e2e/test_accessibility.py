@@ -224,6 +224,41 @@ def open_user_menu_by_keyboard(run):
     run.focus.wait("the focus back in the year view", since, lambda r, n, _: r == "table cell")
 
 
+def iso_weeks_of_rows(day):
+    """The week numbers the day's row may show: counted from its Monday, whichever weekday
+    the rows start on."""
+    monday_first = day - datetime.timedelta(days=day.weekday())
+    sunday_first = day - datetime.timedelta(days=day.isoweekday() % 7) + datetime.timedelta(days=1)
+    return {monday_first.isocalendar()[1], sunday_first.isocalendar()[1]}
+
+
+def turn_on_week_numbers(run, today):
+    """Settings' "Show week numbers" set to On with the pointer; the day cells then name
+    their week."""
+    header = find(run.ui, "the user header", lambda n: name(n).startswith("Account menu, "))
+    since = run.focus.mark()
+    header.queryComponent().grabFocus()
+    run.focus.wait("the focus on the user header", since,
+                   lambda r, n, _: n.startswith("Account menu, "))
+    since = run.focus.mark()
+    run.x.key("Return")
+    run.focus.wait("the focus on Settings in the open menu", since,
+                   lambda r, n, _: (r, n) == ("menu item", "Settings"))
+    run.x.key("Return")
+    choice = find(run.ui, "the week numbers choice",
+                  lambda n: name(n) == "Show week numbers" and role(n) != "label")
+    x, y, w, h = center(choice)
+    run.x.click((x + w // 2, y, w // 2, h))  # the right segment, "On"
+    weeks = [f"{full_date(today)}, week {week}" for week in sorted(iso_weeks_of_rows(today))]
+    cell = find(run.ui, f"today's cell named with its week ({' or '.join(weeks)})",
+                lambda n: role(n) == "table cell" and any(name(n).startswith(w) for w in weeks))
+    print(f"  week numbers on: {name(cell)}")
+    run.x.key("Escape")
+    since = run.focus.mark()
+    find(run.ui, "the year view", named("panel", "Year calendar")).queryComponent().grabFocus()
+    run.focus.wait("the focus back in the year view", since, lambda r, n, _: r == "table cell")
+
+
 def buttons(run):
     """Every showing button of the window, as (description, name)."""
     return walk_settled("a walk of the tree", lambda: [
@@ -306,6 +341,8 @@ def main():
         toggle_calendar_by_keyboard(run, today)
         print("the user menu by keyboard")
         open_user_menu_by_keyboard(run)
+        print("week numbers turned on in Settings, named by the day cells")
+        turn_on_week_numbers(run, today)
         print("every button has a name")
         check_every_button_is_named(run)
     except Exception:

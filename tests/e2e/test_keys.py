@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""End to end: a held key acts once, with the X server's own key repeat; the user menu is
-reached by keyboard.
+"""End to end: a held key acts once, with the X server's own key repeat; Page Down and Page
+Up page the year by rows of months, Ctrl+G goes to a typed date; the user menu is reached by
+keyboard.
 
 The arrow keys move the year view's focus ring by days. A key held down for over a second
 makes the X server repeat it many times; the program must move the ring once only.
@@ -50,6 +51,50 @@ def check_held_key(x, app, key, step):
                    lambda s: sorted(s["selectedCalendars"]) == sorted(before["selectedCalendars"]))
 
 
+def first_shown_month(state):
+    days = sorted(state["days"])
+    return datetime.date.fromisoformat(days[0]).replace(day=1) if days else None
+
+
+def months_between(one, other):
+    return (other.year - one.year) * 12 + other.month - one.month
+
+
+def check_page_keys(x, app):
+    before = app.probe()
+    ring = datetime.date.fromisoformat(before["focusedDate"])
+    top = first_shown_month(before)
+    x.key("Next")
+    state = app.wait_probe("Page Down", lambda s: s.get("focusedDate") != before["focusedDate"]
+                           and first_shown_month(s) != top)
+    moved = datetime.date.fromisoformat(state["focusedDate"])
+    row = months_between(ring, moved)
+    if row not in (2, 3) or months_between(top, first_shown_month(state)) != row:
+        raise Failure(f"Page Down moved the ring from {ring} to {moved} and the first month "
+                      f"in view from {top} to {first_shown_month(state)}")
+    if state["focusedDate"] not in state["days"]:
+        raise Failure(f"after Page Down the ring on {moved} is out of view")
+    print(f"  Page Down: one row of {row} months, the ring from {ring} to {moved}")
+    x.key("Prior")
+    state = app.wait_probe("Page Up", lambda s: first_shown_month(s) == top)
+    if ring.day <= 28 and state["focusedDate"] != ring.isoformat():
+        raise Failure(f"Page Up took the ring to {state['focusedDate']}, not back to {ring}")
+    print("  Page Up: back to the row and the day it started from")
+
+    x.key("ctrl+g")
+    app.wait_probe("the Go to date field",
+                   lambda s: (control(s, name="GoToDateEdit") or {}).get("focus"))
+    x.type("2031-05-17")
+    x.key("Return")
+    state = app.wait_probe("the typed date", lambda s: s.get("focusedDate") == "2031-05-17"
+                           and not control(s, name="GoToDateEdit"))
+    if "2031-05-17" not in state["days"]:
+        raise Failure("Ctrl+G put the ring on 17 May 2031 out of view")
+    print("  Ctrl+G: typed 2031-05-17, the view went there with the ring on it")
+    x.key("ctrl+Home")
+    focused(app, "Ctrl+Home back to today", datetime.date.today())
+
+
 def header_focused(state):
     header = control(state, name="UserHeaderMenu")
     return header is not None and header["focus"]
@@ -95,6 +140,7 @@ def main():
         check_held_key(x, app, "Right", 1)
         check_held_key(x, app, "Down", 7)
         check_held_key(x, app, "Left", -1)
+        check_page_keys(x, app)
         check_user_menu_by_keyboard(x, app)
         app.focus()
         x.key("ctrl+q")
@@ -111,7 +157,8 @@ def main():
             app.kill()
         x.close()
         shutil.rmtree(work, ignore_errors=True)
-    print("held keys act once; the user menu opens Settings by keyboard")
+    print("held keys act once; the page keys and Ctrl+G move the year; the user menu opens "
+          "Settings by keyboard")
     return 0
 
 

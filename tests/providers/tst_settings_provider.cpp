@@ -15,6 +15,7 @@ private slots:
     void noStoredValueReadsFalseAndNotifiesOnce();
     void settingNotifiesAtOnceAndSurvivesARestart();
     void aValueSetBeforeTheLoadFinishesIsKept();
+    void weekNumbersAreOffUntilChosenAndSurviveARestart();
 
 private:
     QString preferencesPath() const { return m_dir->filePath(QStringLiteral("preferences.ini")); }
@@ -69,6 +70,27 @@ void TestSettingsProvider::aValueSetBeforeTheLoadFinishesIsKept() {
     TestSupport::await(settings.setWeekStartsOnMonday(true));
     TestSupport::await(store.read(SettingsProvider::weekStartKey)); // the load has answered
     QVERIFY(settings.weekStartsOnMonday());
+}
+
+void TestSettingsProvider::weekNumbersAreOffUntilChosenAndSurviveARestart() {
+    {
+        PluginRegistry registry;
+        SettingsPreferenceStore store(preferencesPath());
+        registry.registerPlugin(PluginRegistry::PreferencesName, &store);
+        SettingsProvider settings(registry);
+        QSignalSpy loaded(&settings, &SettingsProvider::changed);
+        QVERIFY(loaded.wait(30000));
+        QVERIFY(!settings.showWeekNumbers()); // off while nothing is stored
+        QSignalSpy changed(&settings, &SettingsProvider::changed);
+        auto write = settings.setShowWeekNumbers(true);
+        QCOMPARE(changed.count(), 1); // before the value is stored
+        TestSupport::await(std::move(write));
+    }
+    PluginRegistry registry;
+    SettingsPreferenceStore store(preferencesPath());
+    registry.registerPlugin(PluginRegistry::PreferencesName, &store);
+    SettingsProvider settings(registry);
+    QTRY_VERIFY(settings.showWeekNumbers());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsProvider)

@@ -104,6 +104,9 @@ struct SampleYear {
         loaded.wait(5000);
         TestSupport::await(settings.setWeekStartsOnMonday(monday));
     }
+    void setWeekNumbers(bool shown) {
+        TestSupport::await(stores->settings().setShowWeekNumbers(shown));
+    }
 };
 
 // The year view alone in a window, at the current month.
@@ -177,6 +180,14 @@ LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
     sample.setMondayFirst(false);
     YearWindow year(sample, 700);
     s.capture(&year.window, QStringLiteral("year_view_2_columns_sunday"), 700, 800);
+});
+
+LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {
+    SampleYear sample;
+    sample.setMondayFirst(false);
+    sample.setWeekNumbers(true);
+    YearWindow year(sample, 1200);
+    s.capture(&year.window, QStringLiteral("year_view_week_numbers"));
 });
 
 LUMERA_SCREENSHOT_SCENE([](Screenshots& s) {

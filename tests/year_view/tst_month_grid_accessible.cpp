@@ -21,9 +21,10 @@ struct Grid {
     QWidget window;
     DesktopMonthGrid* grid = nullptr;
 
-    explicit Grid(bool mondayFirst = false) {
+    explicit Grid(bool mondayFirst = false, bool weekNumbers = false) {
         const MonthData month{2025, 3};
         inputs.weekStartsOnMonday = mondayFirst;
+        inputs.proportions.weekNumbers = weekNumbers;
         inputs.eventsByDate =
             EventsByDate({makeEvent("Team offsite", QDate(2025, 3, 15)),
                           makeEvent("Conference", QDate(2025, 3, 14), QDate(2025, 3, 17))},
@@ -32,7 +33,8 @@ struct Grid {
         grid = new DesktopMonthGrid(month, inputs, &window);
         const int width = 7 * 60;
         grid->setGeometry(10, 10, width,
-                          int(std::ceil(MonthGridLayout::heightFor(month, mondayFirst, width))));
+                          int(std::ceil(MonthGridLayout::heightFor(month, mondayFirst, width,
+                                                                   inputs.proportions))));
         window.resize(width + 20, grid->height() + 20);
         window.show();
     }
@@ -56,19 +58,29 @@ private slots:
     void init() { TestSupport::fixClock(2025, 3, 15); }
 
     void daysAreNamedWithDateTodayAndEvents_data() {
+        QTest::addColumn<bool>("weekNumbers");
         QTest::addColumn<int>("day");
         QTest::addColumn<QString>("name");
         QTest::newRow("today, two events in store order")
-            << 15 << "Saturday, 15 March 2025, today, 2 events: Team offsite, Conference";
+            << false << 15 << "Saturday, 15 March 2025, today, 2 events: Team offsite, Conference";
         QTest::newRow("a day a multi-day event passes through")
-            << 16 << "Sunday, 16 March 2025, 1 event: Conference";
-        QTest::newRow("a day without events") << 3 << "Monday, 3 March 2025";
-        QTest::newRow("the last day") << 31 << "Monday, 31 March 2025";
+            << false << 16 << "Sunday, 16 March 2025, 1 event: Conference";
+        QTest::newRow("a day without events") << false << 3 << "Monday, 3 March 2025";
+        QTest::newRow("the last day") << false << 31 << "Monday, 31 March 2025";
+        QTest::newRow("week numbers: today")
+            << true << 15
+            << "Saturday, 15 March 2025, week 11, today, 2 events: Team offsite, Conference";
+        // Weeks start on Sunday here: the 16th's row is counted from Monday the 17th.
+        QTest::newRow("week numbers: a Sunday takes its row's week")
+            << true << 16 << "Sunday, 16 March 2025, week 12, 1 event: Conference";
+        QTest::newRow("week numbers: the last day")
+            << true << 31 << "Monday, 31 March 2025, week 14";
     }
     void daysAreNamedWithDateTodayAndEvents() {
+        QFETCH(bool, weekNumbers);
         QFETCH(int, day);
         QFETCH(QString, name);
-        Grid grid;
+        Grid grid(false, weekNumbers);
         QCOMPARE(grid.accessible()->role(), QAccessible::Table);
         QCOMPARE(grid.accessible()->text(QAccessible::Name), QStringLiteral("March 2025"));
         QAccessibleInterface* cell = grid.day(day);

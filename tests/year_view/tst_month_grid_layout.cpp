@@ -21,11 +21,16 @@ private slots:
     void cellsAndHitTestsAgree_data();
     void cellsAndHitTestsAgree();
     void gapsAndBlankCellsHitNothing();
+    void weekNumbers_data();
+    void weekNumbers();
+    void weekNumberColumnNarrowsTheDays();
     void labelAnchorIsLiftedAboveTheCell();
     void monthListAroundToday();
     void monthsWrapAcrossYears();
     void rows_data();
     void rows();
+    void monthRowsAway_data();
+    void monthRowsAway();
     void yearHeadingsBeforeEveryJanuary();
     void monthsShareTheWidthEqually();
     void columnsFollowTheViewWidth();
@@ -119,18 +124,24 @@ void TestMonthGridLayout::labelSizesAreClamped() {
 
 void TestMonthGridLayout::cellsAndHitTestsAgree_data() {
     QTest::addColumn<bool>("mondayFirst");
-    QTest::newRow("Monday first") << true;
-    QTest::newRow("Sunday first") << false;
+    QTest::addColumn<bool>("weekNumbers");
+    QTest::newRow("Monday first") << true << false;
+    QTest::newRow("Sunday first") << false << false;
+    QTest::newRow("Monday first, week numbers") << true << true;
+    QTest::newRow("Sunday first, week numbers") << false << true;
 }
 
 void TestMonthGridLayout::cellsAndHitTestsAgree() {
     QFETCH(bool, mondayFirst);
+    QFETCH(bool, weekNumbers);
+    MonthGridProportions proportions;
+    proportions.weekNumbers = weekNumbers;
     for (int month = 1; month <= 12; ++month) {
-        const MonthGridLayout layout({2025, month}, mondayFirst, 371);
+        const MonthGridLayout layout({2025, month}, mondayFirst, 371, proportions);
         for (int day = 1; day <= layout.daysInMonth(); ++day) {
             const QRectF cell = layout.cellRect(day);
             QCOMPARE(cell.width(), layout.cellSize());
-            QCOMPARE(cell.left(), layout.column(day) * layout.cellSize());
+            QCOMPARE(cell.left(), layout.gridLeft() + layout.column(day) * layout.cellSize());
             QCOMPARE(layout.dayAt(cell.center()), day);
             QCOMPARE(layout.dayAt(cell.topLeft()), day);
             QCOMPARE(layout.dayAt(cell.bottomRight() - QPointF(0.01, 0.01)), day);
@@ -151,6 +162,60 @@ void TestMonthGridLayout::gapsAndBlankCellsHitNothing() {
     // After the last day the row simply ends.
     const QRectF last = march.cellRect(31);
     QCOMPARE(march.dayAt(last.center() + QPointF(march.cellSize(), 0)), 0);
+}
+
+void TestMonthGridLayout::weekNumbers_data() {
+    QTest::addColumn<MonthData>("month");
+    QTest::addColumn<bool>("mondayFirst");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("week");
+    QTest::newRow("1 December 2025, a Monday") << MonthData{2025, 12} << true << 0 << 49;
+    QTest::newRow("29 December 2025 is in the next year's first week")
+        << MonthData{2025, 12} << true << 4 << 1;
+    // The row starts on Sunday 28 December, of ISO week 52: its Monday counts.
+    QTest::newRow("Sunday first: the row's Monday") << MonthData{2025, 12} << false << 4 << 1;
+    QTest::newRow("Sunday first, the 1st a Monday") << MonthData{2025, 12} << false << 0 << 49;
+    QTest::newRow("January 2027 starts in week 53 of 2026")
+        << MonthData{2027, 1} << true << 0 << 53;
+    QTest::newRow("Sunday first: January 2021 in week 53 of 2020")
+        << MonthData{2021, 1} << false << 0 << 53;
+}
+
+void TestMonthGridLayout::weekNumbers() {
+    QFETCH(MonthData, month);
+    QFETCH(bool, mondayFirst);
+    QFETCH(int, row);
+    QFETCH(int, week);
+    MonthGridProportions proportions;
+    proportions.weekNumbers = true;
+    const MonthGridLayout layout(month, mondayFirst, 371, proportions);
+    QCOMPARE(layout.weekNumber(row), week);
+}
+
+void TestMonthGridLayout::weekNumberColumnNarrowsTheDays() {
+    MonthGridProportions proportions;
+    proportions.weekNumbers = true;
+    const MonthGridLayout plain({2025, 3}, true, 371);
+    const MonthGridLayout numbered({2025, 3}, true, 371, proportions);
+    QVERIFY(!plain.showsWeekNumbers());
+    QCOMPARE(plain.gridLeft(), 0.0);
+    QVERIFY(plain.weekNumberRect(0).isEmpty());
+
+    QVERIFY(numbered.showsWeekNumbers());
+    QVERIFY(numbered.gridLeft() > 0);
+    QVERIFY(numbered.gridLeft() < numbered.cellSize()); // a narrow column
+    QCOMPARE(numbered.gridRight(), 371.0);
+    QVERIFY(numbered.cellSize() < plain.cellSize());
+    QVERIFY(numbered.height() < plain.height()); // narrower days are lower too
+    QCOMPARE(numbered.weekdayRect(0).left(), numbered.gridLeft());
+    for (int day : {1, 3, 10, 31}) {
+        const QRectF slot = numbered.weekNumberRect(numbered.row(day));
+        const QRectF cell = numbered.cellRect(day);
+        QCOMPARE(slot.top(), cell.top());
+        QCOMPARE(slot.height(), cell.height());
+        QCOMPARE(slot.right(), numbered.gridLeft());
+        QCOMPARE(numbered.dayAt(slot.center()), 0); // the column is no day
+    }
 }
 
 void TestMonthGridLayout::labelAnchorIsLiftedAboveTheCell() {
@@ -214,6 +279,39 @@ void TestMonthGridLayout::rows() {
         QCOMPARE(layout.months[i].rect.width(), width);
         QCOMPARE(layout.months[i].rect.left(), slotOfEach[i] * (width + 24));
     }
+}
+
+void TestMonthGridLayout::monthRowsAway_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<MonthData>("from");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<MonthData>("to"); // year 0: none
+    // October 2023 to March 2025; two columns give December 2023 a row of its own.
+    QTest::newRow("down, same place") << 3 << MonthData{2024, 2} << 1 << MonthData{2024, 5};
+    QTest::newRow("up across a year") << 3 << MonthData{2024, 2} << -1 << MonthData{2023, 11};
+    QTest::newRow("two rows") << 3 << MonthData{2024, 9} << 2 << MonthData{2025, 3};
+    QTest::newRow("into a shorter row: its last month")
+        << 2 << MonthData{2024, 2} << -1 << MonthData{2023, 12};
+    QTest::newRow("out of a shorter row") << 2 << MonthData{2023, 12} << -1 << MonthData{2023, 10};
+    QTest::newRow("past the list's end") << 3 << MonthData{2025, 1} << 1 << MonthData{0, 1};
+    QTest::newRow("not in the list") << 3 << MonthData{2026, 1} << 0 << MonthData{0, 1};
+}
+
+void TestMonthGridLayout::monthRowsAway() {
+    QFETCH(int, columns);
+    QFETCH(MonthData, from);
+    QFETCH(int, rows);
+    QFETCH(MonthData, to);
+    const MonthList months = MonthData{2023, 9}.following(18);
+    const YearColumnLayout layout = YearColumnLayout::build(months, 2000, columns, 1000, true);
+    const std::optional<YearColumnLayout::Month> found = layout.monthRowsAway(from, rows);
+    QCOMPARE(found.has_value(), to.year != 0);
+    if (!found)
+        return;
+    QCOMPARE(found->month, to);
+    // The row is where a view scrolled to its top would have it first.
+    QCOMPARE(layout.rowAt(layout.rowTop(found->row)), found->row);
+    QCOMPARE(layout.rowTop(found->row), found->rect.top());
 }
 
 void TestMonthGridLayout::yearHeadingsBeforeEveryJanuary() {

@@ -5,6 +5,7 @@
 #include <tests/support/year_view_test_data.h>
 
 #include <app/ui/snackbar_helper.h>
+#include <app/year_view/go_to_date_field.h>
 #include <app/year_view/month_grid.h>
 #include <app/year_view/selection_hint_bar.h>
 #include <app/year_view/today_button.h>
@@ -12,6 +13,7 @@
 #include <app/year_view/year_months_column.h>
 #include <app/year_view/year_view_style.h>
 
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -177,6 +179,7 @@ private slots:
     void todayButtonAndNoticeNeverOverlap();
     void todayButtonPaintsItsCurrentState();
     void weekStartFollowsTheSetting();
+    void weekNumbersFollowTheSetting();
     void selection_data();
     void selection();
     void selectionEndsBeforeTheScreenIsCalled();
@@ -185,6 +188,10 @@ private slots:
     void arrowKeys();
     void holdingAnArrowMovesOnce();
     void tJumpsToTodayAndResetsTheList();
+    void pageKeys_data();
+    void pageKeys();
+    void goToDate_data();
+    void goToDate();
     void enterAndN_data();
     void enterAndN();
     void hoverRepaintsTwoCellsAndNeverRebuilds();
@@ -426,6 +433,27 @@ void TestDesktopYearCalendar::weekStartFollowsTheSetting() {
     QVERIFY(!year.grid(2025, 6)->gridLayout().isWeekendColumn(0));
 }
 
+void TestDesktopYearCalendar::weekNumbersFollowTheSetting() {
+    YearView year;
+    DesktopMonthGrid* march = year.grid(2025, 3);
+    QVERIFY(!march->gridLayout().showsWeekNumbers()); // off unless chosen
+    const int height = march->height();
+    const int builds = year.view->indexBuildCount();
+    TestSupport::await(year.settings().setShowWeekNumbers(true));
+    QVERIFY(waitUntil([&] { return march->gridLayout().showsWeekNumbers(); }));
+    QCOMPARE(march->gridLayout().weekNumber(0), 9);         // 24 February to 2 March
+    QVERIFY(march->height() < height);                      // narrower days, lower months
+    QCOMPARE(year.bar()->value(), year.grid(2025, 1)->y()); // the top row stays
+    QCOMPARE(year.view->indexBuildCount(), builds);
+    // A day under the pointer is still the day drawn there.
+    year.click(QDate(2025, 3, 20));
+    QVERIFY(year.view->selection().isSelecting());
+    QCOMPARE(*year.view->selection().selectionStart(), QDate(2025, 3, 20));
+    TestSupport::await(year.settings().setShowWeekNumbers(false));
+    QVERIFY(waitUntil([&] { return !march->gridLayout().showsWeekNumbers(); }));
+    QCOMPARE(march->height(), height);
+}
+
 void TestDesktopYearCalendar::selection_data() {
     // Steps as YearView::perform takes them.
     QTest::addColumn<QStringList>("steps");
@@ -621,6 +649,93 @@ void TestDesktopYearCalendar::tJumpsToTodayAndResetsTheList() {
     QCOMPARE(year.view->months().size(), 24);
     QVERIFY(year.grid(2025, 3)->dayCell(15).isFocused);
     QVERIFY(waitUntil([&] { return year.bar()->value() == year.grid(2025, 3)->y(); }));
+}
+
+void TestDesktopYearCalendar::pageKeys_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<int>>("keys"); // key combinations
+    QTest::addColumn<QDate>("focused");
+    QTest::addColumn<MonthData>("topMonth"); // the first month of the first row in view
+    const int down = Qt::Key_PageDown;
+    const int up = Qt::Key_PageUp;
+    QTest::newRow("Page Down") << 1200 << QList<int>{down} << QDate(2025, 6, 15)
+                               << MonthData{2025, 4};
+    QTest::newRow("Page Up") << 1200 << QList<int>{up} << QDate(2024, 12, 15)
+                             << MonthData{2024, 10};
+    QTest::newRow("Page Down into months not loaded yet")
+        << 1200 << QList<int>(4, down) << QDate(2026, 3, 15) << MonthData{2026, 1};
+    QTest::newRow("Page Up into months not loaded yet")
+        << 1200 << QList<int>(5, up) << QDate(2023, 12, 15) << MonthData{2023, 10};
+    QList<int> toThirtyFirst(16, Qt::Key_Right);
+    QTest::newRow("31 March to the end of June")
+        << 1200 << (toThirtyFirst << down) << QDate(2025, 6, 30) << MonthData{2025, 4};
+    QTest::newRow("two columns") << 749 << QList<int>{down} << QDate(2025, 5, 15)
+                                 << MonthData{2025, 5};
+    QTest::newRow("Ctrl+Home back to today")
+        << 1200 << QList<int>{down, down, (Qt::ControlModifier | Qt::Key_Home).toCombined()}
+        << QDate(2025, 3, 15) << MonthData{2025, 1};
+}
+
+void TestDesktopYearCalendar::pageKeys() {
+    QFETCH(int, width);
+    QFETCH(QList<int>, keys);
+    QFETCH(QDate, focused);
+    QFETCH(MonthData, topMonth);
+    YearView year({}, QSize(width, 800));
+    for (int combined : keys) {
+        const QKeyCombination key = QKeyCombination::fromCombined(combined);
+        QTest::keyClick(year.view, key.key(), key.keyboardModifiers());
+    }
+    QCOMPARE(year.view->focusedDate(), focused);
+    QVERIFY(year.view->showFocus());
+    QVERIFY(year.grid(focused.year(), focused.month())->dayCell(focused.day()).isFocused);
+    // Ctrl+Home scrolls there as T does, animated.
+    QVERIFY2(waitUntil([&] { return year.bar()->value() == year.view->gridFor(topMonth)->y(); }),
+             qPrintable(QString::number(year.bar()->value())));
+}
+
+void TestDesktopYearCalendar::goToDate_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("day"); // invalid: the field says it is no date
+    QTest::addColumn<MonthData>("topMonth");
+    QTest::newRow("ISO, years ahead") << "2031-05-17" << QDate(2031, 5, 17) << MonthData{2031, 4};
+    QTest::newRow("ISO, a loaded month")
+        << " 2025-08-02 " << QDate(2025, 8, 2) << MonthData{2025, 7};
+    QTest::newRow("December: the months below are loaded")
+        << "2025-12-24" << QDate(2025, 12, 24) << MonthData{2025, 10};
+    QTest::newRow("the locale's short date")
+        << QLocale().toString(QDate(2027, 11, 2), QLocale::ShortFormat) << QDate(2027, 11, 2)
+        << MonthData{2027, 10};
+    QTest::newRow("no such day") << "2031-02-30" << QDate() << MonthData{2025, 1};
+    QTest::newRow("words") << "next friday" << QDate() << MonthData{2025, 1};
+}
+
+void TestDesktopYearCalendar::goToDate() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, day);
+    QFETCH(MonthData, topMonth);
+    YearView year;
+    QTest::keyClick(year.view, Qt::Key_G, Qt::ControlModifier);
+    GoToDateField* field = year.view->goToDateField();
+    QVERIFY(field->isVisible());
+    QTRY_VERIFY(field->edit()->hasFocus());
+    QTest::keyClicks(field->edit(), typed);
+    QTest::keyClick(field->edit(), Qt::Key_Return);
+    if (!day.isValid()) {
+        QVERIFY(field->isVisible());
+        QVERIFY(field->error().startsWith("Not a date"));
+        QCOMPARE(field->edit()->text(), typed); // kept, to be corrected
+        QCOMPARE(year.view->focusedDate(), QDate(2025, 3, 15));
+        QTest::keyClick(field->edit(), Qt::Key_Escape);
+        QVERIFY(!field->isVisible());
+    } else {
+        QVERIFY(!field->isVisible());
+        QCOMPARE(year.view->focusedDate(), day);
+        QVERIFY(year.view->showFocus());
+        QVERIFY(year.grid(day.year(), day.month())->dayCell(day.day()).isFocused);
+    }
+    QCOMPARE(year.bar()->value(), year.view->gridFor(topMonth)->y());
+    QTRY_VERIFY(year.view->hasFocus());
 }
 
 void TestDesktopYearCalendar::enterAndN_data() {

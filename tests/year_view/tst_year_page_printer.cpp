@@ -1,4 +1,6 @@
+#include <app/providers/settings_provider.h>
 #include <app/year_view/year_page_printer.h>
+#include <tests/support/stores_fixture.h>
 #include <tests/support/test_support.h>
 
 #include <QImage>
@@ -79,8 +81,12 @@ private slots:
     void initTestCase();
     void fillsTheLandscapePageReadably_data();
     void fillsTheLandscapePageReadably();
+    void weekNumbersArePrintedWhenShown_data();
+    void weekNumbersArePrintedWhenShown();
 
 private:
+    QString pdfText(const YearPagePrinter::Page& page, const QString& name);
+
     YearPagePrinter::Page m_page;
     QTemporaryDir m_dir;
 };
@@ -169,6 +175,44 @@ void TestYearPagePrinter::fillsTheLandscapePageReadably() {
     const QRect emojiSlot(qFloor(gala.left() - gala.height() * 1.6), qFloor(gala.top()),
                           qCeil(gala.height() * 1.6), qCeil(gala.height()));
     QVERIFY2(holdsPartyColours(image, emojiSlot), "the emoji is missing from the label");
+}
+
+QString TestYearPagePrinter::pdfText(const YearPagePrinter::Page& page, const QString& name) {
+    const QByteArray pdf = YearPagePrinter::renderPdf(page);
+    const QString path = m_dir.filePath(name + QStringLiteral(".pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return QStringLiteral("not written");
+    file.close();
+    return QString::fromUtf8(
+        popplerOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}));
+}
+
+void TestYearPagePrinter::weekNumbersArePrintedWhenShown_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("off") << false;
+    QTest::newRow("on") << true;
+}
+
+void TestYearPagePrinter::weekNumbersArePrintedWhenShown() {
+    QFETCH(bool, shown);
+    // The page takes the flag from the settings store, as the print action makes it.
+    StoresFixture fixture;
+    TestSupport::await(fixture.settings().setShowWeekNumbers(shown));
+    YearPagePrinter::Page page =
+        YearPagePrinter::pageOf(*fixture.stores, 2026, QPageSize(QPageSize::A4));
+    QCOMPARE(page.weekNumbers, shown);
+    page.calendars = m_page.calendars;
+    page.selectedCalendarIds = m_page.selectedCalendarIds;
+    page.events = m_page.events;
+    const QString text = pdfText(page, shown ? QStringLiteral("weeks") : QStringLiteral("plain"));
+    QVERIFY2(text.contains(QLatin1String("December")), qPrintable(text));
+    // No day is numbered beyond 31: these can only be weeks (28 December 2026 is in week 53).
+    for (const char* week : {"32", "40", "53"})
+        QVERIFY2(
+            text.split(QRegularExpression(QStringLiteral("\\s+"))).contains(QLatin1String(week)) ==
+                shown,
+            week);
 }
 
 QTEST_MAIN(TestYearPagePrinter)
