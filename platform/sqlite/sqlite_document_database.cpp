@@ -3,6 +3,7 @@
 #include "database_backups.h"
 #include "full_check.h"
 #include "sqlite_document_file.h"
+#include "write_ahead_log.h"
 
 #include <platform/documents/document_id.h>
 
@@ -29,7 +30,12 @@ struct SqliteDocumentDatabase::Core {
     explicit Core(const QString& path)
         : path(path)
         , backups(path)
-        , opened(std::make_unique<SqliteDocumentStore>(path)) {}
+        , logRecovery(path)
+        , opened(std::make_unique<SqliteDocumentStore>(path))
+        , logDamage(logRecovery.lostFrames()) {
+        if (!logDamage.isEmpty())
+            keepLogAtClose(opened->connection());
+    }
 
     SqliteDocumentStore& store() {
         if (!opened)
@@ -52,6 +58,8 @@ struct SqliteDocumentDatabase::Core {
     // The first check, on a read-only connection of its own with a small cache: reads go on
     // beside it on the worker, and it takes no room in the worker's cache.
     QString checkOnItsOwn() {
+        if (!logDamage.isEmpty())
+            return setChecked(logDamage);
         return checkWith([this] {
             SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
             db.exec("PRAGMA cache_size = -2048");
@@ -94,6 +102,16 @@ struct SqliteDocumentDatabase::Core {
         return message;
     }
 
+    // At close, unless the file is damaged: nothing of it is left to depend on the log.
+    void checkpointAtClose() {
+        {
+            const std::lock_guard lock(checkLock);
+            if (!damage.isEmpty() || !logDamage.isEmpty() || !opened)
+                return;
+        }
+        opened->checkpointAtRest();
+    }
+
     void reopenQuietly() {
         try {
             opened = std::make_unique<SqliteDocumentStore>(path);
@@ -104,7 +122,11 @@ struct SqliteDocumentDatabase::Core {
 
     QString path;
     DatabaseBackups backups;
+    // Counts the log's frames before the file is opened.
+    LogRecovery logRecovery;
     std::unique_ptr<SqliteDocumentStore> opened;
+    // What the log lost as the file was opened; told as the first check's answer.
+    const QString logDamage;
     LiveQueries live;
     std::mutex checkLock;
     std::condition_variable checkDone;
@@ -216,6 +238,7 @@ QCoro::Task<QString> SqliteDocumentDatabase::restoreLatestBackup() {
 
 SqliteDocumentDatabase::~SqliteDocumentDatabase() {
     m_core->closing = true; // a full check in progress gives up
+    m_worker->runBlocking([core = m_core] { core->checkpointAtClose(); });
 }
 
 void SqliteDocumentDatabase::startFullCheck() {
