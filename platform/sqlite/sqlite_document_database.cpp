@@ -3,6 +3,7 @@
 #include "database_backups.h"
 #include "full_check.h"
 #include "sqlite_document_file.h"
+#include "write_ahead_log.h"
 
 #include <platform/common/read_only_file.h>
 #include <platform/documents/document_id.h>
@@ -41,8 +42,13 @@ struct SqliteDocumentDatabase::Core {
     explicit Core(const QString& path)
         : path(path)
         , backups(path)
+        , logRecovery(path)
         , opened(std::make_unique<SqliteDocumentStore>(path))
-        , readOnly(readOnlyNotice(*opened, path)) {}
+        , logDamage(logRecovery.lostFrames())
+        , readOnly(readOnlyNotice(*opened, path)) {
+        if (!logDamage.isEmpty())
+            keepLogAtClose(opened->connection());
+    }
 
     SqliteDocumentStore& store() {
         if (!opened)
@@ -68,6 +74,8 @@ struct SqliteDocumentDatabase::Core {
     // The first check, on a read-only connection of its own with a small cache: reads go on
     // beside it on the worker, and it takes no room in the worker's cache.
     QString checkOnItsOwn() {
+        if (!logDamage.isEmpty())
+            return setChecked(logDamage);
         return checkWith([this] {
             SQLite::Database db = openDocumentFileForChecks(path);
             db.exec("PRAGMA cache_size = -2048");
@@ -110,6 +118,16 @@ struct SqliteDocumentDatabase::Core {
         return message;
     }
 
+    // At close, unless the file is damaged: nothing of it is left to depend on the log.
+    void checkpointAtClose() {
+        {
+            const std::lock_guard lock(checkLock);
+            if (!damage.isEmpty() || !logDamage.isEmpty() || !opened)
+                return;
+        }
+        opened->checkpointAtRest();
+    }
+
     void reopenQuietly() {
         try {
             opened = std::make_unique<SqliteDocumentStore>(path);
@@ -120,7 +138,11 @@ struct SqliteDocumentDatabase::Core {
 
     QString path;
     DatabaseBackups backups;
+    // Counts the log's frames before the file is opened.
+    LogRecovery logRecovery;
     std::unique_ptr<SqliteDocumentStore> opened;
+    // What the log lost as the file was opened; told as the first check's answer.
+    const QString logDamage;
     LiveQueries live;
     std::mutex checkLock;
     std::condition_variable checkDone;
@@ -234,6 +256,7 @@ QCoro::Task<QString> SqliteDocumentDatabase::restoreLatestBackup() {
 
 SqliteDocumentDatabase::~SqliteDocumentDatabase() {
     m_core->closing = true; // a full check in progress gives up
+    m_worker->runBlocking([core = m_core] { core->checkpointAtClose(); });
 }
 
 void SqliteDocumentDatabase::startFullCheck() {

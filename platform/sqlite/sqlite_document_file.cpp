@@ -15,9 +15,6 @@
 
 namespace {
 
-// How long a write waits for another program that holds the file's write lock.
-constexpr int busyTimeoutMs = 5000;
-
 constexpr auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // Step i brings the schema from version i to i + 1. Add steps; never change a released one.

@@ -3,6 +3,9 @@
 #include <QString>
 #include <SQLiteCpp/Database.h>
 
+// How long a write waits for another program that holds the file's write lock.
+inline constexpr int busyTimeoutMs = 5000;
+
 // Opens the document file at `path` for one connection: creates it, private to the user,
 // when it is missing; refuses, before anything is written to it, a file that is not a
 // database, whose schema is damaged, or that belongs to another program; turns on

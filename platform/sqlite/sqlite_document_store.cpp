@@ -2,6 +2,7 @@
 
 #include "sqlite_document_file.h"
 #include "sqlite_error.h"
+#include "write_ahead_log.h"
 
 #include <platform/documents/document_codec.h>
 #include <platform/documents/query_match.h>
@@ -344,6 +345,8 @@ void SqliteDocumentStore::addAll(const QString& collection,
             insert(collection, document.id, document.data);
         transaction.commit();
     });
+    if (documents.size() > largeWrite)
+        checkpointAtRest();
 }
 
 void SqliteDocumentStore::insert(const QString& collection, const QString& id,
@@ -487,6 +490,12 @@ void SqliteDocumentStore::commit(const WriteBatch& batch) {
                 insertDocument(sets[i].collection, sets[i].id, withServerTime(sets[i].data(), now));
         transaction.commit();
     });
+    if (sets.size() + batch.deletes().size() > largeWrite)
+        checkpointAtRest();
+}
+
+void SqliteDocumentStore::checkpointAtRest() {
+    ::checkpointAtRest(m_db, busyTimeoutMs);
 }
 
 bool SqliteDocumentStore::changedElsewhere() {

@@ -61,6 +61,11 @@ public:
     void remove(const QString& collection, const QString& id);
     void commit(const WriteBatch& batch);
 
+    // Copies the write-ahead log into the file and empties it, as far as readers allow. Done
+    // after each large write, and at close: the less the file leaves in its log, the less a
+    // damaged log can lose.
+    void checkpointAtRest();
+
     // Whether another connection has committed to the file since the last call.
     bool changedElsewhere();
 
@@ -77,6 +82,8 @@ private:
     using Parameter = std::variant<qint64, std::string>;
     static constexpr size_t maxPreparedFinds = 32;
     static constexpr size_t fieldsPerInsert = 32;
+    // Documents written at once beyond which the log is emptied after the write.
+    static constexpr qsizetype largeWrite = 1000;
 
     template <typename F> auto guarded(F run);
     static void bindParameters(SQLite::Statement& statement,

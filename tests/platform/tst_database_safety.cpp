@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -308,6 +309,87 @@ private slots:
         SQLite::Database good(kept.last().filePath().toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(good.execAndGet("SELECT count(*) FROM documents").getInt(), 30);
         QCOMPARE(kept.size(), DatabaseBackups::keptCount + DatabaseBackups::weeksKept + 1);
+    }
+
+    // A log that SQLite can read only up to a damaged frame loses every later commit: told
+    // as damage, with the log kept for the next start and the restore offer.
+    void aDamagedLogIsTold_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("sound log") << false;
+        QTest::newRow("frame 10 damaged") << true;
+    }
+    void aDamagedLogIsTold() {
+        QFETCH(bool, damaged);
+        const QString folder = m_dir->filePath(QStringLiteral("data"));
+        const QString path = QDir(folder).filePath(QStringLiteral("lumera.db"));
+        const QString log = path + QStringLiteral("-wal");
+        QByteArray main;
+        QByteArray logBytes;
+        {
+            PluginRegistry registry;
+            Backend backend(folder, registry);
+            fill(*registry.get<SqliteDocumentDatabase>(PluginRegistry::DocumentDatabaseName), 50);
+            main = fileBytes(path); // the events are only in the log, as after a crash
+            logBytes = fileBytes(log);
+        }
+        const qsizetype pageSize = qFromBigEndian<quint32>(logBytes.constData() + 8);
+        const qsizetype frameSize = pageSize + 24;
+        QVERIFY2((logBytes.size() - 32) / frameSize > 20,
+                 qPrintable(QString::number(logBytes.size())));
+        if (damaged) {
+            const qsizetype checksum = 32 + 9 * frameSize + 16; // of frame 10
+            for (qsizetype i = checksum; i < checksum + 8; ++i)
+                logBytes[i] = char(~logBytes[i]);
+        }
+        writeFile(path, main);
+        writeFile(log, logBytes);
+        QFile::remove(path + QStringLiteral("-shm"));
+
+        for (int start = 0; start < 2; ++start) { // the log is kept for the next start
+            PluginRegistry registry;
+            Backend backend(folder, registry);
+            auto* db = registry.get<SqliteDocumentDatabase>(PluginRegistry::DocumentDatabaseName);
+            const QString damage = waitForCheck(*db);
+            const qsizetype events =
+                TestSupport::await(db->get(eventsOf(QStringLiteral("u1")))).size();
+            if (!damaged) {
+                QCOMPARE(damage, QString());
+                QCOMPARE(events, 50);
+                QCOMPARE(writeError(*db), QStringLiteral("written"));
+                break;
+            }
+            QVERIFY2(damage.contains(QStringLiteral("is damaged")) &&
+                         damage.contains(QStringLiteral("write-ahead log")) &&
+                         damage.contains(path),
+                     qPrintable(damage));
+            QVERIFY2(events < 50, qPrintable(QString::number(events)));
+            QCOMPARE(writeError(*db), QStringLiteral("data-loss"));
+        }
+        if (damaged)
+            QCOMPARE(fileBytes(log).left(logBytes.size()), logBytes);
+    }
+
+    // The log is emptied after a large write and at close: little is left to depend on it.
+    void theLogIsEmptiedAfterLargeWritesAndAtClose() {
+        const QString path = m_dir->filePath(QStringLiteral("lumera.db"));
+        const QString log = path + QStringLiteral("-wal");
+        {
+            SqliteDocumentDatabase db(path);
+            QCOMPARE(waitForCheck(db), QString()); // its reader would hold the log back
+            fill(db, 10);
+            QVERIFY(QFileInfo(log).size() > 0);
+            WriteBatch batch;
+            for (int i = 0; i < 1001; ++i)
+                batch.setDocument(QStringLiteral("events"), QStringLiteral("e%1").arg(i),
+                                  {{"userId", "u1"}, {"title", "Imported"}});
+            TestSupport::await(db.commit(batch));
+            QCOMPARE(QFileInfo(log).size(), 0);
+            fill(db, 10);
+            QVERIFY(QFileInfo(log).size() > 0);
+        }
+        QCOMPARE(QFileInfo(log).size(), 0); // or gone
+        SqliteDocumentDatabase reopened(path);
+        QCOMPARE(TestSupport::await(reopened.get(eventsOf(QStringLiteral("u1")))).size(), 1021);
     }
 
     // A data file gone from a folder that held data is told, with the backups kept as they
