@@ -51,6 +51,8 @@ EmojiNameRow::EmojiNameRow(EmojiTile::Look look, int fieldSpacing, const QString
     m_tile = new EmojiTile(look);
     m_tile->setObjectName(QStringLiteral("emojiTile"));
     m_tile->setAccessibleName(QStringLiteral("Choose emoji"));
+    // Tab stops at the tile, which shows the focus ring; the popup takes its keys.
+    m_tile->setFocusPolicy(Qt::TabFocus);
     m_popup = new EmojiPickerPopup(
         m_tile, [this](const QString& emoji) { emit emojiPicked(emoji); }, settings, this);
     row->addWidget(m_popup, 0, Qt::AlignTop);

@@ -147,7 +147,6 @@ EmojiPickerPopup::EmojiPickerPopup(QWidget* child, Callback onEmojiSelected,
     layout->addWidget(child);
     // The child is only shown; this widget takes its clicks.
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    child->setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setGraphicsEffect(new ScaleEffect);
     graphicsEffect()->setEnabled(false);
