@@ -397,6 +397,7 @@ void DesktopEventDialog::setShowSaved(bool show) {
 }
 
 void DesktopEventDialog::onFirstFrame() {
-    // The calendar store may have filled in by now.
-    setDefaultCalendar();
+    // The calendar store may have filled in by now; an existing event keeps its own.
+    if (isNew())
+        setDefaultCalendar();
 }

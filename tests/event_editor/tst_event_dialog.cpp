@@ -92,6 +92,7 @@ private slots:
     void calendarScreenOpensTheDialog();
     void tabReachesEveryControl_data();
     void tabReachesEveryControl();
+    void existingEventKeepsItsCalendar();
 
 private:
     void open(QDate start, QDate end, std::optional<EventModel> event = {});
@@ -829,6 +830,17 @@ void TestDesktopEventDialog::tabReachesEveryControl() {
     QCOMPARE(tab.walk(int(stops.size()), Qt::ShiftModifier), back);
     QCOMPARE(tab.withoutRing(), QStringList());
     QVERIFY(m_route && m_route->isOpen());
+}
+
+void TestDesktopEventDialog::existingEventKeepsItsCalendar() {
+    // Not the calendar a new event would get: the first one.
+    const QString trips = addCalendar(QStringLiteral("Trips"), 9);
+    startListening();
+    QVERIFY(waitUntil([this] { return m_stores->calendars().calendars().size() == 2; }));
+    EventModel event = addEvent(QStringLiteral("Lisbon"));
+    event.calendarId = trips;
+    open(event.startDay(), event.endDay(), event);
+    QCOMPARE(m_dialog->selectedCalendarId(), std::optional<QString>(trips));
 }
 
 QTEST_MAIN(TestDesktopEventDialog)
