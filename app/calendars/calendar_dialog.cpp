@@ -90,6 +90,7 @@ DesktopCalendarDialog::DesktopCalendarDialog(StoreScope& stores,
 
     bindKeys();
     refresh();
+    orderTabStops({m_nameRow->tile(), m_name, m_colors, m_delete, m_cancel, m_main, m_close});
     if (!isEditing())
         focusAfterFirstFrame(m_name);
 }

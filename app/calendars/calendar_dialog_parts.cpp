@@ -1,10 +1,13 @@
 #include "calendar_dialog_parts.h"
 
 #include <app/ui/chooser_icons.h>
+#include <app/ui/focus_ring.h>
 #include <app/ui/style/theme.h>
 #include <app/utils/color_mapper.h>
 #include <app/utils/editor_color.h>
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,6 +15,8 @@ CalendarColorChoice::CalendarColorChoice(QStringList colors, QWidget* parent)
     : QWidget(parent)
     , m_colors(std::move(colors)) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    setFocused(0);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -74,17 +79,79 @@ void CalendarColorChoice::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(circle);
-        if (m_colors[i] != m_selectedColor)
-            continue;
-        const qreal half = ringWidth / 2.0;
-        painter.setPen(QPen(QColor::fromRgba(Theme::palette().textPrimary), ringWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle.adjusted(half, half, -half, -half));
-        QRectF check(0, 0, checkSize, checkSize);
-        check.moveCenter(circle.center());
-        ChooserIcons::paintCheck(
-            painter, check, QColor::fromRgba(ColorMapper::contrastingTextColor(fill.rgba())), 2.2);
+        if (m_colors[i] == m_selectedColor)
+            paintSelection(painter, circle, fill);
+        if (i == focusedIndex())
+            paintFocus(painter, circle);
     }
+}
+
+void CalendarColorChoice::paintSelection(QPainter& painter, const QRectF& circle,
+                                         const QColor& fill) {
+    const qreal half = ringWidth / 2.0;
+    painter.setPen(QPen(QColor::fromRgba(Theme::palette().textPrimary), ringWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle.adjusted(half, half, -half, -half));
+    QRectF check(0, 0, checkSize, checkSize);
+    check.moveCenter(circle.center());
+    ChooserIcons::paintCheck(painter, check,
+                             QColor::fromRgba(ColorMapper::contrastingTextColor(fill.rgba())), 2.2);
+}
+
+void CalendarColorChoice::paintFocus(QPainter& painter, const QRectF& circle) {
+    // The ring on the circle's edge, parted from the fill by a line of the card's colour so
+    // that it shows on a fill of the focus colour too.
+    FocusRing::paint(painter, circle, circle.width() / 2);
+    const qreal gap = FocusRing::width + focusGap / 2.0;
+    painter.setPen(QPen(QColor::fromRgba(Theme::palette().card), focusGap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle.adjusted(gap, gap, -gap, -gap));
+}
+
+void CalendarColorChoice::focusInEvent(QFocusEvent* event) {
+    if (event->reason() == Qt::TabFocusReason)
+        setFocused(0);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        setFocused(int(m_colors.size()) - 1);
+    QWidget::focusInEvent(event);
+}
+
+void CalendarColorChoice::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+bool CalendarColorChoice::focusNextPrevChild(bool next) {
+    // Tab walks the circles before it leaves the row.
+    const int target = m_focused + (next ? 1 : -1);
+    if (hasFocus() && target >= 0 && target < m_colors.size()) {
+        setFocused(target);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void CalendarColorChoice::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && m_focused < m_colors.size()) {
+        emit colorClicked(m_colors[m_focused]);
+        return;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const int step = key == Qt::Key_Right ? 1 : -1;
+        setFocused(int((m_focused + step + m_colors.size()) % qMax(1, int(m_colors.size()))));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CalendarColorChoice::setFocused(int index) {
+    m_focused = index;
+    // A screen reader names the circle the focus is on.
+    if (index >= 0 && index < m_colors.size())
+        setAccessibleName(ColorMapper::nameOf(m_colors[index]));
+    update();
 }
 
 void CalendarColorChoice::mouseMoveEvent(QMouseEvent* event) {

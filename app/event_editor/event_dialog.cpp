@@ -40,8 +40,7 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
         m_selectedCalendarId = m_event->calendarId;
     setObjectName(QStringLiteral("DesktopEventDialog"));
     setAccessibleName(m_event ? QStringLiteral("Edit event") : QStringLiteral("New event"));
-    // The dialog is given the keyboard focus when it opens, so its keys apply, but a click
-    // on the card or a chooser never takes it from the title field.
+    // A click on the card never takes the keyboard focus from the title field.
     setFocusPolicy(Qt::NoFocus);
 
     auto* column = new QVBoxLayout(this);
@@ -72,8 +71,9 @@ DesktopEventDialog::DesktopEventDialog(StoreScope& stores, QDate startDate, QDat
     bindKeys();
     refreshCalendars();
     refresh();
-    if (isNew())
-        focusAfterFirstFrame(m_title);
+    orderTabStops({m_titleRow->tile(), m_title, m_dateRange, m_calendarButton, m_colorButton,
+                   m_create, m_delete, m_close});
+    focusAfterFirstFrame(m_title);
 }
 
 QWidget* DesktopEventDialog::buildHeader() {
@@ -397,6 +397,7 @@ void DesktopEventDialog::setShowSaved(bool show) {
 }
 
 void DesktopEventDialog::onFirstFrame() {
-    // The calendar store may have filled in by now.
-    setDefaultCalendar();
+    // The calendar store may have filled in by now; an existing event keeps its own.
+    if (isNew())
+        setDefaultCalendar();
 }

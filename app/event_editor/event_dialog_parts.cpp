@@ -1,6 +1,7 @@
 #include "event_dialog_parts.h"
 
 #include <app/ui/chooser_icons.h>
+#include <app/ui/focus_ring.h>
 #include <app/ui/style/theme.h>
 
 #include <QPainter>
@@ -44,7 +45,7 @@ void DialogChip::paintEvent(QPaintEvent*) {
 
 DialogCloseButton::DialogCloseButton(QWidget* parent)
     : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Close"));
@@ -67,6 +68,8 @@ void DialogCloseButton::paintEvent(QPaintEvent*) {
     painter.setPen(pen);
     painter.drawLine(cross.topLeft(), cross.bottomRight());
     painter.drawLine(cross.topRight(), cross.bottomLeft());
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), width() / 2.0);
 }
 
 void DialogCloseButton::enterEvent(QEnterEvent* event) {

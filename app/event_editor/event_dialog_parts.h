@@ -35,8 +35,7 @@ private:
     QColor m_background;
 };
 
-// A round icon button with a cross; it takes no keyboard focus, so keys stay with the
-// dialog.
+// A round icon button with a cross; Tab reaches it, a click does not move the focus to it.
 class DialogCloseButton : public QAbstractButton {
     Q_OBJECT
 public:

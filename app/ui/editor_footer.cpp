@@ -19,7 +19,8 @@ QPushButton* EditorFooter::addButton(const QString& text, int fontSize, Qt::Alig
     auto* button = new QPushButton(text, this);
     button->setFont(Theme::font(fontSize, QFont::Medium));
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was, e.g. in the title field.
+    button->setFocusPolicy(Qt::TabFocus);
     m_row->addWidget(button, 0, alignment);
     return button;
 }

@@ -7,7 +7,7 @@ class QHBoxLayout;
 class QPushButton;
 
 // The bottom row of an editor card: links and buttons in a row, with the styles the
-// editors share. Its buttons take no keyboard focus, so keys stay with the card.
+// editors share. Tab reaches its buttons, a click does not move the focus to them.
 class EditorFooter : public QWidget {
     Q_OBJECT
 public:

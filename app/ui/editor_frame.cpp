@@ -67,6 +67,17 @@ void EditorFrame::focusAfterFirstFrame(QWidget* field) {
     m_firstField = field;
 }
 
+void EditorFrame::orderTabStops(std::initializer_list<QWidget*> stops) {
+    QWidget* previous = nullptr;
+    for (QWidget* stop : stops) {
+        if (!stop)
+            continue;
+        if (previous)
+            setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
 void EditorFrame::showEvent(QShowEvent* event) {
     EditorCard::showEvent(event);
     if (m_firstFrameDone || !m_firstField)

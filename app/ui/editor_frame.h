@@ -6,6 +6,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <qcoro/qcorotask.h>
 
 class EmojiNameRow;
@@ -21,7 +22,7 @@ struct DeleteTexts {
 
 // The frame of the desktop editors of one record, on an editor card: it asks before it
 // deletes and offers "Undo" after, reports a failed write while it is open, binds the keys
-// every editor shares and puts the cursor in a new record's first field.
+// every editor shares and puts the cursor in its first field.
 class EditorFrame : public EditorCard {
     Q_OBJECT
 public:
@@ -56,6 +57,8 @@ protected:
     static void showStored(EmojiNameRow* row, const QString& stored, int maxLength);
     // `field` takes the cursor once the card has been drawn, after `onFirstFrame`.
     void focusAfterFirstFrame(QWidget* field);
+    // Tab visits `stops` in this order; the missing ones (nullptr) are left out.
+    static void orderTabStops(std::initializer_list<QWidget*> stops);
     // Runs once after the first frame of a card that has a first field, while it is open.
     virtual void onFirstFrame() {}
 

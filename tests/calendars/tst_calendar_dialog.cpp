@@ -1,5 +1,6 @@
 #include <tests/support/named_child.h>
 #include <tests/support/panels_world.h>
+#include <tests/support/tab_walk.h>
 #include <tests/support/top_overlay.h>
 
 #include <app/calendars/calendar_dialog.h>
@@ -80,6 +81,8 @@ private slots:
     void keys();
     void closingDoesNotSave_data();
     void closingDoesNotSave();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
 
 private:
     DesktopCalendarDialog* open(std::optional<CalendarModel> calendar = {});
@@ -635,6 +638,50 @@ void TestDesktopCalendarDialog::closingDoesNotSave() {
     QVERIFY(TestSupport::settle(*m_database));
     QCOMPARE(m_database->writes(), 0);
     QVERIFY(m_world->stored(CalendarModel::collection).isEmpty());
+}
+
+void TestDesktopCalendarDialog::tabReachesEveryControl_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QStringList>("stops"); // from where the focus is when it opens
+    QStringList colors;
+    for (const QString& color : ColorMapper::offeredColors())
+        colors << QStringLiteral("colors/") + ColorMapper::nameOf(color);
+    const QString tile = QStringLiteral("emojiTile/Choose emoji");
+    const QString name = QStringLiteral("calendarName/Calendar name");
+    const QString close = QStringLiteral("close/Close");
+    QTest::newRow("new, from the name")
+        << false << colors + QStringList{"cancel", "save", close, tile, name};
+    QTest::newRow("edit, from the dialog")
+        << true
+        << QStringList{tile, name} + colors + QStringList{"delete", "cancel", "save", close};
+}
+
+void TestDesktopCalendarDialog::tabReachesEveryControl() {
+    QFETCH(bool, editing);
+    QFETCH(QStringList, stops);
+    std::optional<CalendarModel> calendar;
+    if (editing)
+        calendar = calendarAt(m_world->addCalendar("Trips", 5, "#d4a373", "🧳"));
+    DesktopCalendarDialog* dialog = open(calendar);
+    QVERIFY(waitUntil(
+        [&] { return dialog->isAncestorOf(QApplication::focusWidget()) || dialog->hasFocus(); }));
+
+    TestSupport::TabWalk tab;
+    QCOMPARE(tab.walk(int(stops.size())), stops);
+    // Back from the last stop: the same stops the other way round.
+    QStringList back(stops.rbegin() + 1, stops.rend());
+    QCOMPARE(tab.walk(int(back.size()), Qt::ShiftModifier), back);
+    QCOMPARE(tab.withoutRing(), QStringList());
+
+    // Space on a focused circle chooses its colour.
+    const QString third = ColorMapper::offeredColors().at(2);
+    const QString thirdStop = QStringLiteral("colors/") + ColorMapper::nameOf(third);
+    for (int i = 0; i < stops.size() && !tab.walk(1).contains(thirdStop); ++i) {
+    }
+    QCOMPARE(TestSupport::TabWalk::nameOf(QApplication::focusWidget()), thirdStop);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(dialog->selectedColor(), third);
+    QVERIFY(m_route && m_route->isOpen());
 }
 
 QTEST_MAIN(TestDesktopCalendarDialog)

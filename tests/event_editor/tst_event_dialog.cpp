@@ -1,5 +1,6 @@
 #include <tests/support/chooser_window.h>
 #include <tests/support/named_child.h>
+#include <tests/support/tab_walk.h>
 #include <tests/support/top_overlay.h>
 
 #include <app/event_editor/calendar_button.h>
@@ -89,6 +90,9 @@ private slots:
     void enterSavesAndCloses();
     void keypadEnterSavesWithoutClosing();
     void calendarScreenOpensTheDialog();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
+    void existingEventKeepsItsCalendar();
 
 private:
     void open(QDate start, QDate end, std::optional<EventModel> event = {});
@@ -139,13 +143,11 @@ void TestDesktopEventDialog::cleanup() {
 // --- Helpers ---------------------------------------------------------------------------
 
 void TestDesktopEventDialog::open(QDate start, QDate end, std::optional<EventModel> event) {
-    const bool isNew = !event;
     m_dialog = new DesktopEventDialog(*m_stores, start, end, std::move(event));
     m_route = m_window->host().showModal(m_dialog);
-    // After the first frame a new event picks its calendar and the title takes the focus;
-    // an existing event leaves the focus on the dialog.
-    QVERIFY(waitUntil(
-        [this, isNew] { return isNew ? titleField(m_dialog)->hasFocus() : m_dialog->hasFocus(); }));
+    // After the first frame a new event picks its calendar; the title takes the focus, in
+    // an existing event's dialog too.
+    QVERIFY(waitUntil([this] { return titleField(m_dialog)->hasFocus(); }));
 }
 
 void TestDesktopEventDialog::startListening(bool calendars) {
@@ -457,7 +459,7 @@ void TestDesktopEventDialog::editSavesEachChooserChangeOnce() {
     QVERIFY(waitUntil([this] { return m_stores->calendars().calendars().size() == 2; }));
     const EventModel event = addEvent(QStringLiteral("Birthday"));
     open(event.startDay(), event.endDay(), event);
-    QVERIFY(m_dialog->hasFocus()); // the dialog, not the title, holds the focus
+    QVERIFY(titleField(m_dialog)->hasFocus()); // an existing event opens on its title too
     QVERIFY(!part<QPushButton>(m_dialog, "create"));
     QCOMPARE(m_dialog->selectedCalendarId(), std::optional<QString>("general"));
 
@@ -645,7 +647,7 @@ void TestDesktopEventDialog::deleteAsksFirst() {
     QVERIFY(confirm);
     QTest::keyClick(TestSupport::namedChild<QPushButton>(confirm, "confirm"), Qt::Key_Escape);
     QVERIFY(waitUntil([this] { return m_window->host().top() == m_route; }));
-    QVERIFY(m_dialog->hasFocus());
+    QVERIFY(titleField(m_dialog)->hasFocus()); // back where it was
     QCOMPARE(m_database->removes(), 0);
 
     // Enter presses the focused "Delete".
@@ -797,6 +799,48 @@ void TestDesktopEventDialog::calendarScreenOpensTheDialog() {
     QCOMPARE(titleField(openDialog())->text(), event.title);
     QCOMPARE(openDialog()->selectedStartDate(), QDate(2025, 3, 20));
     QCOMPARE(openDialog()->selectedEndDate(), QDate(2025, 3, 22));
+}
+
+void TestDesktopEventDialog::tabReachesEveryControl_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QStringList>("stops"); // from the title field, which has the focus
+    const QString tile = QStringLiteral("emojiTile/Choose emoji");
+    const QString title = QStringLiteral("eventTitle/Event title");
+    const QString close = QStringLiteral("close/Close");
+    QTest::newRow("new") << false << QStringList{"dateRange", "calendar", "color", "create",
+                                                 close,       tile,       title};
+    QTest::newRow("existing") << true << QStringList{"dateRange", "calendar", "color", "delete",
+                                                     close,       tile,       title};
+}
+
+void TestDesktopEventDialog::tabReachesEveryControl() {
+    QFETCH(bool, existing);
+    QFETCH(QStringList, stops);
+    startListening();
+    if (existing) {
+        const EventModel event = addEvent(QStringLiteral("Birthday"));
+        open(event.startDay(), event.endDay(), event);
+    } else {
+        open(QDate(2025, 3, 20), QDate(2025, 3, 20));
+    }
+    TestSupport::TabWalk tab;
+    QCOMPARE(tab.walk(int(stops.size())), stops);
+    QStringList back(stops.rbegin() + 1, stops.rend());
+    back << stops.last();
+    QCOMPARE(tab.walk(int(stops.size()), Qt::ShiftModifier), back);
+    QCOMPARE(tab.withoutRing(), QStringList());
+    QVERIFY(m_route && m_route->isOpen());
+}
+
+void TestDesktopEventDialog::existingEventKeepsItsCalendar() {
+    // Not the calendar a new event would get: the first one.
+    const QString trips = addCalendar(QStringLiteral("Trips"), 9);
+    startListening();
+    QVERIFY(waitUntil([this] { return m_stores->calendars().calendars().size() == 2; }));
+    EventModel event = addEvent(QStringLiteral("Lisbon"));
+    event.calendarId = trips;
+    open(event.startDay(), event.endDay(), event);
+    QCOMPARE(m_dialog->selectedCalendarId(), std::optional<QString>(trips));
 }
 
 QTEST_MAIN(TestDesktopEventDialog)

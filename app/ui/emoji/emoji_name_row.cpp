@@ -3,6 +3,7 @@
 #include <app/ui/emoji/emoji_glyph_cache.h>
 #include <app/ui/emoji/emoji_picker.h>
 #include <app/ui/emoji/emoji_picker_dialog.h>
+#include <app/ui/focus_ring.h>
 #include <app/ui/length_limit_hint.h>
 #include <app/ui/overlay_host.h>
 #include <app/ui/style/theme.h>
@@ -36,6 +37,8 @@ void EmojiTile::paintEvent(QPaintEvent*) {
         painter.drawPixmap(
             0, 0,
             EmojiGlyphCache::glyph(m_emoji, m_look.fontSize, m_look.size, devicePixelRatioF()));
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), m_look.radius);
 }
 
 EmojiNameRow::EmojiNameRow(EmojiTile::Look look, int fieldSpacing, const QString& errorText,
@@ -46,6 +49,10 @@ EmojiNameRow::EmojiNameRow(EmojiTile::Look look, int fieldSpacing, const QString
     row->setSpacing(spacing);
 
     m_tile = new EmojiTile(look);
+    m_tile->setObjectName(QStringLiteral("emojiTile"));
+    m_tile->setAccessibleName(QStringLiteral("Choose emoji"));
+    // Tab stops at the tile, which shows the focus ring; the popup takes its keys.
+    m_tile->setFocusPolicy(Qt::TabFocus);
     m_popup = new EmojiPickerPopup(
         m_tile, [this](const QString& emoji) { emit emojiPicked(emoji); }, settings, this);
     row->addWidget(m_popup, 0, Qt::AlignTop);

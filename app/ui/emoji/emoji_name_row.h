@@ -58,6 +58,8 @@ public:
     void limitLength(int maxLength);
 
     EmojiPickerPopup* emojiPopup() const { return m_popup; }
+    // The row's first tab stop: Space or Enter on it opens the picker.
+    EmojiTile* tile() const { return m_tile; }
     QLineEdit* field() const { return m_field; }
     QLabel* errorLabel() const { return m_error; }
 

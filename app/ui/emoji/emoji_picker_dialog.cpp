@@ -251,6 +251,32 @@ void EmojiPickerPopup::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+namespace {
+
+bool opensPicker(const QKeyEvent& key) {
+    const int code = key.key();
+    return (code == Qt::Key_Space || code == Qt::Key_Return || code == Qt::Key_Enter) &&
+           (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key.isAutoRepeat();
+}
+
+} // namespace
+
+bool EmojiPickerPopup::event(QEvent* event) {
+    // Enter opens the picker before the dialog's own Enter shortcut sees it.
+    if (event->type() == QEvent::ShortcutOverride && opensPicker(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void EmojiPickerPopup::keyPressEvent(QKeyEvent* event) {
+    if (opensPicker(*event))
+        openPicker();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 void EmojiPickerPopup::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         togglePicker();

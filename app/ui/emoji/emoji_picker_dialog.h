@@ -13,7 +13,8 @@ class QPropertyAnimation;
 // Turns a small view (the current emoji) into a button that opens an emoji picker in a
 // popup next to it, in the window's overlay layer. The picked emoji is handed to
 // `onEmojiSelected` and the popup closes; a click outside closes it without a pick. The
-// popup goes away with this widget.
+// popup goes away with this widget. When the child takes the keyboard focus, Space or Enter
+// on it opens the picker.
 class EmojiPickerPopup : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal scale READ scale WRITE setScale)
@@ -49,6 +50,8 @@ public:
     void setScale(qreal scale);
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
