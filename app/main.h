@@ -69,7 +69,7 @@ private:
     OverlayHost* m_overlay = nullptr;
     QPointer<BackupService> m_backups;
     QWidget* m_damageView = nullptr;
-    QPushButton* m_restoreButton = nullptr;
-    QLabel* m_backupComparison = nullptr; // what the newest backup brings back and loses
+    QPointer<QPushButton> m_restoreButton; // goes with the damage view
+    QLabel* m_backupComparison = nullptr;  // what the newest backup brings back and loses
     QPointer<CalendarFileActions> m_fileActions;
 };
