@@ -83,6 +83,8 @@ void YearPagePrinter::print(QPagedPaintDevice& device, const Page& page) {
 }
 
 void YearPagePrinter::paint(QPainter& painter, const QRectF& target, const Page& page) {
+    // Paper is light, also while the screen shows the dark theme.
+    const Theme::PaletteScope paper(Theme::Palette::light);
     MonthGridInputs inputs;
     inputs.weekStartsOnMonday = page.weekStartsOnMonday;
     inputs.eventsByDate = EventsByDate(page.events, page.selectedCalendarIds,

@@ -1,9 +1,12 @@
 #include <app/providers/settings_provider.h>
+#include <app/ui/style/theme.h>
 #include <app/year_view/year_page_printer.h>
 #include <tests/support/stores_fixture.h>
 #include <tests/support/test_support.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -83,6 +86,7 @@ private slots:
     void fillsTheLandscapePageReadably();
     void weekNumbersArePrintedWhenShown_data();
     void weekNumbersArePrintedWhenShown();
+    void paperIsLightInTheDarkTheme();
 
 private:
     QString pdfText(const YearPagePrinter::Page& page, const QString& name);
@@ -213,6 +217,24 @@ void TestYearPagePrinter::weekNumbersArePrintedWhenShown() {
             text.split(QRegularExpression(QStringLiteral("\\s+"))).contains(QLatin1String(week)) ==
                 shown,
             week);
+}
+
+// The screen may be dark; what goes on paper is not.
+void TestYearPagePrinter::paperIsLightInTheDarkTheme() {
+    const auto pageImage = [&] {
+        QImage image(842, 595, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        YearPagePrinter::paint(painter, QRectF(image.rect()), m_page);
+        return image;
+    };
+    const QImage light = pageImage();
+    auto& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
+    Theme::apply(app, Theme::Palette::dark);
+    const QImage underDark = pageImage();
+    Theme::apply(app, Theme::Palette::light);
+    QVERIFY(light == underDark);
+    QCOMPARE(&Theme::palette(), &Theme::Palette::light);
 }
 
 QTEST_MAIN(TestYearPagePrinter)

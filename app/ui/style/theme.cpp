@@ -14,6 +14,21 @@ namespace detail {
 const Palette* current = &Palette::light;
 }
 
+PaletteScope::PaletteScope(const Palette& colors)
+    : m_previous(detail::current) {
+    if (m_previous == &colors)
+        return;
+    QPixmapCache::clear();
+    detail::current = &colors;
+}
+
+PaletteScope::~PaletteScope() {
+    if (detail::current == m_previous)
+        return;
+    QPixmapCache::clear();
+    detail::current = m_previous;
+}
+
 QColor withOpacity(QRgb color, qreal opacity) {
     QColor c = QColor::fromRgba(color);
     c.setAlphaF(float(opacity));

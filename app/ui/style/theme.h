@@ -37,6 +37,19 @@ QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 // hold its colours are dropped, changed() is emitted and every widget is repainted.
 void apply(QApplication& app, const Palette& colors = Palette::light);
 
+// Paints with `colors` while it lives: paper always takes the light colours, whatever the
+// screen shows. Pictures cached in the other palette are dropped on the way in and out.
+class PaletteScope {
+public:
+    explicit PaletteScope(const Palette& colors);
+    ~PaletteScope();
+    PaletteScope(const PaletteScope&) = delete;
+    PaletteScope& operator=(const PaletteScope&) = delete;
+
+private:
+    const Palette* m_previous;
+};
+
 // Tells that the palette changed.
 class Notifier : public QObject {
     Q_OBJECT
