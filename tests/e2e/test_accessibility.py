@@ -196,9 +196,9 @@ def toggle_calendar_by_keyboard(run, today):
                    lambda r, n, _: r == "table cell" and n.startswith(full_date(today)))
 
 
-def open_user_menu_by_keyboard(run):
-    """The user header is named for the person; Enter opens its menu on "Settings", and the
-    menu lists every action as a named menu item."""
+def open_menu_on_settings(run):
+    """Focuses the user header and opens its menu with Enter; the focus lands on "Settings".
+    Gives the header."""
     header = find(run.ui, "the user header", lambda n: name(n).startswith("Account menu, "))
     since = run.focus.mark()
     header.queryComponent().grabFocus()
@@ -208,6 +208,13 @@ def open_user_menu_by_keyboard(run):
     run.x.key("Return")
     run.focus.wait("the focus on Settings in the open menu", since,
                    lambda r, n, _: (r, n) == ("menu item", "Settings"))
+    return header
+
+
+def open_user_menu_by_keyboard(run):
+    """The user header is named for the person; Enter opens its menu on "Settings", and the
+    menu lists every action as a named menu item."""
+    header = open_menu_on_settings(run)
     menu = find(run.ui, "the user menu", named("popup menu", "Account menu"))
     items = [name(n) for n in menu if role(n) == "menu item"]
     expected = ["Settings", "Import calendar file...", "Export calendars...",
@@ -235,15 +242,7 @@ def iso_weeks_of_rows(day):
 def turn_on_week_numbers(run, today):
     """Settings' "Show week numbers" set to On with the pointer; the day cells then name
     their week."""
-    header = find(run.ui, "the user header", lambda n: name(n).startswith("Account menu, "))
-    since = run.focus.mark()
-    header.queryComponent().grabFocus()
-    run.focus.wait("the focus on the user header", since,
-                   lambda r, n, _: n.startswith("Account menu, "))
-    since = run.focus.mark()
-    run.x.key("Return")
-    run.focus.wait("the focus on Settings in the open menu", since,
-                   lambda r, n, _: (r, n) == ("menu item", "Settings"))
+    open_menu_on_settings(run)
     run.x.key("Return")
     choice = find(run.ui, "the week numbers choice",
                   lambda n: name(n) == "Show week numbers" and role(n) != "label")
